@@ -1,0 +1,57 @@
+// Scholarkeep PLUS: reads the settings, builds the services over the terminal and runs the
+// program until the user quits.
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/settings.h"
+#include "console/console.h"
+#include "console/data_directory.h"
+#include "console/file_registry.h"
+#include "console/printer.h"
+#include "console/program_exit.h"
+#include "console/terminal_backend.h"
+#include "shell/main_menu.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const sk::SettingsResult parsed = sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
+    if (!parsed.error.empty()) {
+        std::cerr << "scholarkeep: " << parsed.error << "\nTry 'scholarkeep --help'.\n";
+        return 2;
+    }
+    if (parsed.showHelp) {
+        std::cout << sk::helpText();
+        return 0;
+    }
+    if (parsed.showVersion) {
+        std::cout << sk::versionText();
+        return 0;
+    }
+    std::string why;
+    if (!sk::TerminalBackend::terminalAvailable(why)) {
+        std::cerr << "scholarkeep: " << why << "\n";
+        return 2;
+    }
+
+    const sk::Settings& settings = parsed.settings;
+    try {
+        sk::DataDirectory directory(settings.drives, settings.dataHome);
+        sk::FileRegistry files(directory);
+        sk::Printer printer(settings.printer);
+        sk::TerminalBackend terminal(settings.bell);
+        sk::Console console(terminal);
+        sk::App app(console, files, printer, settings);
+        sk::runProgram(app);
+    } catch (const sk::ProgramExit& exit) {
+        return exit.status;
+    } catch (const std::exception& error) {
+        std::cerr << "scholarkeep: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The program's settings: each has an environment variable and a command-line option, and
+// nothing needs one to run.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/printer.h"
+
+namespace sk {
+
+struct Settings {
+    std::map<char, std::filesystem::path> drives;  // drive letter (capital) -> host folder
+    std::filesystem::path dataHome;                 // where the other letters' folders live
+    PrinterSettings printer;
+    std::string supportPhone;
+    bool bell = true;
+    // The DOS-style data directory argument ("/C:\TESTS"), or empty.
+    std::string commandLine;
+};
+
+struct SettingsResult {
+    Settings settings;
+    bool showHelp = false;
+    bool showVersion = false;
+    std::string error;  // a bad option or value, for the message on standard error
+};
+
+// Reads the environment first, then the options, which win. getenv is passed in for tests.
+SettingsResult parseSettings(const std::vector<std::string>& arguments,
+                             const std::function<const char*(const char*)>& getenv);
+
+std::string helpText();
+std::string versionText();
+
+}  // namespace sk

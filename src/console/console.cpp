@@ -1,0 +1,241 @@
+#include "console/console.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/errors.h"
+#include "console/number_text.h"
+
+namespace sk {
+namespace {
+
+constexpr double secondsPerDay = 86400.0;
+// How long one poll of the keyboard may wait: well under a clock tick, so a key or a clock
+// change shows at once, yet long enough that an idle key loop costs almost nothing.
+constexpr int pollMilliseconds = 20;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+long daysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yoe = year - era * 400;
+    const long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long doe = days - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
+int daysInMonth(int year, int month) {
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : lengths[month - 1];
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// Splits text at any of the separators into runs of 1 to maxDigits digits; false when any
+// part is not such a run.
+bool splitNumbers(std::string_view text, std::string_view separators, std::size_t maxDigits,
+                  std::vector<int>& parts) {
+    parts.clear();
+    std::size_t start = 0;
+    while (true) {
+        std::size_t stop = text.find_first_of(separators, start);
+        std::string_view part = text.substr(start, stop == std::string_view::npos ? text.npos : stop - start);
+        if (part.empty() || part.size() > maxDigits) return false;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        parts.push_back(value);
+        if (stop == std::string_view::npos) return true;
+        start = stop + 1;
+    }
+}
+
+}  // namespace
+
+std::string upperKey(const std::string& key) {
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, char(key[0] - 32));
+    return key;
+}
+
+Console::Console(Backend& backend) : backend_(backend) {
+    screen_.setColours(15, 0);
+    screen_.clearScreen();
+}
+
+void Console::setWidth(int columns) {
+    if (columns == 40 && !backend_.supportsWidth40()) throw DeviceError(errc::illegalArgument);
+    screen_.setWidth(columns);
+}
+
+std::string Console::readKey() {
+    if (pending_.empty()) {
+        backend_.present(screen_);
+        for (auto& key : backend_.pollKeys(pollMilliseconds)) pending_.push_back(std::move(key));
+    }
+    if (pending_.empty()) return {};
+    std::string key = std::move(pending_.front());
+    pending_.pop_front();
+    return key;
+}
+
+std::string Console::waitKey() {
+    while (true) {
+        std::string key = readKey();
+        if (!key.empty()) return key;
+    }
+}
+
+// Echoes what is typed after the prompt until Enter; the text stops at the end of the row.
+std::string Console::readLineText(std::string_view prompt) {
+    screen_.print(prompt);
+    const bool wasVisible = screen_.cursor().visible;
+    screen_.showCursor(true);
+    const int startRow = screen_.cursor().row;
+    const int startColumn = screen_.cursor().column;
+    const std::size_t room = static_cast<std::size_t>(screen_.width() - startColumn);
+    std::string text;
+    while (true) {
+        std::string key = waitKey();
+        if (key == keys::enter) break;
+        if (key == keys::backspace) {
+            if (!text.empty()) {
+                text.pop_back();
+                screen_.locate(startRow, startColumn + int(text.size()));
+                screen_.print(" ");
+                screen_.locate(startRow, startColumn + int(text.size()));
+            }
+        } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 && key[0] != 127) {
+            if (text.size() < room) {
+                text += key;
+                screen_.print(key);
+            }
+        }
+    }
+    screen_.showCursor(wasVisible);
+    return text;
+}
+
+std::string Console::inputLine(std::string_view prompt, LineForm form, bool stayOnRow) {
+    while (true) {
+        std::string text = readLineText(prompt);
+        if (form == LineForm::wholeLine) {
+            if (!stayOnRow) screen_.printLine();
+            return text;
+        }
+        std::string item(trimmed(text));
+        bool valid = true;
+        if (!item.empty() && item[0] == '"') {
+            const auto close = item.find('"', 1);
+            item = item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        } else if (item.find(',') != std::string::npos) {
+            valid = false;
+        }
+        if (valid && form == LineForm::number && !item.empty() && !parseWholeNumber(item)) valid = false;
+        if (valid) {
+            if (!stayOnRow) screen_.printLine();
+            return item;
+        }
+        screen_.printLine();
+        screen_.printLine("Redo from start");
+    }
+}
+
+float Console::inputNumber(std::string_view prompt, bool stayOnRow) {
+    const std::string text = inputLine(prompt, LineForm::number, stayOnRow);
+    return text.empty() ? 0.0f : parseNumber(text);
+}
+
+void Console::tone(int hz, int ticks) {
+    backend_.present(screen_);
+    backend_.tone(hz, ticks);
+}
+
+double Console::programTime() { return backend_.localTime() + clockOffset_; }
+
+double Console::secondsSinceMidnight() {
+    const double t = programTime();
+    return t - std::floor(t / secondsPerDay) * secondsPerDay;
+}
+
+std::string Console::dateText() {
+    int year, month, day;
+    civilFromDays(static_cast<long>(std::floor(programTime() / secondsPerDay)), year, month, day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+    return text;
+}
+
+std::string Console::timeText() {
+    const int seconds = static_cast<int>(secondsSinceMidnight()) % 86400;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+void Console::setDate(std::string_view text) {
+    std::vector<int> parts;
+    const std::string_view entry = trimmed(text);
+    if (!splitNumbers(entry, "-/", 4, parts) || parts.size() != 3) throw DeviceError(errc::illegalArgument);
+    const std::size_t yearDigits = entry.size() - entry.find_last_of("-/") - 1;
+    int month = parts[0], day = parts[1], year = parts[2];
+    if (yearDigits == 2) {
+        year += year < 80 ? 2000 : 1900;
+    } else if (yearDigits != 4) {
+        throw DeviceError(errc::illegalArgument);
+    }
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+        throw DeviceError(errc::illegalArgument);
+    const double now = programTime();
+    const double timeOfDay = now - std::floor(now / secondsPerDay) * secondsPerDay;
+    const double wanted = static_cast<double>(daysFromCivil(year, month, day)) * secondsPerDay + timeOfDay;
+    clockOffset_ += wanted - now;
+}
+
+void Console::setTime(std::string_view text) {
+    std::vector<int> parts;
+    if (!splitNumbers(trimmed(text), ":", 2, parts) || parts.size() > 3) throw DeviceError(errc::illegalArgument);
+    parts.resize(3, 0);
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) throw DeviceError(errc::illegalArgument);
+    const double now = programTime();
+    const double midnight = std::floor(now / secondsPerDay) * secondsPerDay;
+    const double wanted = midnight + parts[0] * 3600.0 + parts[1] * 60.0 + parts[2];
+    // Keep the fraction of the running second so the clock does not stall.
+    clockOffset_ += wanted - now + (now - std::floor(now));
+}
+
+void Console::reseedRandom() {
+    random_.seed(static_cast<std::uint32_t>(secondsSinceMidnight() * 1000.0) ^
+                 static_cast<std::uint32_t>(backend_.monotonicSeconds() * 1.0e6));
+}
+
+float Console::randomFraction() {
+    // 24 random bits: every value is exact in a float and below 1.
+    return static_cast<float>(random_() >> 8) * (1.0f / 16777216.0f);
+}
+
+void Console::runCommandShell() {
+    backend_.present(screen_);
+    backend_.runCommandShell();
+}
+
+}  // namespace sk

@@ -1,0 +1,24 @@
+#pragma once
+// Code page 437: the program's own character set. Texts inside the program are CP437 byte
+// strings; they become Unicode only at the terminal and at the printer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sk {
+
+// The glyph a CP437 code shows as (0 shows as a blank, 32..126 as ASCII).
+char32_t cp437ToUnicode(std::uint8_t code);
+
+// The CP437 code that shows the character, if the code page has it.
+std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
+
+std::string cp437ToUtf8(std::string_view cp437);
+void appendUtf8(std::string& out, char32_t ch);
+
+// Decodes UTF-8 text into CP437; characters the code page lacks become '?'.
+std::string utf8ToCp437(std::string_view utf8);
+
+}  // namespace sk

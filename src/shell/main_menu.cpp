@@ -1,0 +1,180 @@
+#include "shell/main_menu.h"
+
+#include "app/flow_exits.h"
+#include "console/errors.h"
+#include "console/number_text.h"
+#include "console/program_exit.h"
+#include "console/screen_kit.h"
+#include "shell/error_recovery.h"
+#include "shell/information_screens.h"
+#include "shell/settings_screens.h"
+#include "shell/start_up.h"
+
+namespace sk {
+namespace {
+
+constexpr double attractDelaySeconds = 120;
+
+struct MenuChoice {
+    char key;
+    int row;
+    int column;
+    const char* text;
+};
+
+constexpr MenuChoice menuChoices[] = {
+    {'A', 6, 10, "A. About Scholarkeep PLUS"},    {'B', 8, 10, "B. Change DATE/TIME"},
+    {'C', 10, 10, "C. Change On-Screen COLORS"},  {'D', 12, 10, "D. Change DRIVE/DIRECTORY"},
+    {'E', 14, 10, "E. CREATE a New Subject Area"}, {'F', 16, 10, "F. ADD NEW Questions"},
+    {'G', 18, 10, "G. MODIFY a Test Database"},   {'H', 20, 10, "H. DELETE a Test Database"},
+    {'I', 6, 45, "I. MERGE TWO Test Databases"},   {'J', 8, 45, "J. Use PRINT Functions"},
+    {'K', 10, 45, "K. Flash OVERVIEW"},            {'L', 12, 45, "L. LEARN a Subject Area"},
+    {'M', 14, 45, "M. Perfect MATCH"},             {'N', 16, 45, "N. FLASH CARD Review"},
+    {'O', 18, 45, "O. Practice TESTING (Random)"}, {'P', 20, 45, "P. Review Previous SCORES"},
+    {'Q', 23, 32, "Q. QUIT Program"},
+};
+
+void resetFlowState(App& app) {
+    app.flags = FlowFlags{};
+    app.catalogue.listOnly = false;
+    app.catalogue.bankCount = 0;
+    app.shell.editingFlow = false;
+}
+
+// Runs the flow behind a menu letter; every flow ends in a fresh main-menu entry.
+void runChoice(App& app, char choice) {
+    switch (choice) {
+        case 'A':
+            showSplashAndAbout(app);
+            break;
+        case 'B':
+            runDateTimeScreen(app);
+            break;
+        case 'C':
+            if (runColourScreen(app) == ColourExit::finished && app.shell.dataPath.empty())
+                continueStartUpAtDriveQuestion(app);
+            break;
+        case 'D':
+            runDriveDirectoryScreen(app);
+            break;
+        case 'E':
+        case 'F':
+        case 'G':
+        case 'H':
+        case 'I':
+            // The editing and maintenance flows come later; the flag is what the error
+            // recovery reads while one runs.
+            app.shell.editingFlow = true;
+            break;
+        case 'K':
+        case 'M':
+            app.flags.modeNumber = choice == 'K' ? 1 : 2;
+            break;
+        case 'Q':
+            quitProgram(app);
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void drawMainMenu(App& app) {
+    Console& c = app.console;
+    const std::string side = glyphText(glyph::doubleVertical);
+    const std::string singleLine = repeatChar(34, glyph::singleHorizontal);
+    c.showCursor(false);
+    c.printAt(2, 5, glyphText(glyph::doubleTopLeft) + repeatChar(69, glyph::doubleHorizontal) +
+                        glyphText(glyph::doubleTopRight));
+    c.printAt(3, 5, side + "  ");
+    c.print(c.dateText() + "             M A I N     M E N U               " + c.timeText());
+    c.tabTo(75);
+    c.print(side);
+    const std::string divider = singleLine + glyphText(glyph::singleTeeDown) + singleLine;
+    c.printAt(4, 5, glyphText(glyph::doubleSingleTeeRight) + divider + glyphText(glyph::doubleSingleTeeLeft));
+    for (int row = 5; row <= 21; ++row) {
+        c.printAt(row, 5, side);
+        c.tabTo(40);
+        c.print(glyphText(glyph::singleVertical));
+        c.tabTo(75);
+        c.print(side);
+    }
+    c.printAt(22, 5, glyphText(glyph::doubleSingleTeeRight) + singleLine + glyphText(glyph::singleTeeUp) +
+                         singleLine + glyphText(glyph::doubleSingleTeeLeft));
+    c.printAt(23, 5, side);
+    c.tabTo(75);
+    c.print(side);
+    c.printAt(24, 5, glyphText(glyph::doubleBottomLeft) + repeatChar(69, glyph::doubleHorizontal) +
+                         glyphText(glyph::doubleBottomRight));
+    for (const MenuChoice& choice : menuChoices) c.printAt(choice.row, choice.column, choice.text);
+}
+
+void quitProgram(App& app) {
+    app.closeAllFiles();
+    app.printer.endJob();
+    app.console.setColours(15, 0);
+    app.console.clearScreen();
+    app.console.showCursor(false);
+    app.console.backend().present(app.console.screen());
+    throw ProgramExit{0};
+}
+
+void mainMenuEntry(App& app) {
+    Console& c = app.console;
+    app.closeAllFiles();
+    if (!app.shell.startedFlag) {
+        app.shell.dataPath.clear();
+        startUp(app, StartUpFrom::colours);
+    }
+    resetFlowState(app);
+    c.setWidth(80);
+    c.setColours(app.shell.textColour, app.shell.backgroundColour);
+    c.clearScreen();
+    drawMainMenu(app);
+    for (int slot = 1; slot <= 20; ++slot) app.catalogue.subjectNames[slot].clear();
+    app.shell.menuDeadline = c.elapsedSeconds() + attractDelaySeconds;
+
+    while (true) {
+        c.printAt(3, 65, c.timeText());
+        const std::string key = upperKey(c.readKey());
+        if (c.elapsedSeconds() > app.shell.menuDeadline) {
+            runAttractScreen(app);
+            return;
+        }
+        if (key.empty()) continue;
+        if (key == keys::altD) {
+            runCommandShellScreen(app);
+            return;
+        }
+        if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Q') {
+            runChoice(app, key[0]);
+            return;
+        }
+        wrongKeyTone(c);
+    }
+}
+
+void runProgram(App& app) {
+    bool startingUp = true;
+    bool toDriveDirectory = false;
+    while (true) {
+        try {
+            if (startingUp) {
+                startingUp = false;
+                startUp(app, StartUpFrom::commandLine);
+            } else if (toDriveDirectory) {
+                toDriveDirectory = false;
+                runDriveDirectoryScreen(app);
+            } else {
+                mainMenuEntry(app);
+            }
+        } catch (const GoToMainMenu&) {
+        } catch (const GoToDriveDirectory&) {
+            toDriveDirectory = true;
+        } catch (const DeviceError& error) {
+            toDriveDirectory = centralRecovery(app, error.code) == RecoveryExit::driveDirectory;
+        }
+    }
+}
+
+}  // namespace sk

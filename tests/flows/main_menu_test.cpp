@@ -1,0 +1,124 @@
+// The main menu through the scripted console: its screen cell for cell, the running clock,
+// the keys it refuses, the command shell and quitting.
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "flows/flow_fixture.h"
+
+namespace sk::test {
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A row of the menu's inside: the two halves with their texts at columns 10 and 45.
+std::string insideRow(const std::string& left, const std::string& right) {
+    std::string l = "    " + left;
+    l.resize(34, ' ');
+    std::string r = "    " + right;
+    r.resize(34, ' ');
+    return "    ║" + l + "│" + r + "║     ";
+}
+
+class MainMenuTest : public FlowTest {};
+
+TEST_F(MainMenuTest, MenuIsDrawnCellForCell) {
+    backend_.check([](const Screen&) {});
+    runProgramToEnd();
+    const std::vector<std::string> expected = {
+        std::string(80, ' '),
+        "    ╔" + repeat("═", 69) + "╗     ",
+        "    ║  12-22-2026             M A I N     M E N U               09:00:00  ║     ",
+        "    ╟" + repeat("─", 34) + "┬" + repeat("─", 34) + "╢     ",
+        insideRow("", ""),
+        insideRow("A. About Scholarkeep PLUS", "I. MERGE TWO Test Databases"),
+        insideRow("", ""),
+        insideRow("B. Change DATE/TIME", "J. Use PRINT Functions"),
+        insideRow("", ""),
+        insideRow("C. Change On-Screen COLORS", "K. Flash OVERVIEW"),
+        insideRow("", ""),
+        insideRow("D. Change DRIVE/DIRECTORY", "L. LEARN a Subject Area"),
+        insideRow("", ""),
+        insideRow("E. CREATE a New Subject Area", "M. Perfect MATCH"),
+        insideRow("", ""),
+        insideRow("F. ADD NEW Questions", "N. FLASH CARD Review"),
+        insideRow("", ""),
+        insideRow("G. MODIFY a Test Database", "O. Practice TESTING (Random)"),
+        insideRow("", ""),
+        insideRow("H. DELETE a Test Database", "P. Review Previous SCORES"),
+        insideRow("", ""),
+        "    ╟" + repeat("─", 34) + "┴" + repeat("─", 34) + "╢     ",
+        "    ║" + std::string(26, ' ') + "Q. QUIT Program" + std::string(28, ' ') + "║     ",
+        "    ╚" + repeat("═", 69) + "╝     ",
+        std::string(80, ' '),
+    };
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), expected[r - 1]) << "row " << r << "\n" << screen().dump();
+    EXPECT_EQ(screen().at(6, 10), (Cell{'A', 15, 0}));
+    EXPECT_FALSE(screen().cursor().visible);
+}
+
+TEST_F(MainMenuTest, ClockIsRewrittenOnEveryPass) {
+    std::string before;
+    backend_.check([&](const Screen& s) { before = s.rowText(3).substr(66, 8); })
+        .wait(65)
+        .check([](const Screen& s) { EXPECT_EQ(s.rowText(3).substr(66, 8), "09:01:05"); });
+    runProgramToEnd();
+    EXPECT_EQ(before, "09:00:00");
+}
+
+TEST_F(MainMenuTest, WrongKeysSoundTheWrongKeyToneAndChangeNothing) {
+    Screen drawn;
+    backend_.check([&](const Screen& s) { drawn = s; })
+        .key("1")
+        .key(keys::enter)
+        .key(keys::up)
+        .key(keys::altG)
+        .key("R")
+        .check([&](const Screen& s) { EXPECT_EQ(s, drawn); });
+    runProgramToEnd();
+    EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>(5, ToneRecord{1000, 2})));
+}
+
+TEST_F(MainMenuTest, LowerCaseQQuitsWithTheScreenBlankInWhiteOnBlack) {
+    settings_.commandLine = "/C:\\";
+    backend_.key("q");
+    EXPECT_TRUE(runProgramToEnd());
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), std::string(80, ' '));
+    EXPECT_EQ(screen().at(12, 40), (Cell{' ', 15, 0}));
+    EXPECT_EQ(backend_.presented(), screen());
+    EXPECT_EQ(app().files.openCount(), 0);
+}
+
+TEST_F(MainMenuTest, AltDHandsOverToTheShellAndReturnsToAFreshMenu) {
+    std::vector<std::string> shellScreen;
+    backend_.onCommandShell([&] {
+        for (int r = 1; r <= 4; ++r) shellScreen.push_back(backend_.presented().rowText(r));
+    });
+    backend_.key(keys::altD).check([](const Screen& s) {
+        EXPECT_NE(s.rowText(3).find("M A I N     M E N U"), std::string::npos);
+    });
+    runProgramToEnd();
+    EXPECT_EQ(backend_.shellRuns(), 1);
+    ASSERT_EQ(shellScreen.size(), 4u);
+    EXPECT_EQ(shellScreen[0].substr(0, 59), "Entering into the 'DOS' environment. Type EXIT to return to");
+    EXPECT_EQ(shellScreen[1].substr(0, 16), "The Scholarkeep.");
+    EXPECT_EQ(shellScreen[2], std::string(80, ' '));
+    EXPECT_TRUE(backend_.tones().empty());
+}
+
+TEST_F(MainMenuTest, LettersOfFlowsStillToComeReturnToAFreshMenu) {
+    for (const char* letter : {"e", "J", "l", "O", "p"}) {
+        backend_.key(letter).check([letter](const Screen& s) {
+            EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << letter;
+        });
+    }
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.tones().empty());
+}
+
+}  // namespace
+}  // namespace sk::test
