@@ -44,7 +44,7 @@ TEST_F(ScreenKitTest, SubjectScreenWithAnEmptyNameKeepsItsFrame) {
 
 TEST_F(ScreenKitTest, SubjectScreenNamesTheSubject) {
     drawSubjectScreen(console, "BIOLOGY 101");
-    EXPECT_EQ(console.screen().rowText(3).substr(0, 28), "  ║  SUBJECT: BIOLOGY 101   ");
+    EXPECT_EQ(console.screen().rowText(3).substr(0, 30), "  ║  SUBJECT: BIOLOGY 101   ");
 }
 
 TEST_F(ScreenKitTest, ProgressLineWithOneUnitOfWork) {

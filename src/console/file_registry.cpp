@@ -1,0 +1,138 @@
+#include "console/file_registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace sk {
+
+FileRegistry::FileRegistry(DataDirectory directory) : directory_(std::move(directory)) {}
+
+FileRegistry::~FileRegistry() {
+    closeAll();
+}
+
+void FileRegistry::closeAll() noexcept {
+    // Abandoning a file takes it out of open_, so work on a copy.
+    const std::vector<RegisteredFile*> files = open_;
+    for (RegisteredFile* file : files) {
+        file->abandon();
+        file->unregister();
+    }
+}
+
+void FileRegistry::failOperation(int nth, int code) {
+    if (nth >= 1) faults_.push_back({nth, code});
+}
+
+void FileRegistry::checkOperation() {
+    int code = 0;
+    for (Fault& fault : faults_) {
+        if (--fault.remaining == 0 && code == 0) code = fault.code;
+    }
+    std::erase_if(faults_, [](const Fault& f) { return f.remaining <= 0; });
+    if (code != 0) throw DeviceError(code);
+}
+
+void FileRegistry::enrol(RegisteredFile* file) {
+    if (openCount() >= maxOpenFiles) throw DeviceError(errc::tooManyFiles);
+    open_.push_back(file);
+}
+
+void FileRegistry::leave(RegisteredFile* file) noexcept {
+    std::erase(open_, file);
+}
+
+RegisteredFile::RegisteredFile(FileRegistry& registry) : registry_(registry) {
+    registry_.enrol(this);
+    registered_ = true;
+}
+
+RegisteredFile::~RegisteredFile() {
+    unregister();
+}
+
+void RegisteredFile::unregister() noexcept {
+    if (registered_) {
+        registry_.leave(this);
+        registered_ = false;
+    }
+}
+
+namespace hostfile {
+
+bool folderExists(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void fail(int hostErrno, const std::filesystem::path& path, FileOp op) {
+    if (hostErrno == ENOENT && !folderExists(path.parent_path())) {
+        throwHostError(hostErrno, FileOp::folder);
+    }
+    throwHostError(hostErrno, op);
+}
+
+int open(const std::filesystem::path& path, int flags, FileOp op) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) fail(errno, path, op);
+    return fd;
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwHostError(errno, FileOp::write);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void pwriteAll(int fd, std::string_view bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwHostError(errno, FileOp::write);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+}
+
+std::size_t preadAll(int fd, char* buffer, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n =
+            ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwHostError(errno, FileOp::read);
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throwHostError(errno, FileOp::write);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL && err != EROFS) throwHostError(err, FileOp::write);
+}
+
+}  // namespace hostfile
+
+}  // namespace sk

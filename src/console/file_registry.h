@@ -1,0 +1,101 @@
+#pragma once
+// Which files are open. Every file object registers itself for its whole life, so that
+// closing all files is one call and a file that fails half-way leaks nothing. Tests can tell
+// the registry to fail a chosen file operation with a chosen code.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "console/data_directory.h"
+#include "console/errors.h"
+
+namespace sk {
+
+class RegisteredFile;
+
+class FileRegistry {
+  public:
+    static constexpr int maxOpenFiles = 4;
+
+    explicit FileRegistry(DataDirectory directory);
+    ~FileRegistry();
+    FileRegistry(const FileRegistry&) = delete;
+    FileRegistry& operator=(const FileRegistry&) = delete;
+
+    const DataDirectory& directory() const { return directory_; }
+
+    // Closes every open file without reporting: a replace-mode file not yet committed is
+    // discarded and the old file stays. This is the recovery path, so no fault is injected
+    // here and nothing is thrown.
+    void closeAll() noexcept;
+    int openCount() const { return static_cast<int>(open_.size()); }
+
+    // The nth file operation from now (1 = the next) throws DeviceError(code) instead of
+    // acting. Operations: opening, each read or write call, sync, close, delete, rename
+    // (RecordFile::moveRecords counts each chunk it reads and each it writes).
+    void failOperation(int nth, int code);
+    void clearFaults() { faults_.clear(); }
+
+    // Called by the file classes before every file operation.
+    void checkOperation();
+
+  private:
+    friend class RegisteredFile;
+    void enrol(RegisteredFile* file);
+    void leave(RegisteredFile* file) noexcept;
+
+    struct Fault {
+        int remaining;
+        int code;
+    };
+
+    DataDirectory directory_;
+    std::vector<RegisteredFile*> open_;
+    std::vector<Fault> faults_;
+};
+
+// The base of every open file: a slot in the registry from construction (67 when four are
+// open) until close or destruction.
+class RegisteredFile {
+  public:
+    explicit RegisteredFile(FileRegistry& registry);
+    virtual ~RegisteredFile();
+    RegisteredFile(const RegisteredFile&) = delete;
+    RegisteredFile& operator=(const RegisteredFile&) = delete;
+
+  protected:
+    FileRegistry& registry() const { return registry_; }
+    bool registered() const { return registered_; }
+    // Gives the slot back (after a close, or when closing failed).
+    void unregister() noexcept;
+
+  private:
+    friend class FileRegistry;
+    // Closes without reporting; called by closeAll, which then gives the slot back.
+    virtual void abandon() noexcept = 0;
+
+    FileRegistry& registry_;
+    bool registered_ = false;
+};
+
+// Host calls shared by the file classes; errno goes through errorCodeFor only.
+namespace hostfile {
+
+// open(2) with O_CLOEXEC; ENOENT becomes 76 when the folder is missing, else 53.
+int open(const std::filesystem::path& path, int flags, FileOp op);
+// Maps a failure of a call on path that left ENOENT-style errno, telling 53 from 76.
+[[noreturn]] void fail(int hostErrno, const std::filesystem::path& path, FileOp op);
+bool folderExists(const std::filesystem::path& folder);
+void writeAll(int fd, std::string_view bytes);
+void pwriteAll(int fd, std::string_view bytes, off_t offset);
+// Reads up to size bytes at offset; returns how many there were before the end of the file.
+std::size_t preadAll(int fd, char* buffer, std::size_t size, off_t offset);
+// Makes a rename in the folder durable; a file system without folder sync is no error.
+void syncFolder(const std::filesystem::path& folder);
+
+}  // namespace hostfile
+
+}  // namespace sk

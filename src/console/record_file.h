@@ -1,0 +1,64 @@
+#pragma once
+// Random-access files of fixed-length records numbered from 1: the test databases and the
+// score log. A record that is not (or not wholly) in the file reads as blanks, and writing
+// past the end fills any gap with blanks, so no reader ever sees bytes nobody wrote.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/file_registry.h"
+
+namespace sk {
+
+class RecordFile : public RegisteredFile {
+  public:
+    // Opens for reading and writing, creating the file empty when it is missing. A record
+    // length of 0 is refused with 5.
+    RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength);
+    ~RecordFile() override;
+
+    // Exactly recordLength bytes; what lies past the end of the file reads as blanks.
+    // A record number below 1 raises 5 (illegal argument), here and everywhere below.
+    std::string read(long record);
+    // Pads with blanks or cuts to recordLength; writing past the end lengthens the file.
+    void write(long record, std::string_view bytes);
+
+    // Whole or partial records in the file.
+    long recordCount() const;
+    std::uintmax_t byteLength() const { return size_; }
+    std::size_t recordLength() const { return length_; }
+
+    // Puts what was written on the disk before the program goes on.
+    void sync();
+
+    // Moves records first..last by `by` places, as if each were read and written one by one
+    // (moving up works from the last record down, moving down from the first up), but in
+    // large chunks. progress(done, total) is called after each chunk. Nothing to move when
+    // last < first or by is 0.
+    void moveRecords(long first, long last, long by,
+                     const std::function<void(long done, long total)>& progress = {});
+
+    // Closes; closing a closed file does nothing. After a failed close the file is closed.
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+
+  private:
+    void abandon() noexcept override;
+    void requireOpen() const;
+    off_t offsetOf(long record) const;
+    // Reads count records from first into out, blanks where the file has none.
+    void readRecords(long first, long count, std::string& out);
+    // Writes at offset, blanks filling any gap between the end of the file and offset.
+    void writeAt(off_t offset, std::string_view bytes);
+    void refreshSize() noexcept;
+
+    int fd_ = -1;
+    std::size_t length_;
+    std::uintmax_t size_ = 0;
+};
+
+}  // namespace sk

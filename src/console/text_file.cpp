@@ -1,0 +1,300 @@
+#include "console/text_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "console/number_text.h"
+
+namespace sk {
+
+namespace {
+
+constexpr std::size_t readChunk = 64 * 1024;
+constexpr int zoneWidth = 14;
+
+bool isBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(int c) {
+    return c == '\r' || c == '\n';
+}
+
+std::string recordNumber(float value) {
+    std::string text = numberText(value);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// A name beside target that no one else uses: ".NAME.new-PID-N".
+int createTemporary(const std::filesystem::path& target, std::filesystem::path& temp) {
+    static unsigned counter = 0;
+    for (int attempt = 0;; ++attempt) {
+        temp =
+            target.parent_path() / ("." + target.filename().string() + ".new-" +
+                                    std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || attempt >= 100) hostfile::fail(errno, temp, FileOp::openWrite);
+    }
+}
+
+}  // namespace
+
+TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mode)
+    : RegisteredFile(registry), mode_(mode) {
+    path_ = registry.directory().resolve(dosName);
+    registry.checkOperation();
+    switch (mode) {
+        case TextMode::read: {
+            fd_ = hostfile::open(path_, O_RDONLY, FileOp::openRead);
+            struct stat st {};
+            if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+                ::close(fd_);
+                fd_ = -1;
+                throwHostError(EISDIR, FileOp::openRead);
+            }
+            break;
+        }
+        case TextMode::write:
+            fd_ = hostfile::open(path_, O_WRONLY | O_CREAT | O_TRUNC, FileOp::openWrite);
+            break;
+        case TextMode::replace: {
+            struct stat st {};
+            const bool exists = ::stat(path_.c_str(), &st) == 0;
+            if (exists && S_ISDIR(st.st_mode)) throwHostError(EISDIR, FileOp::openWrite);
+            fd_ = createTemporary(path_, temp_);
+            tempPending_ = true;
+            // The new file keeps the permissions of the one it replaces.
+            if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+            break;
+        }
+    }
+}
+
+TextFile::~TextFile() {
+    abandon();
+}
+
+void TextFile::abandon() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (tempPending_) ::unlink(temp_.c_str());
+    tempPending_ = false;
+}
+
+void TextFile::close() {
+    if (fd_ < 0) return;
+    try {
+        registry().checkOperation();
+        if (mode_ == TextMode::replace && ::fsync(fd_) != 0) {
+            throwHostError(errno, FileOp::write);
+        }
+        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+            throwHostError(errno, FileOp::write);
+        }
+        if (tempPending_) {
+            if (::rename(temp_.c_str(), path_.c_str()) != 0) throwHostError(errno, FileOp::write);
+            tempPending_ = false;
+            hostfile::syncFolder(path_.parent_path());
+        }
+    } catch (const DeviceError&) {
+        abandon();
+        unregister();
+        throw;
+    }
+    unregister();
+}
+
+void TextFile::requireReadable() const {
+    if (fd_ < 0) throw DeviceError(errc::badFileNumber);
+    if (mode_ != TextMode::read) throw DeviceError(errc::badFileMode);
+}
+
+void TextFile::requireWritable() const {
+    if (fd_ < 0) throw DeviceError(errc::badFileNumber);
+    if (mode_ == TextMode::read) throw DeviceError(errc::badFileMode);
+}
+
+// Written straight through, one line per call, so a failure is raised by the write that
+// caused it and nothing is left in memory for closeAll to lose.
+void TextFile::writeLine(std::string line) {
+    requireWritable();
+    registry().checkOperation();
+    line += "\r\n";
+    hostfile::writeAll(fd_, line);
+}
+
+void TextFile::writeRecord(const std::vector<RecordItem>& items) {
+    std::string line;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) line += ',';
+        if (const auto* text = std::get_if<std::string>(&items[i])) {
+            line += '"';
+            line += *text;
+            line += '"';
+        } else {
+            line += recordNumber(std::get<float>(items[i]));
+        }
+    }
+    writeLine(std::move(line));
+}
+
+void TextFile::printRecord(const std::vector<PrintItem>& items) {
+    std::string line;
+    for (const PrintItem& item : items) {
+        if (const auto* text = std::get_if<std::string>(&item.value)) {
+            line += *text;
+        } else {
+            line += numberField(std::get<float>(item.value));
+        }
+        if (item.zoneComma) {
+            const std::size_t next = (line.size() / zoneWidth + 1) * zoneWidth;
+            line.append(next - line.size(), ' ');
+        }
+    }
+    writeLine(std::move(line));
+}
+
+bool TextFile::fill() {
+    if (eof_) return false;
+    if (pos_ > 0) {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+    }
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + readChunk);
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer_.data() + old, readChunk);
+    } while (n < 0 && errno == EINTR);
+    const int err = errno;
+    buffer_.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) throwHostError(err, FileOp::read);
+    if (n == 0) eof_ = true;
+    return n > 0;
+}
+
+int TextFile::peek(std::size_t ahead) {
+    while (pos_ + ahead >= buffer_.size()) {
+        if (!fill()) return -1;
+    }
+    return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+}
+
+bool TextFile::skipSpace() {
+    for (int c = peek(); c >= 0; c = peek()) {
+        if (!isBlank(c) && !isLineEnd(c)) return true;
+        advance();
+    }
+    return false;
+}
+
+void TextFile::skipBlanks() {
+    while (isBlank(peek())) advance();
+}
+
+void TextFile::consumeComma() {
+    skipBlanks();
+    if (peek() == ',') advance();
+}
+
+bool TextFile::atEnd() {
+    requireReadable();
+    for (std::size_t ahead = 0;; ++ahead) {
+        const int c = peek(ahead);
+        if (c < 0) return true;
+        if (!isBlank(c) && !isLineEnd(c)) return false;
+    }
+}
+
+float TextFile::readNumber() {
+    requireReadable();
+    registry().checkOperation();
+    if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
+    std::string run;
+    for (int c = peek(); c >= 0 && !isBlank(c) && !isLineEnd(c) && c != ','; c = peek()) {
+        run += static_cast<char>(c);
+        advance();
+    }
+    consumeComma();
+    return parseNumber(run);
+}
+
+std::string TextFile::readText() {
+    requireReadable();
+    registry().checkOperation();
+    if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
+    std::string text;
+    if (peek() == '"') {
+        advance();
+        for (int c = peek(); c >= 0 && c != '"' && !isLineEnd(c); c = peek()) {
+            text += static_cast<char>(c);
+            advance();
+        }
+        if (peek() == '"') advance();
+    } else {
+        for (int c = peek(); c >= 0 && c != ',' && !isLineEnd(c); c = peek()) {
+            text += static_cast<char>(c);
+            advance();
+        }
+        while (!text.empty() && isBlank(static_cast<unsigned char>(text.back()))) text.pop_back();
+    }
+    consumeComma();
+    return text;
+}
+
+std::string TextFile::readLine() {
+    requireReadable();
+    registry().checkOperation();
+    if (peek() < 0) throw DeviceError(errc::inputPastEnd);
+    std::string line;
+    for (int c = peek(); c >= 0 && !isLineEnd(c); c = peek()) {
+        line += static_cast<char>(c);
+        advance();
+    }
+    if (peek() == '\r') advance();
+    if (peek() == '\n') advance();
+    return line;
+}
+
+void TextFile::removeFile(FileRegistry& registry, std::string_view dosName) {
+    const std::filesystem::path path = registry.directory().resolve(dosName);
+    registry.checkOperation();
+    if (::unlink(path.c_str()) != 0) hostfile::fail(errno, path, FileOp::remove);
+}
+
+void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
+                          std::string_view newName) {
+    const std::filesystem::path from = registry.directory().resolve(oldName);
+    const std::filesystem::path to = registry.directory().resolve(newName);
+    registry.checkOperation();
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without RENAME_NOREPLACE: look first, then rename.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) throw DeviceError(errc::fileAlreadyExists);
+        if (::rename(from.c_str(), to.c_str()) == 0) return;
+        err = errno;
+    }
+    if (err == ENOENT) {
+        struct stat st {};
+        if (::lstat(from.c_str(), &st) != 0) hostfile::fail(ENOENT, from, FileOp::rename);
+        hostfile::fail(ENOENT, to, FileOp::rename);
+    }
+    throwHostError(err, FileOp::rename);
+}
+
+bool TextFile::fileExists(FileRegistry& registry, std::string_view dosName) {
+    const std::filesystem::path path = registry.directory().resolve(dosName);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace sk

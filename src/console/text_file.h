@@ -1,0 +1,97 @@
+#pragma once
+// Sequential text files with CR LF line ends: the small data files (catalogue, score
+// counter, colour file, answer key). Texts are CP437 bytes as they stand in the file.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/file_registry.h"
+
+namespace sk {
+
+enum class TextMode {
+    read,
+    write,    // created or emptied
+    replace,  // written to a temporary sibling that close() renames over the old file
+};
+
+using RecordItem = std::variant<std::string, float>;
+
+struct PrintItem {
+    RecordItem value;
+    bool zoneComma = false;  // move on to the next 14-column print zone after the item
+};
+
+class TextFile : public RegisteredFile {
+  public:
+    // Opening raises 53 (missing file), 76 (missing folder), 71 (drive not ready),
+    // 70 (write-protected), 64 (bad name), 67 (four files already open).
+    TextFile(FileRegistry& registry, std::string_view dosName, TextMode mode);
+    ~TextFile() override;
+
+    // One line: the items joined by commas, texts in double quotes, numbers without the
+    // leading blank (a quote inside a text is written as it stands).
+    void writeRecord(const std::vector<RecordItem>& items);
+    // One line as print shows it: texts as they stand, numbers as " 53 "; a zone comma pads
+    // to the next zone start (columns 1, 15, 29 ...), always at least one column on. The line
+    // ends after the last item.
+    void printRecord(const std::vector<PrintItem>& items);
+
+    // The next item, across line ends: leading blanks and line ends are skipped; a number runs
+    // to a blank, comma or line end; a quoted text to its closing quote (or the line end when
+    // the quote is never closed); any other text to a comma or line end, trailing blanks
+    // dropped. A comma after the item on the same line is consumed. Nothing left: 62.
+    std::string readText();
+    float readNumber();
+    // The rest of the current line without its line end (CR LF, LF or CR); 62 at the end.
+    std::string readLine();
+    // True when only blanks and line ends remain, so "until atEnd, read a text and a
+    // number" stops cleanly on a file that ends with a line end or blank lines.
+    bool atEnd();
+
+    // Flushes and closes; in replace mode syncs and renames the new file over the old one.
+    // When it fails, the file is closed all the same and (replace) the old file stays.
+    // Closing a closed file does nothing.
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    TextMode mode() const { return mode_; }
+    const std::filesystem::path& hostPath() const { return path_; }
+
+    // 53 when the file does not exist.
+    static void removeFile(FileRegistry& registry, std::string_view dosName);
+    // 53 when the old file does not exist, 58 when the new name exists.
+    static void renameFile(FileRegistry& registry, std::string_view oldName,
+                           std::string_view newName);
+    // A file (not a folder) of that name exists; a malformed name or a drive that is not ready
+    // raises its code.
+    static bool fileExists(FileRegistry& registry, std::string_view dosName);
+
+  private:
+    void abandon() noexcept override;
+    void requireReadable() const;
+    void requireWritable() const;
+    void writeLine(std::string line);
+
+    // Read-ahead over the file: the byte `ahead` places on, or -1 past the end.
+    int peek(std::size_t ahead = 0);
+    void advance(std::size_t count = 1) { pos_ += count; }
+    bool fill();
+    // Skips blanks and line ends; true when a character remains.
+    bool skipSpace();
+    void skipBlanks();
+    void consumeComma();
+
+    TextMode mode_;
+    std::filesystem::path path_;  // the file the program named
+    std::filesystem::path temp_;  // replace mode: where the new content is written
+    bool tempPending_ = false;
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool eof_ = false;
+};
+
+}  // namespace sk
