@@ -1,0 +1,150 @@
+#include "store/catalogue.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/number_text.h"
+#include "console/text_file.h"
+
+namespace sk {
+
+namespace {
+
+// Far above any bank, well inside an int.
+constexpr float largestCount = 1.0e9f;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string catalogueName(const App& app) {
+    return app.shell.dataPath + catalogueFileName;
+}
+
+void writeEntry(TextFile& file, std::string_view name, int count) {
+    file.writeRecord({nameForFile(name.empty() ? std::string_view(freeSlotName) : name),
+                      static_cast<float>(std::max(count, 0))});
+}
+
+}  // namespace
+
+std::string nameForFile(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        if (c == '"') {
+            out += "''";
+        } else if (c == '\r' || c == '\n') {
+            out += ' ';  // a line end would split the entry in two
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string nameFromFile(std::string_view written) {
+    std::string out;
+    out.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\'' && i + 1 < written.size() && written[i + 1] == '\'') {
+            out += '"';
+            ++i;
+        } else {
+            out += written[i];
+        }
+    }
+    return out;
+}
+
+std::optional<CatalogueLine> parseCatalogueLine(std::string_view line) {
+    std::size_t pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < line.size() && isBlank(line[pos])) ++pos;
+    };
+
+    skipBlanks();
+    if (pos == line.size()) return std::nullopt;
+    std::string_view written;
+    if (line[pos] == '"') {
+        const std::size_t close = line.find('"', pos + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        written = line.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+        skipBlanks();
+        if (pos < line.size() && line[pos] == ',') ++pos;
+    } else {
+        const std::size_t comma = line.find(',', pos);
+        if (comma == std::string_view::npos) return std::nullopt;
+        written = line.substr(pos, comma - pos);
+        while (!written.empty() && isBlank(written.back())) written.remove_suffix(1);
+        pos = comma + 1;
+    }
+
+    skipBlanks();
+    std::size_t end = pos;
+    while (end < line.size() && !isBlank(line[end]) && line[end] != ',') ++end;
+    if (end == pos) return std::nullopt;
+    // The count must be a number as a whole: a damaged count is not guessed at, since it says
+    // how many records of the bank are questions.
+    const std::optional<float> count = parseWholeNumber(line.substr(pos, end - pos));
+    if (!count || !std::isfinite(*count) || *count != std::floor(*count) ||
+        std::fabs(*count) > largestCount) {
+        return std::nullopt;
+    }
+    return CatalogueLine{nameFromFile(written), static_cast<int>(*count)};
+}
+
+int readCatalogue(App& app) {
+    CatalogueState& catalogue = app.catalogue;
+    for (int slot = 1; slot <= catalogueEntries; ++slot) {
+        catalogue.subjectNames[static_cast<std::size_t>(slot)].clear();
+        catalogue.questionCounts[static_cast<std::size_t>(slot)] = 0;
+    }
+
+    TextFile file(app.files, catalogueName(app), TextMode::read);
+    int lines = 0;
+    // Read line by line rather than item by item, so that a hand-edited line that does not
+    // parse (a quote never closed, text where the count belongs, an empty line) stays one
+    // line: it becomes a free slot in its own place, the lines after it keep their slot
+    // numbers, and the rest of the file is read as usual.
+    while (!file.atEnd()) {
+        const std::string line = file.readLine();
+        ++lines;
+        if (lines > catalogueEntries) continue;
+        const std::optional<CatalogueLine> entry = parseCatalogueLine(line);
+        const auto slot = static_cast<std::size_t>(lines);
+        catalogue.subjectNames[slot] = entry ? entry->name : std::string(freeSlotName);
+        catalogue.questionCounts[slot] = entry ? entry->count : 0;
+    }
+    file.close();
+    return lines;
+}
+
+void makeFreshCatalogue(App& app) {
+    TextFile file(app.files, catalogueName(app), TextMode::replace);
+    for (int slot = 1; slot <= catalogueSlots; ++slot) writeEntry(file, freeSlotName, 0);
+    file.close();
+}
+
+void rewriteCatalogue(App& app, int count) {
+    const int last = std::clamp(count, 0, catalogueEntries);
+    TextFile file(app.files, catalogueName(app), TextMode::replace);
+    for (int slot = 1; slot <= last; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        writeEntry(file, app.catalogue.subjectNames[index], app.catalogue.questionCounts[index]);
+    }
+    file.close();
+}
+
+int findFirstFreeSlot(const CatalogueState& catalogue) {
+    for (int slot = 1; slot <= catalogueSlots; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        if (catalogue.subjectNames[index] == freeSlotName || catalogue.questionCounts[index] < 1) {
+            return slot;
+        }
+    }
+    return catalogueSlots + 1;
+}
+
+}  // namespace sk

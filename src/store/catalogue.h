@@ -1,0 +1,54 @@
+#pragma once
+// The subject catalogue SUBJECT.DAT in the data directory: one line per slot, a quoted name
+// and a question count ("Biology",12). The name "NO DATA", or a count below 1, marks a free
+// slot; the first free slot ends the list of subjects.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app.h"
+
+namespace sk {
+
+inline constexpr const char* catalogueFileName = "SUBJECT.DAT";
+inline constexpr const char* freeSlotName = "NO DATA";
+inline constexpr int catalogueSlots = 20;
+// Entry 21 only ever holds the free line after a 20th subject.
+inline constexpr int catalogueEntries = 21;
+
+// Reads SUBJECT.DAT of app.shell.dataPath into app.catalogue (entries 1..21, emptied first;
+// lines beyond the 21st are counted but not kept); returns the number of lines read. A missing
+// file throws DeviceError(53), other failures their codes. A line that does not parse is a
+// free slot.
+int readCatalogue(App& app);
+
+// Creates SUBJECT.DAT (emptying any old one) with 20 "NO DATA",0 lines, through the replace
+// path. The entries in memory are not touched.
+void makeFreshCatalogue(App& app);
+
+// The one rewrite every writer uses: entries 1..count of app.catalogue, replaced whole through
+// a temporary sibling and a rename, so a failure leaves the old file as it was. An empty name
+// is written as "NO DATA" and a negative count as 0.
+void rewriteCatalogue(App& app, int count);
+
+// The first slot from 1 to 20 that is free (named "NO DATA" or counting below 1), or 21.
+int findFirstFreeSlot(const CatalogueState& catalogue);
+
+struct CatalogueLine {
+    std::string name;
+    int count = 0;
+};
+
+// One catalogue line read by the rules of the text files: blanks skipped, the name in quotes
+// (or up to a comma), then the count as a whole number; whatever follows the count is
+// ignored. Nothing for a line that cannot be read so (empty, a quote never closed, no count,
+// a count that is not a whole number).
+std::optional<CatalogueLine> parseCatalogueLine(std::string_view line);
+
+// A double quote cannot stand inside a quoted text of the file, so a name is written with
+// each '"' as two single quotes ('') and read back the other way.
+std::string nameForFile(std::string_view name);
+std::string nameFromFile(std::string_view written);
+
+}  // namespace sk

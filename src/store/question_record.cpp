@@ -1,0 +1,64 @@
+#include "store/question_record.h"
+
+namespace sk {
+
+namespace {
+
+std::string fitted(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+}  // namespace
+
+std::size_t fieldOffset(int entry) {
+    if (entry <= questionRecord::textLineCount) {
+        return static_cast<std::size_t>(entry - 1) * questionRecord::textLineWidth;
+    }
+    return entry == questionRecord::answerEntry ? questionRecord::answerOffset
+                                                : questionRecord::referenceOffset;
+}
+
+std::size_t fieldWidth(int entry) {
+    if (entry <= questionRecord::textLineCount) return questionRecord::textLineWidth;
+    return entry == questionRecord::answerEntry ? questionRecord::answerWidth
+                                                : questionRecord::referenceWidth;
+}
+
+std::string testFileNameFor(int slot) {
+    const std::string digits = std::to_string(slot);
+    if (digits.size() == 1) return "TEST.00" + digits;
+    if (digits.size() == 2) return "TEST.0" + digits;
+    return "TEST." + digits;
+}
+
+std::string packQuestion(const WorkingQuestion& question) {
+    std::string record;
+    record.reserve(questionRecord::length);
+    for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
+        record += fitted(question[static_cast<std::size_t>(entry)], fieldWidth(entry));
+    }
+    return record;
+}
+
+void unpackQuestion(std::string_view record, WorkingQuestion& question) {
+    const std::string whole = fitted(record, questionRecord::length);
+    for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
+        question[static_cast<std::size_t>(entry)] =
+            whole.substr(fieldOffset(entry), fieldWidth(entry));
+    }
+}
+
+std::string makeReferenceField(std::string_view reference, bool keepOrder) {
+    return fitted(reference, questionRecord::referenceTextWidth) +
+           static_cast<char>(keepOrder ? questionRecord::keepOrderMark : ' ');
+}
+
+bool keepsOrder(std::string_view referenceField) {
+    return referenceField.size() >= questionRecord::referenceWidth &&
+           static_cast<std::uint8_t>(referenceField[questionRecord::referenceWidth - 1]) ==
+               questionRecord::keepOrderMark;
+}
+
+}  // namespace sk

@@ -1,0 +1,45 @@
+#include "store/score_counter.h"
+
+#include <optional>
+
+#include "console/errors.h"
+#include "console/text_file.h"
+
+namespace sk {
+
+namespace {
+
+std::string counterName(const App& app) {
+    return app.shell.dataPath + scoreCounterFileName;
+}
+
+std::optional<float> readCounter(App& app) {
+    try {
+        TextFile file(app.files, counterName(app), TextMode::read);
+        const float count = file.readNumber();
+        file.close();
+        return count;
+    } catch (const DeviceError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool readOrRecreateScoreCounter(App& app) {
+    if (const std::optional<float> count = readCounter(app)) {
+        app.shell.scoreCount = *count;
+        return true;
+    }
+    app.shell.scoreCount = 0;
+    writeScoreCounter(app);
+    return false;
+}
+
+void writeScoreCounter(App& app) {
+    TextFile file(app.files, counterName(app), TextMode::replace);
+    file.writeRecord({app.shell.scoreCount});
+    file.close();
+}
+
+}  // namespace sk

@@ -1,0 +1,161 @@
+#include "store/select_subject.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "app/flow_exits.h"
+#include "console/errors.h"
+#include "console/number_text.h"
+#include "console/screen_kit.h"
+#include "store/catalogue.h"
+#include "store/question_record.h"
+#include "store/score_counter.h"
+
+namespace sk {
+
+namespace {
+
+constexpr const char* titleText = "          The Scholarkeep - Test Bank Manager          ";
+constexpr const char* promptText = "Please Select a Test Subject or Press <RETURN> for Main Menu.";
+constexpr std::size_t listedNameLength = 25;
+
+void drawTitleLine(Console& c) {
+    c.printAt(2, 4, c.dateText() + titleText + c.timeText());
+}
+
+void drawCatalogueFrame(Console& c) {
+    const std::string side = glyphText(glyph::doubleVertical);
+    const std::string half = repeatChar(37, glyph::doubleHorizontal);
+    c.clearScreen();
+    c.printAt(1, 2,
+              glyphText(glyph::doubleTopLeft) + repeatChar(75, glyph::doubleHorizontal) +
+                  glyphText(glyph::doubleTopRight));
+    c.printAt(2, 2, side + " ");
+    drawTitleLine(c);
+    c.print(" " + side);
+    c.printAt(3, 2,
+              glyphText(glyph::doubleTeeRight) + half + glyphText(glyph::singleDownOnDouble) +
+                  half + glyphText(glyph::doubleTeeLeft));
+    const std::string inside = repeatChar(37, ' ');
+    for (int row = 4; row <= 23; ++row) {
+        c.printAt(row, 2, side + inside + glyphText(glyph::singleVertical) + inside + side);
+    }
+    c.printAt(24, 2,
+              glyphText(glyph::doubleBottomLeft) + half + glyphText(glyph::singleUpOnDouble) +
+                  half + glyphText(glyph::doubleBottomRight));
+}
+
+// Lists slots 1.. until the first free one, ten a side; returns that first free slot (21 when
+// all twenty are subjects).
+int listSubjects(App& app) {
+    Console& c = app.console;
+    const CatalogueState& catalogue = app.catalogue;
+    const int firstFree = findFirstFreeSlot(catalogue);
+    for (int slot = 1; slot < firstFree; ++slot) {
+        const bool left = slot <= 10;
+        const auto index = static_cast<std::size_t>(slot);
+        c.locate(5 + 2 * ((slot - 1) % 10), left ? 4 : 42);
+        c.print(std::string("<") + static_cast<char>('A' + slot - 1) + "> " +
+                catalogue.subjectNames[index].substr(0, listedNameLength));
+        c.tabTo(left ? 34 : 73);
+        c.print(formatUsing("###", static_cast<float>(catalogue.questionCounts[index])));
+    }
+    return firstFree;
+}
+
+void showNoCatalogueNotice(App& app) {
+    Console& c = app.console;
+    c.clearScreen();
+    c.printAt(6, 30, "********************");
+    c.printAt(7, 30, "**      NOTE      **");
+    c.printAt(8, 30, "********************");
+    c.printAt(12, 20, "There isn't any Test Data Bases in the");
+    c.printAt(13, 20, "Directory: " + app.shell.dataPath);
+    c.printAt(20, 20, "Press any Key to Continue........");
+    waitAnyKey(c);
+}
+
+// After the notice for a missing catalogue, go on as start-up does once its catalogue is
+// there: the score counter, then the main menu for a diskette drive, else the drive and
+// directory screen.
+[[noreturn]] void continueAfterMissingCatalogue(App& app) {
+    makeFreshCatalogue(app);
+    if (!readOrRecreateScoreCounter(app)) throw GoToMainMenu{};
+    const char drive =
+        app.shell.dataPath.empty() ? '\0' : upperKey(app.shell.dataPath.substr(0, 1))[0];
+    if (drive == 'A' || drive == 'B') throw GoToMainMenu{};
+    throw GoToDriveDirectory{};
+}
+
+// The letter of a listed slot, or 0.
+int chosenSlot(const std::string& key, int firstFreeSlot) {
+    if (key.size() != 1 || key[0] < 'A' || key[0] > 'Z') return 0;
+    const int slot = key[0] - 'A' + 1;
+    return slot < firstFreeSlot ? slot : 0;
+}
+
+}  // namespace
+
+void selectSubject(App& app) {
+    Console& c = app.console;
+    CatalogueState& catalogue = app.catalogue;
+
+    readOrRecreateScoreCounter(app);
+    for (int slot = 1; slot <= catalogueSlots; ++slot) {
+        catalogue.subjectNames[static_cast<std::size_t>(slot)].clear();
+        catalogue.questionCounts[static_cast<std::size_t>(slot)] = 0;
+    }
+
+    int linesRead = 0;
+    std::optional<int> failure;
+    try {
+        linesRead = readCatalogue(app);
+    } catch (const DeviceError& error) {
+        failure = error.code;
+    }
+    if (failure) {
+        showNoCatalogueNotice(app);
+        if (*failure == errc::fileNotFound) continueAfterMissingCatalogue(app);
+        throw GoToMainMenu{};
+    }
+
+    if (catalogue.listOnly && linesRead > catalogueSlots) {
+        // The catalogue is full; the slot number stays inside the entries held in memory.
+        catalogue.firstFreeSlot = std::min(linesRead, catalogueEntries);
+        catalogue.subjectIndex = catalogue.firstFreeSlot;
+        return;
+    }
+
+    drawCatalogueFrame(c);
+    catalogue.firstFreeSlot = listSubjects(app);
+    if (catalogue.listOnly) {
+        catalogue.subjectIndex = catalogue.firstFreeSlot;
+        return;
+    }
+
+    c.printAt(25, 5, promptText);
+    if (catalogue.firstFreeSlot == 1) {
+        showNoCatalogueNotice(app);
+        throw GoToMainMenu{};
+    }
+
+    int slot = 0;
+    while (slot == 0) {
+        drawTitleLine(c);
+        const std::string key = upperKey(c.readKey());
+        if (key.empty()) continue;
+        if (key == keys::enter) throw GoToMainMenu{};
+        slot = chosenSlot(key, catalogue.firstFreeSlot);
+        if (slot == 0) wrongKeyTone(c);
+    }
+
+    const auto index = static_cast<std::size_t>(slot);
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    const std::string& name = catalogue.subjectNames[index];
+    if (name.empty() || static_cast<unsigned char>(name[0]) <= ' ') throw GoToMainMenu{};
+    catalogue.bankCount = catalogue.questionCounts[index];
+    catalogue.subjectName = name;
+}
+
+}  // namespace sk

@@ -1,0 +1,16 @@
+#pragma once
+// The subject selection screen, where nearly every flow of the main menu begins.
+
+#include "app/app.h"
+
+namespace sk {
+
+// Reads the score counter and the catalogue afresh, lists the subjects and waits for the
+// letter of one. Returns with subjectIndex, testFileName, subjectName and bankCount set (with
+// listOnly: at once after the listing, subjectIndex = firstFreeSlot, the list left on
+// screen). Throws GoToMainMenu for Enter, for a catalogue without subjects and for a name
+// that starts with a blank; for a missing catalogue, after a fresh one is made, GoToMainMenu
+// (drive A or B, or a score counter that had to be recreated) or GoToDriveDirectory.
+void selectSubject(App& app);
+
+}  // namespace sk

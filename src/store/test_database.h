@@ -1,0 +1,38 @@
+#pragma once
+// The record operations on the open test database (app.question.testDatabase): the file
+// dataPath + testFileName of the selected subject, records 1 to bankCount being its questions.
+
+#include <functional>
+
+#include "app/app.h"
+
+namespace sk {
+
+// Told after each chunk of a record move how many of its records are done.
+using MoveProgress = std::function<void(long done, long total)>;
+
+// Closes the test database if one is open, then opens dataPath + testFileName, creating it
+// empty when it is missing.
+void openTestDatabase(App& app);
+
+// Record currentRecord into workingQuestion; outside 1..bankCount it does nothing at all.
+// A record past the end of the file, or cut short, reads as blanks.
+void readQuestion(App& app);
+
+// workingQuestion into record currentRecord, each entry padded or cut to its field; writing
+// past the end lengthens the file. The record is on the disk when this returns.
+void writeQuestion(App& app);
+
+// Moves records p..bankCount up one place (the last first), making room at p; record p keeps
+// its old content. The caller raises bankCount.
+void makeRoom(App& app, long p, const MoveProgress& progress = {});
+
+// Moves records p+1..bankCount down one place, closing the gap at p; the file keeps its
+// length. The caller lowers bankCount.
+void closeGap(App& app, long p, const MoveProgress& progress = {});
+
+// Proves the disk takes ten more records before the user types a question: the scratch file
+// TEMPA of ten records is written, closed and deleted. A failure is left to the error recovery.
+void checkFreeSpace(App& app);
+
+}  // namespace sk
