@@ -1,0 +1,89 @@
+#include "shell/error_recovery.h"
+
+#include "console/errors.h"
+#include "console/number_text.h"
+#include "console/screen_kit.h"
+#include "console/text_file.h"
+
+namespace sk {
+namespace {
+
+std::string doubleLine(int count) {
+    return repeatChar(count, glyph::doubleHorizontal);
+}
+
+void drawErrorStatusScreen(Console& c) {
+    c.clearScreen();
+    c.showCursor(false);
+    c.tone(1000, 2);
+    c.tone(0, 2);
+    c.tone(1000, 2);
+    const std::string side = glyphText(glyph::doubleVertical);
+    c.printAt(2, 19,
+              glyphText(glyph::doubleTopLeft) + doubleLine(40) + glyphText(glyph::doubleTopRight));
+    c.printAt(3, 5,
+              glyphText(glyph::doubleTopLeft) + doubleLine(13) + glyphText(glyph::doubleTeeLeft) +
+                  "     The Scholarkeep - Error Status     " + glyphText(glyph::doubleTeeRight) +
+                  doubleLine(13) + glyphText(glyph::doubleTopRight));
+    c.printAt(4, 5,
+              side + std::string(13, ' ') + glyphText(glyph::doubleBottomLeft) + doubleLine(40) +
+                  glyphText(glyph::doubleBottomRight) + std::string(13, ' ') + side);
+    for (int row = 5; row <= 12; ++row) c.printAt(row, 5, side + std::string(68, ' ') + side);
+    c.printAt(
+        13, 5,
+        glyphText(glyph::doubleBottomLeft) + doubleLine(68) + glyphText(glyph::doubleBottomRight));
+}
+
+// The scratch file of the editing flows; its absence, or any trouble removing it, is no
+// error here.
+void removeScratchFile(App& app) {
+    const std::string name = app.shell.dataPath + "TEMPA";
+    try {
+        if (TextFile::fileExists(app.files, name)) TextFile::removeFile(app.files, name);
+    } catch (const DeviceError&) {
+    }
+}
+
+void showMessage(Console& c, const std::string& first, const std::string& second) {
+    c.printAt(7, 11, first);
+    c.printAt(8, 11, second);
+}
+
+}  // namespace
+
+RecoveryExit centralRecovery(App& app, int code) {
+    Console& c = app.console;
+    // The error may have come on the 40-column title.
+    c.setWidth(80);
+    drawErrorStatusScreen(c);
+
+    RecoveryExit exit = RecoveryExit::mainMenu;
+    const bool writeProtected = code == errc::permissionDenied;
+    if (code == errc::fileNotFound && !app.shell.editingFlow) {
+        app.closeAllFiles();
+        showMessage(
+            c, "You have inserted a disk different disk without logging on",
+            "the disk.                           Error" + numberField(static_cast<float>(code)));
+        exit = RecoveryExit::driveDirectory;
+    } else if (code == errc::diskFull || code == errc::fileNotFound) {
+        app.closeAllFiles();
+        removeScratchFile(app);
+        showMessage(c, "The Disk is almost FULL, you'll have to start another TEST",
+                    "DATA DISK to enter another question.");
+    } else if (!writeProtected) {
+        showMessage(c, "An unexpected error has occured, If you report this error, ",
+                    "report Error #" + numberField(static_cast<float>(code)) + " to " +
+                        app.settings.supportPhone + ".");
+    } else {
+        app.closeAllFiles();
+        showMessage(c, "The Disk located in Disk Drive >" + app.shell.dataPath.substr(0, 3),
+                    "is WRITE PROTECTED! Remove write protect tab and start over.");
+    }
+    c.printAt(11, 20, "Press any Key to Return to the Main Menu...");
+    waitAnyKey(c);
+    // Start-up runs again at the next menu entry, so a new disk can be chosen.
+    if (writeProtected) app.shell.startedFlag = false;
+    return exit;
+}
+
+}  // namespace sk

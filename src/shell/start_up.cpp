@@ -1,0 +1,150 @@
+#include "shell/start_up.h"
+
+#include <cmath>
+
+#include "console/errors.h"
+#include "console/screen_kit.h"
+#include "console/text_file.h"
+#include "shell/information_screens.h"
+#include "shell/main_menu.h"
+#include "shell/settings_screens.h"
+#include "store/catalogue.h"
+#include "store/score_counter.h"
+
+namespace sk {
+namespace {
+
+constexpr const char* colourFileName = "ZEB.CRT";
+
+bool isDriveLetter(const std::string& key) {
+    return key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
+}
+
+// The directory must take a file: create the probe, close it, delete it. Any failure means
+// the directory is not used, without a word.
+void proveWritable(App& app) {
+    const std::string probe = app.shell.dataPath + "temp";
+    try {
+        TextFile file(app.files, probe, TextMode::write);
+        file.close();
+        TextFile::removeFile(app.files, probe);
+    } catch (const DeviceError&) {
+        app.shell.dataPath.clear();
+    }
+}
+
+// A colour number from the file; one the screen could not show counts as a failed read, so a
+// damaged file brings the colour question instead of an unreadable screen.
+int colourFrom(float value, int highest) {
+    if (!(value > -0.5f && value < static_cast<float>(highest) + 0.5f))
+        throw DeviceError(errc::illegalArgument);
+    return static_cast<int>(std::lround(value));
+}
+
+void readColourFile(App& app) {
+    ShellState& shell = app.shell;
+    shell.startedFlag = true;
+    shell.textColour = 15;
+    shell.backgroundColour = 0;
+    shell.colourFileMissing = false;
+    try {
+        TextFile file(app.files, colourFileName, TextMode::read);
+        shell.textColour = colourFrom(file.readNumber(), 15);
+        shell.backgroundColour = colourFrom(file.readNumber(), 7);
+        file.close();
+    } catch (const DeviceError&) {
+        shell.colourFileMissing = true;
+    }
+}
+
+// Waits for a drive letter; Esc ends the run while no drive has been tried yet.
+char askDriveLetter(App& app) {
+    Console& c = app.console;
+    c.showCursor(false);
+    c.printAt(23, 4, " What Drive Will Hold Your TEST    ");
+    c.printAt(24, 4, " Data Base? (Please Enter A - Z)   ");
+    while (true) {
+        const std::string key = upperKey(c.readKey());
+        if (key.empty()) continue;
+        if (key == keys::esc && app.shell.dataPath.empty()) quitProgram(app);
+        if (isDriveLetter(key)) return key[0];
+        wrongKeyTone(c);
+    }
+}
+
+// The catalogue of the new drive, made when it is missing. False when the drive cannot be
+// read at all (not ready, no disk).
+bool catalogueReadable(App& app) {
+    try {
+        readCatalogue(app);
+    } catch (const DeviceError& error) {
+        // Whatever the failed read left open goes, so that every retry starts clean.
+        app.closeAllFiles();
+        if (error.code != errc::fileNotFound) return false;
+        makeFreshCatalogue(app);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string dataPathFromCommandLine(std::string_view commandLine) {
+    const std::size_t slash = commandLine.find('/');
+    if (slash == std::string_view::npos || slash + 1 == commandLine.size()) return {};
+    std::string path(commandLine.substr(slash + 1));
+    if (path.back() != '\\') path += '\\';
+    for (char& ch : path)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    const std::size_t first = path.find_first_not_of(' ');
+    const std::size_t last = path.find_last_not_of(' ');
+    if (first == std::string::npos) return {};
+    return path.substr(first, last - first + 1);
+}
+
+void continueStartUpAtDriveQuestion(App& app) {
+    Console& c = app.console;
+    while (true) {
+        const char letter = askDriveLetter(app);
+        app.shell.dataPath = std::string(1, letter) + ":\\";
+        if (catalogueReadable(app)) break;
+        // dataPath keeps the failed drive, so Esc no longer ends the run from here on.
+        c.printAt(23, 4, std::string(" Sorry... Drive '") + letter + "' isn't ready..");
+        c.printAt(24, 4, "   Press any Key to Continue...    ");
+        waitAnyKey(c);
+    }
+    if (!readOrRecreateScoreCounter(app)) return;
+    const char drive = app.shell.dataPath[0];
+    if (drive == 'A' || drive == 'B') return;
+    c.setWidth(80);
+    runDriveDirectoryScreen(app);
+}
+
+void startUp(App& app, StartUpFrom from) {
+    if (from == StartUpFrom::commandLine) {
+        app.shell.versionText = "3.60";
+        app.shell.dataPath = dataPathFromCommandLine(app.settings.commandLine);
+        if (!app.shell.dataPath.empty()) proveWritable(app);
+    } else {
+        app.shell.dataPath.clear();
+    }
+    readColourFile(app);
+    if (!app.shell.dataPath.empty()) return;
+
+    showTitleScreen(app);
+    if (app.shell.colourFileMissing) {
+        Console& c = app.console;
+        c.showCursor(false);
+        c.printAt(24, 4, "Do You have a Color Monitor? [Y/N] ");
+        if (waitYesNo(c) == "Y") {
+            app.shell.textColour = 15;
+            app.shell.backgroundColour = 1;
+            // Esc there keeps the colours for this run and goes to the menu with no drive.
+            if (runColourScreen(app) == ColourExit::escaped) return;
+        } else {
+            saveColourFile(app);
+        }
+    }
+    continueStartUpAtDriveQuestion(app);
+}
+
+}  // namespace sk
