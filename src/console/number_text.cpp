@@ -89,11 +89,19 @@ std::string digitsText(const Decimal& d) {
     const int n = static_cast<int>(d.digits.size());
     const int decimals = std::max(0, n - d.pointPos);
     if (d.pointPos <= significantDigits && decimals <= significantDigits) {
-        return wholeDigits(d) + (decimals > 0 ? "." + fractionDigits(d, decimals) : "");
+        std::string out = wholeDigits(d);
+        if (decimals > 0) {
+            out += '.';
+            out += fractionDigits(d, decimals);
+        }
+        return out;
     }
     const int exponent = d.pointPos - 1;
     std::string out(1, d.digits[0]);
-    if (n > 1) out += "." + d.digits.substr(1);
+    if (n > 1) {
+        out += '.';
+        out.append(d.digits, 1);
+    }
     out += exponent < 0 ? "E-" : "E+";
     if (std::abs(exponent) < 10) out += '0';
     return out + std::to_string(std::abs(exponent));
