@@ -1,0 +1,598 @@
+#include "console/terminal_backend.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/program_exit.h"
+
+// term.h defines these as macros for the capability names; they clash with ordinary words.
+#undef lines
+#undef columns
+#undef bell
+#undef tone
+
+namespace sk {
+namespace {
+
+// What the signal handlers share with the program. Lock-free atomics and plain data written
+// before the handlers are installed: both are safe to touch from a handler.
+std::atomic<int> exitSignal{0};
+std::atomic<bool> resizeSignal{false};
+std::atomic<bool> crashRestoreDone{false};
+char crashRestoreText[512];
+std::size_t crashRestoreLength = 0;
+struct termios savedTermios;  // as the terminal was before the program took it
+bool termiosSaved = false;
+
+constexpr int exitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+extern "C" void onExitSignal(int signal) {
+    exitSignal.store(signal);
+}
+extern "C" void onResizeSignal(int) {
+    resizeSignal.store(true);
+}
+
+// Gives the terminal back as well as a dying process can, then dies of the same signal.
+extern "C" void onCrashSignal(int signal) {
+    if (!crashRestoreDone.exchange(true)) {
+        if (crashRestoreLength > 0) {
+            ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
+            (void)written;
+        }
+        if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    }
+    raise(signal);  // the handler was reset to the default on entry
+}
+
+// A terminfo string without its padding marks ($<5>), or "" when the terminal lacks it.
+std::string terminfoText(const char* name) {
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    std::string out;
+    for (const char* p = value; *p;) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = std::strchr(p, '>');
+            if (close) {
+                p = close + 1;
+                continue;
+            }
+        }
+        out += *p++;
+    }
+    return out;
+}
+
+void writeAll(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// PC palette number (0 black, 1 blue, ... 6 brown, 7 light grey; 8 to 15 the bright ones)
+// to the curses colour number, whose order has red and blue swapped.
+short cursesColour(int pc) {
+    static constexpr short base[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    return static_cast<short>(base[pc & 7] + ((pc & 8) ? 8 : 0));
+}
+
+// Plain ASCII stand-ins for the code page's glyphs, where the terminal can show no better.
+// clang-format off
+constexpr std::string_view asciiLookalikes =
+    " oo****.#o#mfdd*><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--24!<>###|++++++|+++++"
+    "++++-++++++++-+++++++++++++#####"
+    "aBGpEsutFOOdfenn=+><()/~o..vn2# ";
+// clang-format on
+static_assert(asciiLookalikes.size() == 256);
+
+// The line-drawing character of the terminal's alternate set for the box-drawing codes
+// 179 to 218 (single and double lines alike), or 0 for the block and shading codes.
+// clang-format off
+chtype lineDrawing(int code) {
+    switch (code) {
+        case 179: case 186: return ACS_VLINE;
+        case 196: case 205: return ACS_HLINE;
+        case 180: case 181: case 182: case 185: return ACS_RTEE;
+        case 195: case 198: case 199: case 204: return ACS_LTEE;
+        case 193: case 202: case 207: case 208: return ACS_BTEE;
+        case 194: case 203: case 209: case 210: return ACS_TTEE;
+        case 197: case 206: case 215: case 216: return ACS_PLUS;
+        case 183: case 184: case 187: case 191: return ACS_URCORNER;
+        case 188: case 189: case 190: case 217: return ACS_LRCORNER;
+        case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+        case 201: case 213: case 214: case 218: return ACS_ULCORNER;
+        case 219: return ACS_BLOCK;
+        case 176: return ACS_BOARD;
+        case 177: case 178: return ACS_CKBOARD;
+        case 16: case 26: return ACS_RARROW;
+        case 17: case 27: return ACS_LARROW;
+        case 24: case 30: return ACS_UARROW;
+        case 25: case 31: return ACS_DARROW;
+        case 7: case 249: case 250: return ACS_BULLET;
+        case 241: return ACS_PLMINUS;
+        case 242: return ACS_GEQUAL;
+        case 243: return ACS_LEQUAL;
+        case 227: return ACS_PI;
+        case 248: return ACS_DEGREE;
+        case 156: return ACS_STERLING;
+        case 254: return ACS_BULLET;
+        default: return 0;
+    }
+}
+// clang-format on
+
+void setAction(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, old);
+}
+
+}  // namespace
+
+void TerminalGuard::restore() {
+    while (!undo_.empty()) {
+        auto undo = std::move(undo_.back());
+        undo_.pop_back();
+        undo();
+    }
+}
+
+bool TerminalBackend::terminalAvailable(std::string& why) {
+    if (!isatty(STDIN_FILENO)) {
+        why = "standard input is not a terminal; run the program in a terminal window";
+        return false;
+    }
+    if (!isatty(STDOUT_FILENO)) {
+        why = "standard output is not a terminal; run the program in a terminal window";
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        why = "the terminal type is not set (the TERM environment variable is empty)";
+        return false;
+    }
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+        why = std::string("the terminal type '") + term + "' is unknown to this system";
+        return false;
+    }
+    del_curterm(cur_term);
+    return true;
+}
+
+TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+
+    // The terminal's own settings, to go back to whatever happens.
+    struct termios original {};
+    if (tcgetattr(STDIN_FILENO, &original) != 0)
+        throw std::runtime_error("cannot read the terminal settings");
+    guard_.onRestore([original] { tcsetattr(STDIN_FILENO, TCSADRAIN, &original); });
+
+    // Installed before curses starts, so that it leaves these signals to us. SA_RESTART
+    // keeps reads and writes going; poll and nanosleep return early on a signal regardless.
+    exitSignal.store(0);
+    resizeSignal.store(false);
+    auto oldActions = std::make_shared<std::vector<std::pair<int, struct sigaction>>>();
+    for (int signal : exitSignals) {
+        struct sigaction old {};
+        setAction(signal, onExitSignal, SA_RESTART, &old);
+        oldActions->emplace_back(signal, old);
+    }
+    {
+        struct sigaction old {};
+        setAction(SIGWINCH, onResizeSignal, SA_RESTART, &old);
+        oldActions->emplace_back(SIGWINCH, old);
+    }
+    guard_.onRestore([oldActions] {
+        for (auto& [signal, old] : *oldActions) sigaction(signal, &old, nullptr);
+    });
+
+    curses_ = newterm(nullptr, stdout, stdin);
+    if (curses_ == nullptr) throw std::runtime_error("cannot start the terminal screen");
+    guard_.onRestore([this] {
+        endwin();
+        delscreen(curses_);
+        curses_ = nullptr;
+        closed_ = true;
+    });
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    typeahead(-1);  // otherwise waiting input cuts screen updates short
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+    cursorMode_ = 0;
+    if (has_colors()) {
+        start_color();
+        // Pair 0 is what curses returns to after every update: make it the program's usual
+        // bright white on black, so that a changed cell in those colours costs no colour
+        // changes on the wire.
+        if (COLORS >= 16) {
+            assume_default_colors(cursesColour(15), cursesColour(0));
+            defaultPair_ = cursesColour(15) * 256 + cursesColour(0);
+        } else {
+            defaultPair_ = cursesColour(7) * 256 + cursesColour(0);
+        }
+    }
+
+    // Raw mode as the keys need it: no flow control, no signals from keys, CR stays CR.
+    struct termios keys {};
+    tcgetattr(STDIN_FILENO, &keys);
+    keys.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    keys.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &keys);
+    def_prog_mode();
+
+    // What a crash writes: normal attributes, the cursor shown, the normal screen back.
+    std::string restoreText =
+        terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") + "\r\n";
+    crashRestoreLength = std::min(restoreText.size(), sizeof crashRestoreText);
+    std::memcpy(crashRestoreText, restoreText.data(), crashRestoreLength);
+    savedTermios = original;
+    termiosSaved = true;
+    crashRestoreDone.store(false);
+    auto oldCrashActions = std::make_shared<std::vector<std::pair<int, struct sigaction>>>();
+    for (int signal : crashSignals) {
+        struct sigaction old {};
+        setAction(signal, onCrashSignal, SA_RESETHAND, &old);
+        oldCrashActions->emplace_back(signal, old);
+    }
+    guard_.onRestore([oldCrashActions] {
+        for (auto& [signal, old] : *oldCrashActions) sigaction(signal, &old, nullptr);
+        crashRestoreLength = 0;
+        termiosSaved = false;
+    });
+
+    // One glyph per code: Unicode where the locale can show it in one column, else the
+    // terminal's line drawing or an ASCII look-alike.
+    glyphs_.assign(256, L' ');
+    fallbacks_.assign(256, ' ');
+    for (int code = 0; code < 256; ++code) {
+        auto glyph = static_cast<wchar_t>(cp437ToUnicode(static_cast<std::uint8_t>(code)));
+        char ascii = asciiLookalikes[code];
+        glyphs_[static_cast<std::size_t>(code)] =
+            utf8_ && wcwidth(glyph) == 1 ? glyph : static_cast<wchar_t>(ascii);
+        chtype line = (code >= 128 || code < 32) ? lineDrawing(code) : 0;
+        fallbacks_[static_cast<std::size_t>(code)] =
+            line ? static_cast<unsigned>(line) : static_cast<unsigned char>(ascii);
+    }
+    erase();
+    clearok(curscr, TRUE);
+}
+
+TerminalBackend::~TerminalBackend() {
+    guard_.restore();
+}
+
+void TerminalBackend::actOnSignals() {
+    if (closed_) return;
+    if (int signal = exitSignal.load()) {
+        guard_.restore();
+        throw ProgramExit{128 + signal};
+    }
+    if (resizeSignal.exchange(false)) resize();
+}
+
+void TerminalBackend::hangUp() {
+    exitSignal.store(SIGHUP);
+    actOnSignals();
+}
+
+void TerminalBackend::resize() {
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        resize_term(size.ws_row, size.ws_col);
+    shown_ = false;
+    noticeShown_ = false;
+}
+
+bool TerminalBackend::fitsOnTerminal(const Screen& screen) const {
+    return LINES >= Screen::rows && COLS >= std::max(80, screen.width());
+}
+
+void TerminalBackend::showSizeNotice(const Screen& screen) {
+    std::string text = "Please enlarge the terminal to " +
+                       std::to_string(std::max(80, screen.width())) + "x" +
+                       std::to_string(Screen::rows);
+    if (static_cast<int>(text.size()) > COLS)
+        text.resize(static_cast<std::size_t>(std::max(COLS, 0)));
+    attr_set(A_NORMAL, 0, nullptr);
+    erase();
+    mvaddstr(std::max(LINES / 2, 0), std::max((COLS - static_cast<int>(text.size())) / 2, 0),
+             text.c_str());
+    leaveok(stdscr, TRUE);
+    curs_set(0);
+    cursorMode_ = 0;
+    clearok(curscr, TRUE);
+    refresh();
+}
+
+void TerminalBackend::present(const Screen& screen) {
+    if (closed_) return;
+    actOnSignals();
+    if (!fitsOnTerminal(screen)) {
+        if (!noticeShown_) showSizeNotice(screen);
+        noticeShown_ = true;
+        shown_ = false;
+        last_ = screen;
+        return;
+    }
+    noticeShown_ = false;
+
+    bool full = !shown_ || last_.width() != screen.width();
+    if (!full && screen == last_) return;  // nothing to send
+    bool changed = full;
+    if (full) {
+        attr_set(A_NORMAL, 0, nullptr);
+        erase();
+        clearok(curscr, TRUE);
+    }
+    for (int row = 1; row <= Screen::rows; ++row) {
+        for (int column = 1; column <= screen.width(); ++column) {
+            const Cell& cell = screen.at(row, column);
+            if (!full && cell == last_.at(row, column)) continue;
+            drawCell(row, column, cell);
+            changed = true;
+        }
+    }
+    if (full || screen.cursor() != last_.cursor()) changed = true;
+    placeCursor(screen.cursor());
+    if (changed) refresh();
+    last_ = screen;
+    shown_ = true;
+}
+
+void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
+    unsigned attributes = A_NORMAL;
+    short pair = 0;
+    colourFor(cell.fg, cell.bg, attributes, pair);
+    if (utf8_) {
+        wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
+        cchar_t wide;
+        setcchar(&wide, text, attributes, pair, nullptr);
+        mvadd_wch(row - 1, column - 1, &wide);
+    } else {
+        attr_set(attributes, pair, nullptr);
+        mvaddch(row - 1, column - 1, fallbacks_[cell.ch]);
+    }
+}
+
+void TerminalBackend::placeCursor(const Cursor& cursor) {
+    // The scan lines say the shape: a cursor from the top half down is a block.
+    int mode = !cursor.visible ? 0 : cursor.firstScanLine <= 3 ? 2 : 1;
+    if (mode != cursorMode_) {
+        if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+        cursorMode_ = mode;
+    }
+    leaveok(stdscr, cursor.visible ? FALSE : TRUE);
+    if (cursor.visible) move(cursor.row - 1, cursor.column - 1);
+}
+
+void TerminalBackend::colourFor(int fg, int bg, unsigned& attributes, short& pair) {
+    fg &= 15;
+    bg &= 15;
+    attributes = A_NORMAL;
+    if (!has_colors()) {
+        // Monochrome: a coloured background becomes reverse video, bright text bold.
+        if (bg != 0) attributes |= A_REVERSE;
+        if (fg >= 8) attributes |= A_BOLD;
+        pair = 0;
+        return;
+    }
+    if (COLORS >= 16) {
+        pair = pairFor(cursesColour(fg), cursesColour(bg));
+        return;
+    }
+    // Eight colours: bright text by bold, bright backgrounds by their dark counterpart, and
+    // text that would vanish into that background in a colour that stands out from it.
+    // Dark grey so replaced stays light grey, without the bold that would make it white.
+    int base = fg & 7;
+    int back = bg & 7;
+    bool replaced = base == back && fg != bg;
+    if (replaced) base = (back == 0 || back == 1 || back == 4 || back == 5) ? 7 : 0;
+    if (fg >= 8 && !(replaced && fg == 8)) attributes |= A_BOLD;
+    pair = pairFor(cursesColour(base), cursesColour(back));
+}
+
+short TerminalBackend::pairFor(short fg, short bg) {
+    int key = fg * 256 + bg;
+    if (key == defaultPair_) return 0;
+    auto found = pairs_.find(key);
+    if (found != pairs_.end()) return found->second;
+    if (nextPair_ >= COLOR_PAIRS || nextPair_ >= 32767) return 0;  // out of pairs
+    short pair = nextPair_++;
+    init_pair(pair, fg, bg);
+    pairs_[key] = pair;
+    return pair;
+}
+
+std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
+    if (closed_) return {};
+    actOnSignals();
+    if (decoder_.hasKeys()) return decoder_.takeKeys();
+
+    double now = monotonicSeconds();
+    const double end = now + std::max(waitMs, 0) / 1000.0;
+    for (;;) {
+        double until = end;
+        if (auto deadline = decoder_.nextDeadline()) until = std::min(until, *deadline);
+        int timeout = static_cast<int>(std::ceil(std::max(until - now, 0.0) * 1000.0));
+        struct pollfd input {
+            STDIN_FILENO, POLLIN, 0
+        };
+        int ready = poll(&input, 1, timeout);
+        now = monotonicSeconds();
+        if (ready < 0) {
+            if (errno != EINTR) hangUp();
+            actOnSignals();
+            return decoder_.takeKeys();  // a resize: let the caller draw again at once
+        }
+        if (ready > 0) {
+            if (input.revents & POLLIN) {
+                unsigned char buffer[256];
+                ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n > 0) {
+                    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
+                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                    hangUp();
+                }
+            } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                hangUp();
+            }
+        }
+        decoder_.tick(now);
+        if (decoder_.hasKeys()) return decoder_.takeKeys();
+        if (now >= end) return {};
+    }
+}
+
+double TerminalBackend::localTime() {
+    using namespace std::chrono;
+    auto now = system_clock::now().time_since_epoch();
+    auto whole = duration_cast<seconds>(now);
+    if (whole > now) whole -= seconds(1);
+    std::time_t t = static_cast<std::time_t>(whole.count());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<double>(whole.count() + local.tm_gmtoff) +
+           duration<double>(now - whole).count();
+}
+
+double TerminalBackend::monotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TerminalBackend::tone(int hz, double ticks) {
+    if (closed_) return;
+    if (hz > 0 && bell_) beep();
+    double seconds = std::max(ticks, 0.0) / ticksPerSecond;
+    struct timespec left {};
+    left.tv_sec = static_cast<time_t>(seconds);
+    left.tv_nsec = static_cast<long>((seconds - static_cast<double>(left.tv_sec)) * 1e9);
+    // A signal cuts the sleep short; the rest is slept unless the program must stop.
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && exitSignal.load() == 0) {
+    }
+}
+
+void TerminalBackend::writeScreenText(const Screen& screen) {
+    std::string text = terminfoText("clear");
+    if (text.empty()) text = "\x1b[H\x1b[2J";
+    const Cursor& cursor = screen.cursor();
+    for (int row = 1; row <= cursor.row; ++row) {
+        int lastColumn = row < cursor.row ? screen.width() : cursor.column - 1;
+        std::string line;
+        for (int column = 1; column <= lastColumn; ++column) {
+            std::uint8_t code = screen.at(row, column).ch;
+            if (utf8_) {
+                appendUtf8(line, glyphs_[code]);
+            } else {
+                line += asciiLookalikes[code];
+            }
+        }
+        if (row < cursor.row) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            line += '\n';
+        }
+        text += line;
+    }
+    writeAll(text);
+}
+
+void TerminalBackend::runCommandShell() {
+    if (closed_) return;
+    actOnSignals();
+    def_prog_mode();
+    endwin();
+    if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
+    if (shown_) writeScreenText(last_);
+
+    const char* shell = std::getenv("SHELL");
+    if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+
+    // Like system(): the interpreter gets Ctrl+C and Ctrl+\, this process waits them out.
+    struct sigaction oldInt {
+    }, oldQuit{};
+    setAction(SIGINT, SIG_IGN, 0, &oldInt);
+    setAction(SIGQUIT, SIG_IGN, 0, &oldQuit);
+    pid_t child = fork();
+    if (child == 0) {
+        for (int signal :
+             {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+            setAction(signal, SIG_DFL, 0, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execl(shell, shell, static_cast<char*>(nullptr));
+        std::string message =
+            std::string("cannot start ") + shell + ": " + std::strerror(errno) + "\n";
+        ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+        (void)written;
+        _exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // A shell with job control may leave its own process group in the foreground.
+    if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
+        struct sigaction oldTtou {};
+        setAction(SIGTTOU, SIG_IGN, 0, &oldTtou);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        sigaction(SIGTTOU, &oldTtou, nullptr);
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+
+    reset_prog_mode();
+    decoder_ = KeyDecoder{};
+    resizeSignal.store(true);  // the size may have changed meanwhile; everything is drawn again
+    shown_ = false;
+    noticeShown_ = false;
+    cursorMode_ = -1;
+}
+
+}  // namespace sk

@@ -1,0 +1,357 @@
+// The built program on a real terminal: tmux runs it at 80x25, types keys and reads the pane.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/temp_folder.h"
+#include "terminal/tmux_session.h"
+
+namespace sk {
+namespace {
+
+using test::TmuxSession;
+
+const std::string menuTitle = "M A I N     M E N U";
+const std::string shellMessage = "Entering into the 'DOS' environment. Type EXIT to return to";
+const std::string prompt = "sk-shell> ";
+const std::string promptShown = "sk-shell>";  // the pane drops trailing blanks
+
+// The pane's rows as CP437 bytes, 80 to a row, so that a column is an index. The clock on
+// row 3 is blanked out: it may tick between two looks.
+std::vector<std::string> screenRows(const TmuxSession& session) {
+    std::vector<std::string> rows;
+    for (const auto& line : session.rows()) {
+        std::string row = utf8ToCp437(line);
+        row.resize(80, ' ');
+        rows.push_back(row);
+    }
+    rows.resize(25, std::string(80, ' '));
+    rows[2].replace(64, 8, "hh:mm:ss");
+    return rows;
+}
+
+std::string dump(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const auto& row : rows) out += cp437ToUtf8(row) + "\n";
+    return out;
+}
+
+// Words of `stty -a`: "icanon" is on, "-icanon" off.
+std::set<std::string> sttyWords(const std::filesystem::path& file) {
+    std::set<std::string> words;
+    std::istringstream in(test::readBytes(file));
+    for (std::string word; in >> word;) words.insert(word);
+    return words;
+}
+
+// The fields of /proc/PID/stat from the third (the state) on; empty when the process is gone.
+std::vector<std::string> statFields(int pid) {
+    std::string stat = test::readBytes("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream in(stat.substr(close + 1));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+// The running processes whose parent is parent.
+std::vector<int> childrenOf(int parent) {
+    std::vector<int> children;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        auto fields = statFields(std::stoi(name));
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1] == std::to_string(parent))
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A process that is gone or has ended (a zombie).
+bool processEnded(int pid) {
+    auto fields = statFields(pid);
+    return fields.empty() || fields[0] == "Z";
+}
+
+// How a process ended: its exit status, or 128 + the signal; -1 while it runs. A zombie's
+// status is read from the kernel, as tmux may be slow to collect it.
+int exitStatusOf(int pid, const TmuxSession& session) {
+    auto fields = statFields(pid);
+    if (fields.empty()) return session.exitStatus();
+    if (fields[0] != "Z" || fields.size() < 50) return -1;
+    int status = std::stoi(fields[49]);  // the exit_code field, as waitpid reports it
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
+        std::filesystem::create_directories(folder_.path() / "c");
+    }
+
+    // The settings every run gets: a terminal of 256 colours in a UTF-8 locale, the bell on,
+    // a plain command interpreter with a prompt of its own, and data only in the test folder.
+    std::string environment(const std::string& locale = "C.UTF-8",
+                            const std::string& term = "xterm-256color") const {
+        const std::string home = folder_.path().string();
+        return "env TERM=" + term + " LANG=" + locale + " LC_ALL=" + locale +
+               " SCHOLARKEEP_BELL=1 SHELL=/bin/sh ENV= PS1=" + test::shellQuote(prompt) +
+               " HOME=" + test::shellQuote(home) +
+               " XDG_DATA_HOME=" + test::shellQuote(home + "/data");
+    }
+    std::string programCommand() const {
+        return test::shellQuote(SCHOLARKEEP_BINARY) + " --drive " +
+               test::shellQuote("C=" + (folder_.path() / "c").string()) + " " +
+               test::shellQuote("/C:\\");
+    }
+
+    // The program alone in the pane, at its main menu.
+    void startAtMenu(const std::string& locale = "C.UTF-8",
+                     const std::string& term = "xterm-256color") {
+        session_ = std::make_unique<TmuxSession>(
+            "exec " + environment(locale, term) + " " + programCommand(), folder_.path());
+        ASSERT_TRUE(session_->started());
+        ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    }
+
+    // A command interpreter in the pane, waiting at its prompt.
+    void startShell() {
+        session_ =
+            std::make_unique<TmuxSession>("exec " + environment() + " /bin/sh", folder_.path());
+        ASSERT_TRUE(session_->started());
+        ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+    }
+
+    void type(const std::string& line) {
+        session_->sendText(line);
+        session_->sendKeys({"Enter"});
+    }
+
+    bool rowIs(const std::string& text) const {
+        for (const auto& row : session_->rows())
+            if (row == text) return true;
+        return false;
+    }
+
+    test::TempFolder folder_;
+    std::unique_ptr<TmuxSession> session_;
+};
+
+TEST_F(TerminalTest, MainMenuShowsItsFrameInPlace) {
+    startAtMenu();
+    auto rows = screenRows(*session_);
+    SCOPED_TRACE(dump(rows));
+    EXPECT_EQ(rows[1], std::string(4, ' ') + "\xC9" + std::string(69, '\xCD') + "\xBB" + "     ");
+    EXPECT_EQ(rows[2].substr(4, 1), "\xBA");
+    EXPECT_EQ(rows[2].substr(30, menuTitle.size()), menuTitle);
+    EXPECT_EQ(rows[2].substr(74, 1), "\xBA");
+    EXPECT_EQ(rows[3].substr(4, 1), "\xC7");
+    EXPECT_EQ(rows[3].substr(39, 1), "\xC2");
+    EXPECT_EQ(rows[3].substr(74, 1), "\xB6");
+    EXPECT_EQ(rows[10].substr(39, 1), "\xB3");
+    EXPECT_EQ(rows[21].substr(39, 1), "\xC1");
+    EXPECT_EQ(rows[22].substr(31, 15), "Q. QUIT Program");
+    EXPECT_EQ(rows[23], std::string(4, ' ') + "\xC8" + std::string(69, '\xCD') + "\xBC" + "     ");
+    EXPECT_EQ(rows[24], std::string(80, ' '));
+
+    // Bright white on black, and no cursor standing about.
+    std::string coloured = session_->capture(true);
+    std::string frameRow = coloured.substr(coloured.find('\n') + 1);
+    frameRow = frameRow.substr(0, frameRow.find('\n'));
+    EXPECT_NE(frameRow.find("\x1b[97m"), std::string::npos) << frameRow;
+    EXPECT_NE(frameRow.find("\x1b[40m"), std::string::npos) << frameRow;
+    EXPECT_EQ(session_->format("#{cursor_flag}"), "0");
+}
+
+TEST_F(TerminalTest, EightColourTerminalShowsBrightWhiteAsBold) {
+    startAtMenu("C.UTF-8", "xterm");
+    std::string coloured = session_->capture(true);
+    std::string frameRow = coloured.substr(coloured.find('\n') + 1);
+    frameRow = frameRow.substr(0, frameRow.find('\n'));
+    EXPECT_NE(frameRow.find("\x1b[1m"), std::string::npos) << frameRow;
+    EXPECT_NE(frameRow.find("\x1b[37m"), std::string::npos) << frameRow;
+    EXPECT_NE(frameRow.find("\x1b[40m"), std::string::npos) << frameRow;
+    EXPECT_EQ(frameRow.find("\x1b[97m"), std::string::npos) << frameRow;
+    EXPECT_EQ(screenRows(*session_)[1].substr(4, 1), "\xC9");
+}
+
+TEST_F(TerminalTest, WrongKeysRingTheBellAndLeaveTheScreenAlone) {
+    startAtMenu();
+    const auto before = screenRows(*session_);
+    ASSERT_EQ(session_->bellCount(), 0);
+
+    // Each of these is one key, and none is a choice: one bell each, nothing else. A sequence
+    // read as text would ring more often ("[") or open a screen ("A" is a choice); Ctrl+C
+    // and Ctrl+Z would stop the program and Ctrl+S the output, were they not keys.
+    const std::vector<std::string> keys = {"Up",     "Home", "End", "C-Left", "F5",  "M-x",
+                                           "Escape", "C-c",  "C-s", "C-z",    "C-y", "Enter"};
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        session_->sendKeys({keys[i]});
+        int expected = static_cast<int>(i) + 1;
+        EXPECT_TRUE(test::waitUntil([&] { return session_->bellCount() >= expected; }, 5))
+            << "no bell for " << keys[i];
+        EXPECT_EQ(session_->bellCount(), expected) << "after " << keys[i];
+    }
+    // Late bells would be keys that leaked.
+    EXPECT_FALSE(test::waitUntil(
+        [&] { return session_->bellCount() > static_cast<int>(keys.size()); }, 0.3));
+    EXPECT_EQ(dump(screenRows(*session_)), dump(before));
+}
+
+TEST_F(TerminalTest, AltDOpensTheCommandShellAndExitComesBack) {
+    startAtMenu();
+    const auto menu = screenRows(*session_);
+
+    session_->sendKeys({"M-d"});
+    ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+    auto rows = session_->rows();
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], shellMessage);
+    EXPECT_EQ(rows[1], "The Scholarkeep.");
+    EXPECT_EQ(rows[2], "");
+    EXPECT_EQ(rows[3].rfind(promptShown, 0), 0u) << session_->capture();
+
+    // The interpreter works as usual: it echoes and runs what is typed.
+    type("echo in-the-shell");
+    EXPECT_TRUE(test::waitUntil([&] { return rowIs("in-the-shell"); })) << session_->capture();
+
+    type("exit");
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    EXPECT_TRUE(test::waitUntil([&] { return screenRows(*session_) == menu; }))
+        << dump(screenRows(*session_));
+    EXPECT_EQ(session_->format("#{cursor_flag}"), "0");
+}
+
+TEST_F(TerminalTest, QuitGivesTheTerminalBackAsItWas) {
+    startShell();
+    const auto before = folder_.path() / "stty-before.txt";
+    const auto after = folder_.path() / "stty-after.txt";
+    type("stty -a > " + test::shellQuote(before.string()) + "; " + programCommand() +
+         "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+
+    session_->sendKeys({"q"});
+    ASSERT_TRUE(test::waitUntil([&] { return rowIs("status=0"); })) << session_->capture();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::filesystem::exists(after) && !test::readBytes(after).empty(); }));
+    auto words = sttyWords(after);
+    for (const char* flag : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        EXPECT_TRUE(words.count(flag)) << flag << " is off:\n" << test::readBytes(after);
+    }
+    EXPECT_EQ(test::readBytes(after), test::readBytes(before));
+
+    // Back at the prompt, typing is echoed and runs.
+    type("echo back-again");
+    EXPECT_TRUE(test::waitUntil([&] { return rowIs("back-again"); })) << session_->capture();
+}
+
+TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
+    // Told to stop, the program ends with 128 + the signal; on a crash it dies of the
+    // signal, but only after it has put the terminal's settings back.
+    for (int signal : {SIGTERM, SIGINT, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        startShell();
+        const auto after = folder_.path() / ("stty-after-" + std::to_string(signal) + ".txt");
+        type("ulimit -c 0; " + programCommand() + "; echo \"status=$?\"; stty -a > " +
+             test::shellQuote(after.string()));
+        ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+
+        std::vector<int> program;
+        ASSERT_TRUE(test::waitUntil([&] {
+            program = childrenOf(std::stoi(session_->format("#{pane_pid}")));
+            return program.size() == 1;
+        }));
+        kill(program[0], signal);
+        const std::string status = "status=" + std::to_string(128 + signal);
+        ASSERT_TRUE(test::waitUntil([&] { return rowIs(status); })) << session_->capture();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+        auto words = sttyWords(after);
+        EXPECT_TRUE(words.count("icanon") && words.count("echo") && words.count("isig"))
+            << test::readBytes(after);
+        // The normal screen is back, with the command line typed before.
+        EXPECT_EQ(session_->capture().find(menuTitle), std::string::npos) << session_->capture();
+    }
+}
+
+TEST_F(TerminalTest, HangUpEndsTheProgram) {
+    startAtMenu();
+    int pid = std::stoi(session_->format("#{pane_pid}"));
+    ASSERT_FALSE(processEnded(pid));
+
+    // The signal on its own ...
+    kill(pid, SIGHUP);
+    ASSERT_TRUE(test::waitUntil([&] { return exitStatusOf(pid, *session_) >= 0; }))
+        << session_->capture();
+    EXPECT_EQ(exitStatusOf(pid, *session_), 129);
+
+    // ... and a terminal that really goes away.
+    startAtMenu();
+    pid = std::stoi(session_->format("#{pane_pid}"));
+    session_->tmux({"kill-pane"});
+    EXPECT_TRUE(test::waitUntil([&] { return processEnded(pid); })) << "still running: " << pid;
+}
+
+TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItFits) {
+    startAtMenu();
+    const auto menu = screenRows(*session_);
+
+    session_->tmux({"resize-window", "-x", "60", "-y", "20"});
+    ASSERT_TRUE(session_->waitFor("Please enlarge the terminal to 80x25")) << session_->capture();
+    EXPECT_EQ(session_->capture().find("M A I N"), std::string::npos);
+
+    session_->tmux({"resize-window", "-x", "80", "-y", "25"});
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    EXPECT_TRUE(test::waitUntil([&] { return screenRows(*session_) == menu; }))
+        << dump(screenRows(*session_));
+}
+
+TEST_F(TerminalTest, LocaleWithoutUtf8DrawsTheFrameWithLineDrawing) {
+    startAtMenu("C");
+    // The pane keeps line-drawing cells as the letters of the terminal's alternate set,
+    // shifted in with SO and out with SI; the colours are left out here.
+    std::string pane;
+    std::string coloured = session_->capture(true);
+    for (std::size_t i = 0; i < coloured.size(); ++i) {
+        if (coloured[i] == '\x1b') {
+            i = coloured.find('m', i);
+            if (i == std::string::npos) break;
+            continue;
+        }
+        pane += coloured[i];
+    }
+    SCOPED_TRACE(pane);
+    EXPECT_NE(pane.find("    \x0El" + std::string(69, 'q') + "k"), std::string::npos);
+    EXPECT_NE(pane.find("\x0Ex\x0F  "), std::string::npos);
+    EXPECT_NE(pane.find(menuTitle), std::string::npos);
+    EXPECT_NE(pane.find("Q. QUIT Program"), std::string::npos);
+    // Nothing else outside plain ASCII reaches the terminal.
+    for (unsigned char c : pane) EXPECT_LT(c, 0x80);
+}
+
+TEST(TerminalRequiredTest, RefusesToRunWithoutATerminal) {
+    test::TempFolder folder;
+    auto result = test::runCommand(
+        {SCHOLARKEEP_BINARY, "--drive", "C=" + folder.path().string(), "/C:\\"},
+        {"TERM=xterm-256color", "XDG_DATA_HOME=" + folder.path().string()}, "/dev/null", 20);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("terminal"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+}  // namespace
+}  // namespace sk
