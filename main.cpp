@@ -19,7 +19,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const sk::SettingsResult parsed = sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
+    const sk::SettingsResult parsed =
+        sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\nTry 'scholarkeep --help'.\n";
         return 2;

@@ -37,7 +37,7 @@ double secondsSince(Clock::time_point start) {
 
 // A console backend on the real clock that only counts how often the screen is shown.
 class CountingBackend : public sk::Backend {
-  public:
+public:
     void present(const sk::Screen&) override { ++presents; }
     std::vector<std::string> pollKeys(int) override { return {}; }
     double localTime() override { return monotonicSeconds(); }
@@ -47,7 +47,7 @@ class CountingBackend : public sk::Backend {
     bool supportsWidth40() const override { return true; }
     int presents = 0;
 
-  private:
+private:
     Clock::time_point start_ = Clock::now();
 };
 

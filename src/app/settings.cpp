@@ -9,8 +9,10 @@ namespace {
 
 bool setDrive(Settings& settings, const std::string& spec) {
     // X=DIR
-    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0]))) return false;
-    settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = spec.substr(2);
+    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+        return false;
+    settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] =
+        spec.substr(2);
     return true;
 }
 
@@ -36,12 +38,15 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         const std::string name = std::string("SCHOLARKEEP_DRIVE_") + letter;
         if (const char* value = getenv(name.c_str()); value && *value) s.drives[letter] = value;
     }
-    if (const char* value = getenv("SCHOLARKEEP_PRINTER"); value && *value) s.printer.destination = value;
+    if (const char* value = getenv("SCHOLARKEEP_PRINTER"); value && *value)
+        s.printer.destination = value;
     if (const char* value = getenv("SCHOLARKEEP_PRINTER_ENCODING"); value && *value) {
-        if (!setEncoding(s, value)) result.error = "SCHOLARKEEP_PRINTER_ENCODING must be utf-8 or cp437";
+        if (!setEncoding(s, value))
+            result.error = "SCHOLARKEEP_PRINTER_ENCODING must be utf-8 or cp437";
     }
     if (const char* value = getenv("SCHOLARKEEP_SUPPORT_PHONE")) s.supportPhone = value;
-    if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0") s.bell = false;
+    if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0")
+        s.bell = false;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -61,11 +66,13 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         } else if (arg == "--no-bell") {
             s.bell = false;
         } else if (arg == "--drive") {
-            if (value(v) && !setDrive(s, v)) result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
+            if (value(v) && !setDrive(s, v))
+                result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
         } else if (arg == "--printer") {
             if (value(v)) s.printer.destination = v;
         } else if (arg == "--printer-encoding") {
-            if (value(v) && !setEncoding(s, v)) result.error = "--printer-encoding takes utf-8 or cp437";
+            if (value(v) && !setEncoding(s, v))
+                result.error = "--printer-encoding takes utf-8 or cp437";
         } else if (arg == "--support-phone") {
             if (value(v)) s.supportPhone = v;
         } else if (!arg.empty() && arg[0] == '/') {
@@ -90,13 +97,16 @@ std::string helpText() {
            "                            $XDG_DATA_HOME/scholarkeep/drives)\n"
            "  --printer DEST            a spool file, or |command       SCHOLARKEEP_PRINTER\n"
            "                            (default: scholarkeep-printer.txt)\n"
-           "  --printer-encoding ENC    utf-8 or cp437                  SCHOLARKEEP_PRINTER_ENCODING\n"
+           "  --printer-encoding ENC    utf-8 or cp437                  "
+           "SCHOLARKEEP_PRINTER_ENCODING\n"
            "  --support-phone TEXT      shown in error messages         SCHOLARKEEP_SUPPORT_PHONE\n"
            "  --no-bell                 silence the terminal bell       SCHOLARKEEP_BELL=0\n"
            "  --help                    show this text\n"
            "  --version                 show the version\n";
 }
 
-std::string versionText() { return "Scholarkeep PLUS 3.60\n"; }
+std::string versionText() {
+    return "Scholarkeep PLUS 3.60\n";
+}
 
 }  // namespace sk

@@ -15,7 +15,7 @@ namespace sk {
 
 struct Settings {
     std::map<char, std::filesystem::path> drives;  // drive letter (capital) -> host folder
-    std::filesystem::path dataHome;                 // where the other letters' folders live
+    std::filesystem::path dataHome;                // where the other letters' folders live
     PrinterSettings printer;
     std::string supportPhone;
     bool bell = true;

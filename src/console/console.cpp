@@ -57,7 +57,8 @@ bool splitNumbers(std::string_view text, std::string_view separators, std::size_
     std::size_t start = 0;
     while (true) {
         std::size_t stop = text.find_first_of(separators, start);
-        std::string_view part = text.substr(start, stop == std::string_view::npos ? text.npos : stop - start);
+        std::string_view part =
+            text.substr(start, stop == std::string_view::npos ? text.npos : stop - start);
         if (part.empty() || part.size() > maxDigits) return false;
         int value = 0;
         for (char c : part) {
@@ -150,7 +151,8 @@ std::string Console::inputLine(std::string_view prompt, LineForm form, bool stay
         } else if (item.find(',') != std::string::npos) {
             valid = false;
         }
-        if (valid && form == LineForm::number && !item.empty() && !parseWholeNumber(item)) valid = false;
+        if (valid && form == LineForm::number && !item.empty() && !parseWholeNumber(item))
+            valid = false;
         if (valid) {
             if (!stayOnRow) screen_.printLine();
             return item;
@@ -170,7 +172,9 @@ void Console::tone(int hz, int ticks) {
     backend_.tone(hz, ticks);
 }
 
-double Console::programTime() { return backend_.localTime() + clockOffset_; }
+double Console::programTime() {
+    return backend_.localTime() + clockOffset_;
+}
 
 double Console::secondsSinceMidnight() {
     const double t = programTime();
@@ -188,14 +192,16 @@ std::string Console::dateText() {
 std::string Console::timeText() {
     const int seconds = static_cast<int>(secondsSinceMidnight()) % 86400;
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
     return text;
 }
 
 void Console::setDate(std::string_view text) {
     std::vector<int> parts;
     const std::string_view entry = trimmed(text);
-    if (!splitNumbers(entry, "-/", 4, parts) || parts.size() != 3) throw DeviceError(errc::illegalArgument);
+    if (!splitNumbers(entry, "-/", 4, parts) || parts.size() != 3)
+        throw DeviceError(errc::illegalArgument);
     const std::size_t yearDigits = entry.size() - entry.find_last_of("-/") - 1;
     int month = parts[0], day = parts[1], year = parts[2];
     if (yearDigits == 2) {
@@ -203,17 +209,20 @@ void Console::setDate(std::string_view text) {
     } else if (yearDigits != 4) {
         throw DeviceError(errc::illegalArgument);
     }
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
+        day > daysInMonth(year, month))
         throw DeviceError(errc::illegalArgument);
     const double now = programTime();
     const double timeOfDay = now - std::floor(now / secondsPerDay) * secondsPerDay;
-    const double wanted = static_cast<double>(daysFromCivil(year, month, day)) * secondsPerDay + timeOfDay;
+    const double wanted =
+        static_cast<double>(daysFromCivil(year, month, day)) * secondsPerDay + timeOfDay;
     clockOffset_ += wanted - now;
 }
 
 void Console::setTime(std::string_view text) {
     std::vector<int> parts;
-    if (!splitNumbers(trimmed(text), ":", 2, parts) || parts.size() > 3) throw DeviceError(errc::illegalArgument);
+    if (!splitNumbers(trimmed(text), ":", 2, parts) || parts.size() > 3)
+        throw DeviceError(errc::illegalArgument);
     parts.resize(3, 0);
     if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59) throw DeviceError(errc::illegalArgument);
     const double now = programTime();

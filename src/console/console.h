@@ -93,7 +93,9 @@ inline const std::string enter = "\r";
 inline const std::string esc = "\x1b";
 inline const std::string backspace = "\b";
 inline const std::string tab = "\t";
-inline std::string extended(int scanCode) { return std::string(1, '\0') + char(scanCode); }
+inline std::string extended(int scanCode) {
+    return std::string(1, '\0') + char(scanCode);
+}
 inline const std::string up = extended(72);
 inline const std::string down = extended(80);
 inline const std::string left = extended(75);

@@ -49,7 +49,9 @@ const std::unordered_map<char32_t, std::uint8_t>& reverseTable() {
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t code) { return glyphs[code]; }
+char32_t cp437ToUnicode(std::uint8_t code) {
+    return glyphs[code];
+}
 
 std::optional<std::uint8_t> unicodeToCp437(char32_t ch) {
     if (ch >= 32 && ch < 127) return static_cast<std::uint8_t>(ch);

@@ -11,7 +11,7 @@
 namespace sk {
 
 class DataDirectory {
-  public:
+public:
     // configured: drive letter (either case) -> host folder. dataHome: where the folders of
     // the other letters live.
     DataDirectory(std::map<char, std::filesystem::path> configured, std::filesystem::path dataHome);
@@ -42,7 +42,7 @@ class DataDirectory {
     const std::map<char, std::filesystem::path>& configured() const { return configured_; }
     const std::filesystem::path& dataHome() const { return dataHome_; }
 
-  private:
+private:
     std::filesystem::path resolveName(std::string_view dosName, bool folder) const;
 
     std::map<char, std::filesystem::path> configured_;  // keys in upper case

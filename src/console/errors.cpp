@@ -41,6 +41,8 @@ int errorCodeFor(int hostErrno, FileOp op) {
     }
 }
 
-void throwHostError(int hostErrno, FileOp op) { throw DeviceError(errorCodeFor(hostErrno, op)); }
+void throwHostError(int hostErrno, FileOp op) {
+    throw DeviceError(errorCodeFor(hostErrno, op));
+}
 
 }  // namespace sk

@@ -17,7 +17,7 @@ namespace sk {
 class RegisteredFile;
 
 class FileRegistry {
-  public:
+public:
     static constexpr int maxOpenFiles = 4;
 
     explicit FileRegistry(DataDirectory directory);
@@ -42,7 +42,7 @@ class FileRegistry {
     // Called by the file classes before every file operation.
     void checkOperation();
 
-  private:
+private:
     friend class RegisteredFile;
     void enrol(RegisteredFile* file);
     void leave(RegisteredFile* file) noexcept;
@@ -60,19 +60,19 @@ class FileRegistry {
 // The base of every open file: a slot in the registry from construction (67 when four are
 // open) until close or destruction.
 class RegisteredFile {
-  public:
+public:
     explicit RegisteredFile(FileRegistry& registry);
     virtual ~RegisteredFile();
     RegisteredFile(const RegisteredFile&) = delete;
     RegisteredFile& operator=(const RegisteredFile&) = delete;
 
-  protected:
+protected:
     FileRegistry& registry() const { return registry_; }
     bool registered() const { return registered_; }
     // Gives the slot back (after a close, or when closing failed).
     void unregister() noexcept;
 
-  private:
+private:
     friend class FileRegistry;
     // Closes without reporting; called by closeAll, which then gives the slot back.
     virtual void abandon() noexcept = 0;

@@ -26,7 +26,7 @@ namespace sk {
 inline const std::string unmappableKey{"\0\0", 2};
 
 class KeyDecoder {
-  public:
+public:
     // How long a lone ESC (or an ESC and a sequence introducer) waits for more bytes.
     static constexpr double escapeTimeout = 0.040;
     // How long a sequence cut short in its middle waits before it is dropped.
@@ -43,7 +43,7 @@ class KeyDecoder {
     bool hasKeys() const { return !keys_.empty(); }
     std::vector<std::string> takeKeys();
 
-  private:
+private:
     enum class State { ground, escape, csi, ss3, csiBracket, mouse, utf8 };
 
     void process(std::uint8_t byte);

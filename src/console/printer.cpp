@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 // SIGPIPE is held back for the write and a signal it raised is taken back, so the program's
 // own disposition of the signal (and the one its child shells inherit) is left alone.
 class SigpipeHeld {
-  public:
+public:
     SigpipeHeld() {
         sigemptyset(&pipeOnly_);
         sigaddset(&pipeOnly_, SIGPIPE);
@@ -53,7 +53,7 @@ class SigpipeHeld {
     SigpipeHeld(const SigpipeHeld&) = delete;
     SigpipeHeld& operator=(const SigpipeHeld&) = delete;
 
-  private:
+private:
     sigset_t pipeOnly_;
     sigset_t old_;
     bool wasPending_ = false;

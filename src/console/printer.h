@@ -30,7 +30,7 @@ struct Tab {
 using PrintListItem = std::variant<std::string, float, Tab>;
 
 class Printer {
-  public:
+public:
     explicit Printer(PrinterSettings settings);
     // Ends an open job without reporting.
     ~Printer();
@@ -55,7 +55,7 @@ class Printer {
     int column() const { return column_; }
     const PrinterSettings& settings() const { return settings_; }
 
-  private:
+private:
     void send(std::string_view bytes);
     void appendText(std::string& out, std::string_view text);
     // Closes the output and reaps the command; returns its wait status or -1 for a timeout.

@@ -15,7 +15,7 @@
 namespace sk {
 
 class RecordFile : public RegisteredFile {
-  public:
+public:
     // Opens for reading and writing, creating the file empty when it is missing. A record
     // length of 0 is refused with 5.
     RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength);
@@ -46,7 +46,7 @@ class RecordFile : public RegisteredFile {
     void close();
     bool isOpen() const { return fd_ >= 0; }
 
-  private:
+private:
     void abandon() noexcept override;
     void requireOpen() const;
     off_t offsetOf(long record) const;

@@ -11,7 +11,8 @@ Screen::Screen() : cells_(rows * 80) {}
 
 void Screen::setWidth(int columns) {
     width_ = columns == 40 ? 40 : 80;
-    cells_.assign(static_cast<std::size_t>(rows * width_), Cell{' ', std::uint8_t(fg_), std::uint8_t(bg_)});
+    cells_.assign(static_cast<std::size_t>(rows * width_),
+                  Cell{' ', std::uint8_t(fg_), std::uint8_t(bg_)});
     cursor_.row = 1;
     cursor_.column = 1;
 }
@@ -43,7 +44,9 @@ void Screen::locate(int row, int column, bool visible, int firstScanLine, int la
     cursor_.lastScanLine = std::clamp(lastScanLine, 0, 7);
 }
 
-void Screen::showCursor(bool visible) { cursor_.visible = visible; }
+void Screen::showCursor(bool visible) {
+    cursor_.visible = visible;
+}
 
 Cell& Screen::cell(int row, int column) {
     return cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))];
@@ -97,7 +100,9 @@ std::string Screen::rowBytes(int row) const {
     return out;
 }
 
-std::string Screen::rowText(int row) const { return cp437ToUtf8(rowBytes(row)); }
+std::string Screen::rowText(int row) const {
+    return cp437ToUtf8(rowBytes(row));
+}
 
 std::string Screen::dump() const {
     std::string out;

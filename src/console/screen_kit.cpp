@@ -4,7 +4,9 @@
 
 namespace sk {
 
-void wrongKeyTone(Console& console) { console.tone(1000, 2); }
+void wrongKeyTone(Console& console) {
+    console.tone(1000, 2);
+}
 
 void drawMessageBox(Console& console) {
     console.locate(20, 1);
@@ -24,7 +26,8 @@ void drawMessageBox(Console& console) {
 void drawSubjectScreen(Console& console, std::string_view subjectName) {
     console.clearScreen();
     const std::string line = repeatChar(74, glyph::doubleHorizontal);
-    console.printAt(2, 3, glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight));
+    console.printAt(2, 3,
+                    glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight));
     console.printAt(3, 3, glyphText(glyph::doubleVertical) + "  ");
     console.print("SUBJECT: ");
     console.print(subjectName);
@@ -32,16 +35,19 @@ void drawSubjectScreen(Console& console, std::string_view subjectName) {
     console.print(console.timeText());
     console.tabTo(78);
     console.print(glyphText(glyph::doubleVertical));
-    console.printAt(4, 3, glyphText(glyph::doubleTeeRight) + line + glyphText(glyph::doubleTeeLeft));
+    console.printAt(4, 3,
+                    glyphText(glyph::doubleTeeRight) + line + glyphText(glyph::doubleTeeLeft));
     for (int row = 5; row <= 18; ++row) {
         console.printAt(row, 3, glyphText(glyph::doubleVertical));
         console.printAt(row, 78, glyphText(glyph::doubleVertical));
     }
-    console.printAt(19, 3, glyphText(glyph::doubleBottomLeft) + line + glyphText(glyph::doubleBottomRight));
+    console.printAt(
+        19, 3, glyphText(glyph::doubleBottomLeft) + line + glyphText(glyph::doubleBottomRight));
     drawMessageBox(console);
 }
 
-void drawProgressBar(Console& console, int row, int column, int finishColumn, std::string_view startLabel) {
+void drawProgressBar(Console& console, int row, int column, int finishColumn,
+                     std::string_view startLabel) {
     console.locate(row, column);
     console.print(startLabel);
     console.print(glyphText(glyph::arrowRight));
@@ -53,7 +59,9 @@ void fillProgressBar(Console& console, int row, int column, int count, std::uint
     console.printAt(row, column, repeatChar(count, block));
 }
 
-void waitAnyKey(Console& console) { console.waitKey(); }
+void waitAnyKey(Console& console) {
+    console.waitKey();
+}
 
 std::string waitYesNo(Console& console) {
     while (true) {

@@ -14,14 +14,16 @@ namespace glyph {
 inline constexpr std::uint8_t doubleTopLeft = 201, doubleTopRight = 187, doubleBottomLeft = 200,
                               doubleBottomRight = 188, doubleHorizontal = 205, doubleVertical = 186,
                               doubleTeeRight = 204, doubleTeeLeft = 185, doubleSingleTeeRight = 199,
-                              doubleSingleTeeLeft = 182, singleDownOnDouble = 209, singleUpOnDouble = 207,
-                              singleTeeDown = 194, singleTeeUp = 193, singleHorizontal = 196,
-                              singleVertical = 179, arrowRight = 16, arrowLeft = 17, fullBlock = 219,
-                              shadeBlock = 177;
+                              doubleSingleTeeLeft = 182, singleDownOnDouble = 209,
+                              singleUpOnDouble = 207, singleTeeDown = 194, singleTeeUp = 193,
+                              singleHorizontal = 196, singleVertical = 179, arrowRight = 16,
+                              arrowLeft = 17, fullBlock = 219, shadeBlock = 177;
 }
 
 // A one-character CP437 text.
-inline std::string glyphText(std::uint8_t code) { return std::string(1, static_cast<char>(code)); }
+inline std::string glyphText(std::uint8_t code) {
+    return std::string(1, static_cast<char>(code));
+}
 
 // The tone that answers a refused key.
 void wrongKeyTone(Console& console);
@@ -36,7 +38,8 @@ void drawSubjectScreen(Console& console, std::string_view subjectName);
 void drawProgressBar(Console& console, int row, int column, int finishColumn,
                      std::string_view startLabel = "START ");
 // count copies of the block character from the row and column.
-void fillProgressBar(Console& console, int row, int column, int count, std::uint8_t block = glyph::fullBlock);
+void fillProgressBar(Console& console, int row, int column, int count,
+                     std::uint8_t block = glyph::fullBlock);
 
 // Waits for any key, extended keys included; the key is discarded.
 void waitAnyKey(Console& console);

@@ -16,11 +16,15 @@ long daysFromCivil(int year, int month, int day) {
 
 ScriptedBackend::ScriptedBackend(double startLocalTime) : start_(startLocalTime) {}
 
-double ScriptedBackend::localTimeOf(int year, int month, int day, int hour, int minute, int second) {
-    return static_cast<double>(daysFromCivil(year, month, day)) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+double ScriptedBackend::localTimeOf(int year, int month, int day, int hour, int minute,
+                                    int second) {
+    return static_cast<double>(daysFromCivil(year, month, day)) * 86400.0 + hour * 3600.0 +
+           minute * 60.0 + second;
 }
 
-double ScriptedBackend::defaultStart() { return localTimeOf(2026, 12, 22, 9, 0, 0); }
+double ScriptedBackend::defaultStart() {
+    return localTimeOf(2026, 12, 22, 9, 0, 0);
+}
 
 ScriptedBackend& ScriptedBackend::key(std::string value) {
     steps_.push_back(Step{Step::keyStep, std::move(value), 0, false, {}, {}});

@@ -19,7 +19,7 @@ namespace sk {
 
 // Undo actions, run newest first and only once: on restore() or at destruction.
 class TerminalGuard {
-  public:
+public:
     TerminalGuard() = default;
     TerminalGuard(const TerminalGuard&) = delete;
     TerminalGuard& operator=(const TerminalGuard&) = delete;
@@ -28,12 +28,12 @@ class TerminalGuard {
     void onRestore(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
     void restore();
 
-  private:
+private:
     std::vector<std::function<void()>> undo_;
 };
 
 class TerminalBackend : public Backend {
-  public:
+public:
     // Whether standard input and output are a terminal this library can drive; if not, why.
     static bool terminalAvailable(std::string& why);
 
@@ -54,7 +54,7 @@ class TerminalBackend : public Backend {
     void runCommandShell() override;
     bool supportsWidth40() const override { return false; }
 
-  private:
+private:
     void actOnSignals();
     void hangUp();
     void resize();

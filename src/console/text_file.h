@@ -26,7 +26,7 @@ struct PrintItem {
 };
 
 class TextFile : public RegisteredFile {
-  public:
+public:
     // Opening raises 53 (missing file), 76 (missing folder), 71 (drive not ready),
     // 70 (write-protected), 64 (bad name), 67 (four files already open).
     TextFile(FileRegistry& registry, std::string_view dosName, TextMode mode);
@@ -69,7 +69,7 @@ class TextFile : public RegisteredFile {
     // raises its code.
     static bool fileExists(FileRegistry& registry, std::string_view dosName);
 
-  private:
+private:
     void abandon() noexcept override;
     void requireReadable() const;
     void requireWritable() const;

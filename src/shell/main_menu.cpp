@@ -23,14 +23,22 @@ struct MenuChoice {
 };
 
 constexpr MenuChoice menuChoices[] = {
-    {'A', 6, 10, "A. About Scholarkeep PLUS"},    {'B', 8, 10, "B. Change DATE/TIME"},
-    {'C', 10, 10, "C. Change On-Screen COLORS"},  {'D', 12, 10, "D. Change DRIVE/DIRECTORY"},
-    {'E', 14, 10, "E. CREATE a New Subject Area"}, {'F', 16, 10, "F. ADD NEW Questions"},
-    {'G', 18, 10, "G. MODIFY a Test Database"},   {'H', 20, 10, "H. DELETE a Test Database"},
-    {'I', 6, 45, "I. MERGE TWO Test Databases"},   {'J', 8, 45, "J. Use PRINT Functions"},
-    {'K', 10, 45, "K. Flash OVERVIEW"},            {'L', 12, 45, "L. LEARN a Subject Area"},
-    {'M', 14, 45, "M. Perfect MATCH"},             {'N', 16, 45, "N. FLASH CARD Review"},
-    {'O', 18, 45, "O. Practice TESTING (Random)"}, {'P', 20, 45, "P. Review Previous SCORES"},
+    {'A', 6, 10, "A. About Scholarkeep PLUS"},
+    {'B', 8, 10, "B. Change DATE/TIME"},
+    {'C', 10, 10, "C. Change On-Screen COLORS"},
+    {'D', 12, 10, "D. Change DRIVE/DIRECTORY"},
+    {'E', 14, 10, "E. CREATE a New Subject Area"},
+    {'F', 16, 10, "F. ADD NEW Questions"},
+    {'G', 18, 10, "G. MODIFY a Test Database"},
+    {'H', 20, 10, "H. DELETE a Test Database"},
+    {'I', 6, 45, "I. MERGE TWO Test Databases"},
+    {'J', 8, 45, "J. Use PRINT Functions"},
+    {'K', 10, 45, "K. Flash OVERVIEW"},
+    {'L', 12, 45, "L. LEARN a Subject Area"},
+    {'M', 14, 45, "M. Perfect MATCH"},
+    {'N', 16, 45, "N. FLASH CARD Review"},
+    {'O', 18, 45, "O. Practice TESTING (Random)"},
+    {'P', 20, 45, "P. Review Previous SCORES"},
     {'Q', 23, 32, "Q. QUIT Program"},
 };
 
@@ -84,14 +92,17 @@ void drawMainMenu(App& app) {
     const std::string side = glyphText(glyph::doubleVertical);
     const std::string singleLine = repeatChar(34, glyph::singleHorizontal);
     c.showCursor(false);
-    c.printAt(2, 5, glyphText(glyph::doubleTopLeft) + repeatChar(69, glyph::doubleHorizontal) +
-                        glyphText(glyph::doubleTopRight));
+    c.printAt(2, 5,
+              glyphText(glyph::doubleTopLeft) + repeatChar(69, glyph::doubleHorizontal) +
+                  glyphText(glyph::doubleTopRight));
     c.printAt(3, 5, side + "  ");
     c.print(c.dateText() + "             M A I N     M E N U               " + c.timeText());
     c.tabTo(75);
     c.print(side);
     const std::string divider = singleLine + glyphText(glyph::singleTeeDown) + singleLine;
-    c.printAt(4, 5, glyphText(glyph::doubleSingleTeeRight) + divider + glyphText(glyph::doubleSingleTeeLeft));
+    c.printAt(
+        4, 5,
+        glyphText(glyph::doubleSingleTeeRight) + divider + glyphText(glyph::doubleSingleTeeLeft));
     for (int row = 5; row <= 21; ++row) {
         c.printAt(row, 5, side);
         c.tabTo(40);
@@ -99,13 +110,15 @@ void drawMainMenu(App& app) {
         c.tabTo(75);
         c.print(side);
     }
-    c.printAt(22, 5, glyphText(glyph::doubleSingleTeeRight) + singleLine + glyphText(glyph::singleTeeUp) +
-                         singleLine + glyphText(glyph::doubleSingleTeeLeft));
+    c.printAt(22, 5,
+              glyphText(glyph::doubleSingleTeeRight) + singleLine + glyphText(glyph::singleTeeUp) +
+                  singleLine + glyphText(glyph::doubleSingleTeeLeft));
     c.printAt(23, 5, side);
     c.tabTo(75);
     c.print(side);
-    c.printAt(24, 5, glyphText(glyph::doubleBottomLeft) + repeatChar(69, glyph::doubleHorizontal) +
-                         glyphText(glyph::doubleBottomRight));
+    c.printAt(24, 5,
+              glyphText(glyph::doubleBottomLeft) + repeatChar(69, glyph::doubleHorizontal) +
+                  glyphText(glyph::doubleBottomRight));
     for (const MenuChoice& choice : menuChoices) c.printAt(choice.row, choice.column, choice.text);
 }
 

@@ -10,14 +10,14 @@
 namespace sk {
 
 class ProgressThrottle {
-  public:
+public:
     explicit ProgressThrottle(Console& console) : console_(console) {}
 
     // True for the first report, for the last (done == total), and otherwise only once the
     // clock has moved on by a tick since the last time it said true.
     bool due(long done, long total);
 
-  private:
+private:
     Console& console_;
     bool drawnOnce_ = false;
     double lastDrawn_ = 0;

@@ -7,7 +7,8 @@
 namespace sk {
 namespace {
 
-SettingsResult parse(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+SettingsResult parse(const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env = {}) {
     return parseSettings(args, [&env](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
@@ -26,13 +27,14 @@ TEST(Settings, DefaultsNeedNothing) {
 }
 
 TEST(Settings, EnvironmentIsReadAndOptionsWin) {
-    const SettingsResult r = parse({"--drive", "c=/srv/tests", "--printer", "|lp -d office", "/C:\\TESTS"},
-                                   {{"SCHOLARKEEP_DRIVE_C", "/env/c"},
-                                    {"SCHOLARKEEP_DRIVE_A", "/env/a"},
-                                    {"SCHOLARKEEP_PRINTER", "/tmp/spool"},
-                                    {"SCHOLARKEEP_PRINTER_ENCODING", "cp437"},
-                                    {"SCHOLARKEEP_SUPPORT_PHONE", "555-0100"},
-                                    {"SCHOLARKEEP_BELL", "0"}});
+    const SettingsResult r =
+        parse({"--drive", "c=/srv/tests", "--printer", "|lp -d office", "/C:\\TESTS"},
+              {{"SCHOLARKEEP_DRIVE_C", "/env/c"},
+               {"SCHOLARKEEP_DRIVE_A", "/env/a"},
+               {"SCHOLARKEEP_PRINTER", "/tmp/spool"},
+               {"SCHOLARKEEP_PRINTER_ENCODING", "cp437"},
+               {"SCHOLARKEEP_SUPPORT_PHONE", "555-0100"},
+               {"SCHOLARKEEP_BELL", "0"}});
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.settings.drives.at('C'), "/srv/tests");
     EXPECT_EQ(r.settings.drives.at('A'), "/env/a");
@@ -47,8 +49,12 @@ TEST(Settings, HelpVersionAndMistakes) {
     EXPECT_TRUE(parse({"--help"}).showHelp);
     EXPECT_TRUE(parse({"--version"}).showVersion);
     EXPECT_FALSE(parse({"--no-bell"}).settings.bell);
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--drive"}, {"--drive", "CC"}, {"--drive", "1=/x"}, {"--printer-encoding", "latin1"}, {"-x"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--drive"},
+                                               {"--drive", "CC"},
+                                               {"--drive", "1=/x"},
+                                               {"--printer-encoding", "latin1"},
+                                               {"-x"}}) {
         EXPECT_FALSE(parse(bad).error.empty()) << bad[0];
     }
     EXPECT_NE(helpText().find("SCHOLARKEEP_BELL"), std::string::npos);

@@ -45,7 +45,8 @@ TEST_F(ConsoleTest, SingleItemFormTrimsAndTakesQuotedText) {
     struct Case {
         const char* typed;
         const char* item;
-    } cases[] = {{"  c:tests  ", "c:tests"}, {"\"a, b\" rest", "a, b"}, {"", ""}, {"\"open", "open"}};
+    } cases[] = {
+        {"  c:tests  ", "c:tests"}, {"\"a, b\" rest", "a, b"}, {"", ""}, {"\"open", "open"}};
     for (const Case& c : cases) {
         ScriptedBackend b;
         Console con(b);
@@ -91,9 +92,15 @@ TEST_F(ConsoleTest, SetDateAcceptsItsFormsAndRefusesTheRestWithCodeFive) {
         const char* text;
         const char* date;  // nullptr: refused
     } cases[] = {
-        {"03-15-27", "03-15-2027"}, {"3/5/1999", "03-05-1999"}, {"12-31-2026", "12-31-2026"},
-        {"02-29-2028", "02-29-2028"}, {"13-45-90", nullptr},    {"02-30-2027", nullptr},
-        {"1-2", nullptr},           {"a-b-c", nullptr},          {"01-02-203", nullptr},
+        {"03-15-27", "03-15-2027"},
+        {"3/5/1999", "03-05-1999"},
+        {"12-31-2026", "12-31-2026"},
+        {"02-29-2028", "02-29-2028"},
+        {"13-45-90", nullptr},
+        {"02-30-2027", nullptr},
+        {"1-2", nullptr},
+        {"a-b-c", nullptr},
+        {"01-02-203", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases) {

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DataDirectoryTest : public ::testing::Test {
-  protected:
+protected:
     DataDirectoryTest() {
         fs::create_directories(temp.path() / "c" / "tests");
         test::writeBytes(temp.path() / "c" / "tests" / "subject.dat", "");
@@ -118,7 +118,7 @@ TEST_F(DataDirectoryTest, BadNamesAndDrivesThatAreNotReady) {
 }
 
 class EnvironmentVariable {
-  public:
+public:
     EnvironmentVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = ::getenv(name)) old_ = old;
         if (value != nullptr) {
@@ -135,7 +135,7 @@ class EnvironmentVariable {
         }
     }
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };

@@ -25,7 +25,7 @@ int codeOf(F&& f) {
 }
 
 class PrinterTest : public ::testing::Test {
-  protected:
+protected:
     PrinterSettings spoolTo(const std::string& name, bool cp437 = false) const {
         PrinterSettings settings;
         settings.destination = (temp.path() / name).string();

@@ -25,7 +25,7 @@ int codeOf(F&& f) {
 }
 
 class RecordFileTest : public ::testing::Test {
-  protected:
+protected:
     fs::path host(const std::string& name) const { return temp.path() / name; }
 
     test::TempFolder temp;

@@ -16,7 +16,7 @@
 namespace sk::test {
 
 class TempFolder {
-  public:
+public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "scholarkeep-test-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
@@ -31,13 +31,13 @@ class TempFolder {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Makes folder the current working folder for the life of the object.
 class CurrentFolder {
-  public:
+public:
     explicit CurrentFolder(const std::filesystem::path& folder)
         : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
@@ -49,7 +49,7 @@ class CurrentFolder {
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
-  private:
+private:
     std::filesystem::path old_;
 };
 

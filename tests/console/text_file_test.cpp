@@ -30,7 +30,7 @@ int codeOf(F&& f) {
 }
 
 class TextFileTest : public ::testing::Test {
-  protected:
+protected:
     fs::path host(const std::string& name) const { return temp.path() / name; }
     int entriesInFolder() const {
         int n = 0;
@@ -278,7 +278,7 @@ TEST_F(TextFileTest, RemoveRenameAndExists) {
 
 // A real small disk, where the machine lets the test mount one.
 class SmallDisk : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         fs::create_directories(temp.path() / "disk");
         if (::mount("tmpfs", (temp.path() / "disk").c_str(), "tmpfs", 0, "size=64k") != 0) {

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RecoveryExit::mainMenu, true, false}));
 
 class ErrorRecoveryTest : public FlowTest {
-  protected:
+protected:
     // A first start without a directory: the title, the colour question; the fault strikes at
     // the first file operation after N, the writing of the colour file.
     void answerNoWithFault(int code) {

@@ -107,7 +107,8 @@ protected:
     // A catalogue of n lines, "name",count each, in the form the program writes.
     void writeCatalogue(const std::vector<std::pair<std::string, int>>& entries) {
         std::string text;
-        for (const auto& [name, count] : entries) text += "\"" + name + "\"," + std::to_string(count) + "\r\n";
+        for (const auto& [name, count] : entries)
+            text += "\"" + name + "\"," + std::to_string(count) + "\r\n";
         writeFile(driveC_ / "SUBJECT.DAT", text);
     }
 
@@ -116,7 +117,8 @@ protected:
 
 private:
     std::string slice(int r, int column, int n) {
-        std::string bytes = screen().rowBytes(r).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(n));
+        std::string bytes = screen().rowBytes(r).substr(static_cast<std::size_t>(column - 1),
+                                                        static_cast<std::size_t>(n));
         return cp437ToUtf8(bytes);
     }
 

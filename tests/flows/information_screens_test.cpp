@@ -152,7 +152,7 @@ struct Box {
 };
 
 class InformationAttractTest : public FlowTest {
-  protected:
+protected:
     // Samples the screen once a second for the given time, collecting each new box and
     // checking what must hold on every screen.
     void sample(double seconds) {

@@ -56,7 +56,8 @@ TEST_F(MainMenuTest, MenuIsDrawnCellForCell) {
         "    ╚" + repeat("═", 69) + "╝     ",
         std::string(80, ' '),
     };
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r), expected[r - 1]) << "row " << r << "\n" << screen().dump();
+    for (int r = 1; r <= 25; ++r)
+        EXPECT_EQ(row(r), expected[r - 1]) << "row " << r << "\n" << screen().dump();
     EXPECT_EQ(screen().at(6, 10), (Cell{'A', 15, 0}));
     EXPECT_FALSE(screen().cursor().visible);
 }
@@ -104,7 +105,8 @@ TEST_F(MainMenuTest, AltDHandsOverToTheShellAndReturnsToAFreshMenu) {
     runProgramToEnd();
     EXPECT_EQ(backend_.shellRuns(), 1);
     ASSERT_EQ(shellScreen.size(), 4u);
-    EXPECT_EQ(shellScreen[0].substr(0, 59), "Entering into the 'DOS' environment. Type EXIT to return to");
+    EXPECT_EQ(shellScreen[0].substr(0, 59),
+              "Entering into the 'DOS' environment. Type EXIT to return to");
     EXPECT_EQ(shellScreen[1].substr(0, 16), "The Scholarkeep.");
     EXPECT_EQ(shellScreen[2], std::string(80, ' '));
     EXPECT_TRUE(backend_.tones().empty());

@@ -21,7 +21,7 @@ std::string repeat(const std::string& s, int n) {
 
 // An 80-column row built by placing UTF-8 texts at columns (one character per cell).
 class RowText {
-  public:
+public:
     RowText() : cells_(80, " ") {}
     RowText& at(int column, const std::string& text) {
         std::size_t i = 0;
@@ -47,7 +47,7 @@ class RowText {
         return out;
     }
 
-  private:
+private:
     std::vector<std::string> cells_;
 };
 
@@ -62,7 +62,7 @@ std::string countText(int n) {
 }
 
 class SelectSubjectTest : public FlowTest {
-  protected:
+protected:
     void SetUp() override {
         app().shell.dataPath = "C:\\";
         writeFile(driveC() / "SCORE.CNT", "5\r\n");

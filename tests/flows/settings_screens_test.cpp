@@ -246,7 +246,7 @@ TEST_F(SettingsDateTimeTest, FromTheMenuAKeyBringsAFreshMenu) {
 // ---- Drive and directory screen ----
 
 class SettingsDriveDirectoryTest : public FlowTest {
-  protected:
+protected:
     std::string freshCatalogue() {
         std::string text;
         for (int i = 0; i < 20; ++i) text += "\"NO DATA\",0\r\n";

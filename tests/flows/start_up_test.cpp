@@ -61,7 +61,7 @@ TEST(StartUpCommandLine, DirectoryIsTakenAfterTheFirstSlash) {
 }
 
 class StartUpTest : public FlowTest {
-  protected:
+protected:
     void writeColourFile(const std::string& bytes = " 15            0 \r\n") {
         writeFile(cwd() / "ZEB.CRT", bytes);
     }

@@ -21,7 +21,7 @@ std::string freshCatalogueBytes() {
 }
 
 class StoreCatalogue : public FlowTest {
-  protected:
+protected:
     void SetUp() override { app().shell.dataPath = "C:\\"; }
     std::filesystem::path cataloguePath() { return driveC() / "SUBJECT.DAT"; }
     void setEntry(int slot, const std::string& name, int count) {

@@ -10,7 +10,7 @@ namespace sk::test {
 namespace {
 
 class StoreScoreCounter : public FlowTest {
-  protected:
+protected:
     void SetUp() override { app().shell.dataPath = "C:\\"; }
     std::filesystem::path counterPath() { return driveC() / "SCORE.CNT"; }
 };

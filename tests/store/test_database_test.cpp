@@ -21,7 +21,7 @@ std::string recordOf(char marker) {
 }
 
 class StoreTestDatabase : public FlowTest {
-  protected:
+protected:
     void SetUp() override {
         app().shell.dataPath = "C:\\";
         app().catalogue.testFileName = "TEST.001";

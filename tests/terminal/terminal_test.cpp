@@ -97,7 +97,7 @@ int exitStatusOf(int pid, const TmuxSession& session) {
 }
 
 class TerminalTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;

@@ -125,7 +125,7 @@ inline bool waitUntil(const std::function<bool()>& condition, double timeoutSeco
 }
 
 class TmuxSession {
-  public:
+public:
     static bool available() { return runCommand({"tmux", "-V"}).status == 0; }
 
     // Starts command (a shell command line) in a window of width x height, in folder. The
@@ -228,7 +228,7 @@ class TmuxSession {
         return ec ? 0 : static_cast<int>(size);  // one line feed per bell
     }
 
-  private:
+private:
     static int nextNumber() {
         static int number = 0;
         return ++number;
