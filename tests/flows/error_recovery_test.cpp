@@ -86,6 +86,11 @@ struct RecoveryCase {
     bool removesScratchFile;
 };
 
+void PrintTo(const RecoveryCase& c, std::ostream* os) {
+    *os << "error " << c.code << (c.editing ? " while editing" : "") << " on drive "
+        << c.dataPath[0];
+}
+
 class ErrorRecoveryTableTest : public FlowTest,
                                public ::testing::WithParamInterface<RecoveryCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "console/console.h"
@@ -132,6 +133,13 @@ struct NoDirectoryCase {
     const char* commandLine;
     int failingOperation;  // 0: none
 };
+
+void PrintTo(const NoDirectoryCase& c, std::ostream* os) {
+    // Backslashes would upset the test runner's listing of the cases.
+    std::string line = c.commandLine;
+    std::replace(line.begin(), line.end(), '\\', '/');
+    *os << "command line '" << line << "', failing operation " << c.failingOperation;
+}
 
 class StartUpNoDirectoryTest : public StartUpTest,
                                public ::testing::WithParamInterface<NoDirectoryCase> {};

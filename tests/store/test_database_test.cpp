@@ -135,6 +135,10 @@ struct MoveCase {
     const char* after;  // markers of the records in the file afterwards
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StoreTestDatabaseMoves : public StoreTestDatabase,
                                public ::testing::WithParamInterface<MoveCase> {};
 

@@ -15,13 +15,6 @@ namespace {
 
 using test::TmuxSession;
 
-// The process is gone or has ended (a zombie that the terminal has not yet collected).
-bool processEnded(const std::string& pid) {
-    const std::string stat = test::readBytes("/proc/" + pid + "/stat");
-    const auto close = stat.rfind(')');
-    return stat.empty() || close == std::string::npos || stat.substr(close + 2, 1) == "Z";
-}
-
 TEST(StartUpTerminalTest, FirstStartAsksForColoursAndDriveThenShowsTheMenu) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
@@ -63,9 +56,9 @@ TEST(StartUpTerminalTest, FirstStartAsksForColoursAndDriveThenShowsTheMenu) {
     ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
 
     // Q ends the program, leaving the screen blank.
-    const std::string pid = session.format("#{pane_pid}");
     session.sendKeys({"q"});
-    EXPECT_TRUE(test::waitUntil([&] { return processEnded(pid); })) << session.capture();
+    EXPECT_TRUE(test::waitUntil([&] { return session.paneDead(); })) << session.capture();
+    EXPECT_EQ(session.exitStatus(), 0);
     // (tmux may add its own "Pane is dead" line at the bottom once it has noticed.)
     const auto rows = session.rows();
     for (std::size_t r = 0; r < rows.size() && r < 24; ++r)

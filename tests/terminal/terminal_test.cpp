@@ -55,17 +55,6 @@ std::set<std::string> sttyWords(const std::filesystem::path& file) {
     return words;
 }
 
-// The fields of /proc/PID/stat from the third (the state) on; empty when the process is gone.
-std::vector<std::string> statFields(int pid) {
-    std::string stat = test::readBytes("/proc/" + std::to_string(pid) + "/stat");
-    auto close = stat.rfind(')');
-    std::vector<std::string> fields;
-    if (close == std::string::npos) return fields;
-    std::istringstream in(stat.substr(close + 1));
-    for (std::string field; in >> field;) fields.push_back(field);
-    return fields;
-}
-
 // The running processes whose parent is parent.
 std::vector<int> childrenOf(int parent) {
     std::vector<int> children;
@@ -73,27 +62,11 @@ std::vector<int> childrenOf(int parent) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto fields = statFields(std::stoi(name));
+        auto fields = test::processStatFields(std::stoi(name));
         if (fields.size() > 1 && fields[0] != "Z" && fields[1] == std::to_string(parent))
             children.push_back(std::stoi(name));
     }
     return children;
-}
-
-// A process that is gone or has ended (a zombie).
-bool processEnded(int pid) {
-    auto fields = statFields(pid);
-    return fields.empty() || fields[0] == "Z";
-}
-
-// How a process ended: its exit status, or 128 + the signal; -1 while it runs. A zombie's
-// status is read from the kernel, as tmux may be slow to collect it.
-int exitStatusOf(int pid, const TmuxSession& session) {
-    auto fields = statFields(pid);
-    if (fields.empty()) return session.exitStatus();
-    if (fields[0] != "Z" || fields.size() < 50) return -1;
-    int status = std::stoi(fields[49]);  // the exit_code field, as waitpid reports it
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class TerminalTest : public ::testing::Test {
@@ -290,20 +263,21 @@ TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
 
 TEST_F(TerminalTest, HangUpEndsTheProgram) {
     startAtMenu();
-    int pid = std::stoi(session_->format("#{pane_pid}"));
-    ASSERT_FALSE(processEnded(pid));
+    int pid = session_->panePid();
+    ASSERT_FALSE(test::processEnded(pid));
 
     // The signal on its own ...
     kill(pid, SIGHUP);
-    ASSERT_TRUE(test::waitUntil([&] { return exitStatusOf(pid, *session_) >= 0; }))
+    ASSERT_TRUE(test::waitUntil([&] { return session_->exitStatus() >= 0; }))
         << session_->capture();
-    EXPECT_EQ(exitStatusOf(pid, *session_), 129);
+    EXPECT_EQ(session_->exitStatus(), 129);
 
     // ... and a terminal that really goes away.
     startAtMenu();
-    pid = std::stoi(session_->format("#{pane_pid}"));
+    pid = session_->panePid();
     session_->tmux({"kill-pane"});
-    EXPECT_TRUE(test::waitUntil([&] { return processEnded(pid); })) << "still running: " << pid;
+    EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }))
+        << "still running: " << pid;
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItFits) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -124,6 +125,34 @@ inline bool waitUntil(const std::function<bool()>& condition, double timeoutSeco
     }
 }
 
+// The fields of /proc/PID/stat from the third (the state) on; empty when the process is gone.
+inline std::vector<std::string> processStatFields(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string stat = text.str();
+    const auto close = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream rest(stat.substr(close + 1));
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+}
+
+// A process that is gone or has ended (a zombie nobody has collected yet).
+inline bool processEnded(int pid) {
+    const auto fields = processStatFields(pid);
+    return fields.empty() || fields[0] == "Z";
+}
+
+// How a zombie ended (its exit status, or 128 + the signal); -1 for a live or unknown process.
+inline int zombieExitStatus(int pid) {
+    const auto fields = processStatFields(pid);
+    if (fields.size() < 50 || fields[0] != "Z") return -1;
+    const int status = std::stoi(fields[49]);  // the exit_code field, as waitpid reports it
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 class TmuxSession {
 public:
     static bool available() { return runCommand({"tmux", "-V"}).status == 0; }
@@ -205,20 +234,28 @@ public:
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
     }
-    // Whether the command has ended and tmux knows how (it marks the pane dead a moment
-    // before it has the exit status).
+    // Whether the command has ended.
     bool paneDead() const { return exitStatus() >= 0; }
     // The ended command's exit status, 128 + the signal that killed it, or -1 while it runs.
+    // tmux 3.3a can be slow to collect a command that ends at once (it marks the pane dead a
+    // moment before it has the status, or leaves a zombie for seconds), so the kernel's word
+    // on the pane's process counts too.
     int exitStatus() const {
         std::string dead = format("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}");
         auto first = dead.find(':');
         auto second = dead.find(':', first + 1);
-        if (dead.substr(0, first) != "1" || second == std::string::npos) return -1;
-        std::string status = dead.substr(first + 1, second - first - 1);
-        std::string signal = dead.substr(second + 1);
-        if (!status.empty()) return std::atoi(status.c_str());
-        if (!signal.empty()) return 128 + std::atoi(signal.c_str());
-        return -1;
+        if (dead.substr(0, first) == "1" && second != std::string::npos) {
+            std::string status = dead.substr(first + 1, second - first - 1);
+            std::string signal = dead.substr(second + 1);
+            if (!status.empty()) return std::atoi(status.c_str());
+            if (!signal.empty()) return 128 + std::atoi(signal.c_str());
+        }
+        return zombieExitStatus(panePid());
+    }
+    // The pane's process, read once while it runs.
+    int panePid() const {
+        if (pid_ <= 0) pid_ = std::atoi(format("#{pane_pid}").c_str());
+        return pid_;
     }
 
     // How many bells the window has rung so far.
@@ -237,6 +274,7 @@ private:
     std::string socket_;
     std::filesystem::path bellFile_;
     bool started_ = false;
+    mutable int pid_ = 0;
 };
 
 }  // namespace sk::test
