@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/errors.h"
+#include "console/error_code_of.h"
 #include "console/temp_folder.h"
 
 namespace sk {
@@ -14,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-int codeOf(F&& f) {
-    try {
-        f();
-    } catch (const DeviceError& e) {
-        return e.code;
-    }
-    return 0;
-}
+using test::codeOf;
 
 class PrinterTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/record_file.h"
+#include "console/error_code_of.h"
 #include "console/temp_folder.h"
 
 namespace sk {
@@ -19,15 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs f and returns the code it raised, 0 when it raised none.
-template <typename F>
-int codeOf(F&& f) {
-    try {
-        std::forward<F>(f)();
-    } catch (const DeviceError& e) {
-        return e.code;
-    }
-    return 0;
-}
+using test::codeOf;
 
 class TextFileTest : public ::testing::Test {
 protected:

@@ -25,6 +25,13 @@
 
 namespace sk::test {
 
+// n copies of a (UTF-8) text, for the frame lines of expected rows.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 class FlowTest : public ::testing::Test {
 protected:
     FlowTest() {

@@ -17,12 +17,6 @@
 namespace sk::test {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 std::string padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;

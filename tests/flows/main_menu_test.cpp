@@ -9,12 +9,6 @@
 namespace sk::test {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 // A row of the menu's inside: the two halves with their texts at columns 10 and 45.
 std::string insideRow(const std::string& left, const std::string& right) {
     std::string l = "    " + left;

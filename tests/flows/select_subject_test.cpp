@@ -13,12 +13,6 @@
 namespace sk::test {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 // An 80-column row built by placing UTF-8 texts at columns (one character per cell).
 class RowText {
 public:

@@ -17,12 +17,6 @@
 namespace sk::test {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-}
-
 // Row 4 of the settings frame: the title from column 24 between the sides at 10 and 70.
 std::string titleRow(const std::string& title) {
     return "║" + std::string(13, ' ') + title + std::string(59 - 13 - title.size(), ' ') + "║";
