@@ -146,7 +146,10 @@ std::string Console::inputLine(std::string_view prompt, LineForm form, bool stay
         std::string item(trimmed(text));
         bool valid = true;
         if (!item.empty() && item[0] == '"') {
+            // A comma after the closing quote is still a comma outside the quotes.
             const auto close = item.find('"', 1);
+            if (close != std::string::npos && item.find(',', close + 1) != std::string::npos)
+                valid = false;
             item = item.substr(1, close == std::string::npos ? std::string::npos : close - 1);
         } else if (item.find(',') != std::string::npos) {
             valid = false;

@@ -30,7 +30,9 @@ void drawSubjectScreen(Console& console, std::string_view subjectName) {
                     glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight));
     console.printAt(3, 3, glyphText(glyph::doubleVertical) + "  ");
     console.print("SUBJECT: ");
-    console.print(subjectName);
+    // A name typed in the program has at most 25 characters; a longer one from a hand-edited
+    // catalogue is cut where it would reach the time.
+    console.print(subjectName.substr(0, 52));
     console.tabTo(68);
     console.print(console.timeText());
     console.tabTo(78);

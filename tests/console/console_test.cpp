@@ -56,11 +56,15 @@ TEST_F(ConsoleTest, SingleItemFormTrimsAndTakesQuotedText) {
 }
 
 TEST_F(ConsoleTest, CommaOutsideQuotesAsksAgainWithRedoFromStart) {
-    backend.type("a,b").key(keys::enter).type("ok").key(keys::enter);
+    backend.type("a,b").key(keys::enter);
+    backend.type("\"a\",b").key(keys::enter);  // after the closing quote is outside too
+    backend.type("ok").key(keys::enter);
     console.locate(9, 20);
     EXPECT_EQ(console.inputLine("Date: ", LineForm::singleItem), "ok");
     EXPECT_EQ(console.screen().rowText(10).substr(0, 15), "Redo from start");
-    EXPECT_EQ(console.screen().rowText(11).substr(0, 8), "Date: ok");
+    EXPECT_EQ(console.screen().rowText(11).substr(0, 11), "Date: \"a\",b");
+    EXPECT_EQ(console.screen().rowText(12).substr(0, 15), "Redo from start");
+    EXPECT_EQ(console.screen().rowText(13).substr(0, 8), "Date: ok");
 }
 
 TEST_F(ConsoleTest, NumberFormRefusesWhatIsNotANumber) {

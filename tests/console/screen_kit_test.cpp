@@ -29,22 +29,33 @@ TEST_F(ScreenKitTest, MessageBoxSpansRowsTwentyToTwentyFiveAndBlanksItsInside) {
 
 TEST_F(ScreenKitTest, SubjectScreenWithAnEmptyNameKeepsItsFrame) {
     drawSubjectScreen(console, "");
+    const std::string line = "\xC9" + std::string(74, '\xCD') + "\xBB";
+    EXPECT_EQ(console.screen().rowBytes(2), "  " + line + "  ");
     const std::string r3 = console.screen().rowBytes(3);
     EXPECT_EQ(r3.substr(2, 1), "\xBA");
     EXPECT_EQ(r3.substr(5, 9), "SUBJECT: ");
     EXPECT_EQ(r3.substr(14, 53), std::string(53, ' '));
     EXPECT_EQ(r3.substr(67, 8), "09:00:00");
-    EXPECT_EQ(r3.substr(77, 1), "\xBA");
+    EXPECT_EQ(r3.substr(75, 5), "  \xBA  ");
     EXPECT_EQ(console.screen().rowBytes(4).substr(2, 1), "\xCC");
     EXPECT_EQ(console.screen().rowBytes(4).substr(77, 1), "\xB9");
     EXPECT_EQ(console.screen().rowBytes(12).substr(2, 76), "\xBA" + std::string(74, ' ') + "\xBA");
-    EXPECT_EQ(console.screen().rowBytes(19).substr(2, 1), "\xC8");
+    EXPECT_EQ(console.screen().rowBytes(19),
+              "  \xC8" + std::string(74, '\xCD') + "\xBC  ");
     EXPECT_EQ(console.screen().rowBytes(20).substr(0, 1), "\xC9");
 }
 
 TEST_F(ScreenKitTest, SubjectScreenNamesTheSubject) {
     drawSubjectScreen(console, "BIOLOGY 101");
     EXPECT_EQ(console.screen().rowText(3).substr(0, 30), "  ║  SUBJECT: BIOLOGY 101   ");
+}
+
+TEST_F(ScreenKitTest, SubjectScreenCutsANameThatWouldReachTheTime) {
+    drawSubjectScreen(console, std::string(70, 'N'));
+    const std::string r3 = console.screen().rowBytes(3);
+    EXPECT_EQ(r3.substr(14, 53), std::string(52, 'N') + " ");
+    EXPECT_EQ(r3.substr(67, 8), "09:00:00");
+    EXPECT_EQ(console.screen().rowBytes(4).substr(2, 1), "\xCC");
 }
 
 TEST_F(ScreenKitTest, ProgressLineWithOneUnitOfWork) {
