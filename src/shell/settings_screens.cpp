@@ -112,8 +112,7 @@ void runDateTimeScreen(App& app) {
         if (!date.empty()) {
             try {
                 c.setDate(date);
-            } catch (const DeviceError& error) {
-                if (error.code != errc::illegalArgument) throw;
+            } catch (const DeviceError&) {
                 continue;  // a refused date: the whole screen again
             }
         }
@@ -132,8 +131,7 @@ void runDateTimeScreen(App& app) {
         if (!time.empty()) {
             try {
                 c.setTime(time);
-            } catch (const DeviceError& error) {
-                if (error.code != errc::illegalArgument) throw;
+            } catch (const DeviceError&) {
                 retry = true;
                 continue;  // a refused time: from the current time again, the date lines stay
             }

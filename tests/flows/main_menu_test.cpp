@@ -106,6 +106,39 @@ TEST_F(MainMenuTest, AltDHandsOverToTheShellAndReturnsToAFreshMenu) {
     EXPECT_TRUE(backend_.tones().empty());
 }
 
+TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
+    backend_
+        .then([this] {
+            App& a = app();
+            a.flags = FlowFlags{3, true, true, 2, true, true};
+            a.catalogue.listOnly = true;
+            a.catalogue.bankCount = 40;
+            a.shell.editingFlow = true;
+            for (int slot = 1; slot <= 20; ++slot) a.catalogue.subjectNames[slot] = "HISTORY";
+            a.question.testDatabase.emplace(a.files, "C:\\HISTORY.TST", 10);
+        })
+        .key("J")
+        .check([this](const Screen& s) {
+            EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << s.dump();
+            const App& a = app();
+            EXPECT_EQ(a.flags.printMenuChoice, 0);
+            EXPECT_FALSE(a.flags.showOnly);
+            EXPECT_FALSE(a.flags.insertionPending);
+            EXPECT_EQ(a.flags.modeNumber, 0);
+            EXPECT_FALSE(a.flags.flashFlow);
+            EXPECT_FALSE(a.flags.timedTest);
+            EXPECT_FALSE(a.catalogue.listOnly);
+            EXPECT_EQ(a.catalogue.bankCount, 0);
+            EXPECT_FALSE(a.shell.editingFlow);
+            for (int slot = 1; slot <= 20; ++slot)
+                EXPECT_EQ(a.catalogue.subjectNames[slot], "") << "slot " << slot;
+            EXPECT_FALSE(a.question.testDatabase.has_value());
+            EXPECT_EQ(a.files.openCount(), 0);
+        });
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.scriptDone());
+}
+
 TEST_F(MainMenuTest, LettersOfFlowsStillToComeReturnToAFreshMenu) {
     for (const char* letter : {"e", "J", "l", "O", "p"}) {
         backend_.key(letter).check([letter](const Screen& s) {

@@ -209,13 +209,24 @@ TEST_F(StartUpTest, YesThenFinishedSavesTheColoursAndAsksForTheDrive) {
 
 TEST_F(StartUpTest, YesThenEscGoesToTheMenuWithoutADrive) {
     settings_.commandLine = "";
-    backend_.key("y").key(keys::esc).check([](const Screen& s) {
-        EXPECT_TRUE(showsMenu(s)) << s.dump();
-        EXPECT_EQ(s.at(6, 10), (Cell{'A', 15, 1}));
-    });
+    bool colourFileWritten = true;
+    backend_.key("y")
+        .key(keys::esc)
+        .check([&](const Screen& s) {
+            EXPECT_TRUE(showsMenu(s)) << s.dump();
+            EXPECT_EQ(s.at(6, 10), (Cell{'A', 15, 1}));
+            colourFileWritten = fs::exists(cwd() / "ZEB.CRT");
+            EXPECT_EQ(app().shell.dataPath, "");
+        })
+        // Still no drive: F on the colour screen from the menu leads to the drive question.
+        .key("c")
+        .key("F")
+        .check(expectDriveQuestion)
+        .key("a")
+        .check([](const Screen& s) { EXPECT_TRUE(showsMenu(s)) << s.dump(); });
     runProgramToEnd();
-    EXPECT_EQ(app().shell.dataPath, "");
-    EXPECT_FALSE(fs::exists(cwd() / "ZEB.CRT"));
+    EXPECT_FALSE(colourFileWritten);
+    EXPECT_EQ(app().shell.dataPath, "A:\\");
 }
 
 TEST_F(StartUpTest, EscAtTheFirstDriveQuestionEndsTheProgram) {
