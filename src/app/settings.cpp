@@ -7,12 +7,13 @@
 namespace sk {
 namespace {
 
-bool setDrive(Settings& settings, const std::string& spec) {
+bool setDrive(Settings& settings, const std::string& mapping) {
     // X=DIR
-    if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+    if (mapping.size() < 3 || mapping[1] != '=' ||
+        !std::isalpha(static_cast<unsigned char>(mapping[0])))
         return false;
-    settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] =
-        spec.substr(2);
+    settings.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(mapping[0])))] =
+        mapping.substr(2);
     return true;
 }
 
