@@ -44,7 +44,60 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     }
 }
 
+// Takes the blanks and the comma that may follow an item.
+void takeComma(std::string_view line, LineItem& item) {
+    std::size_t pos = item.length;
+    while (pos < line.size() && isBlank(static_cast<unsigned char>(line[pos]))) ++pos;
+    if (pos < line.size() && line[pos] == ',') {
+        item.comma = true;
+        item.length = pos + 1;
+    } else {
+        item.length = pos;
+    }
+}
+
+std::size_t firstNonBlank(std::string_view line) {
+    std::size_t pos = 0;
+    while (pos < line.size() && isBlank(static_cast<unsigned char>(line[pos]))) ++pos;
+    return pos;
+}
+
 }  // namespace
+
+LineItem scanTextItem(std::string_view line) {
+    LineItem item;
+    std::size_t pos = firstNonBlank(line);
+    if (pos < line.size() && line[pos] == '"') {
+        item.quoted = true;
+        const std::size_t close = line.find('"', pos + 1);
+        item.closed = close != std::string_view::npos;
+        const std::size_t end = item.closed ? close : line.size();
+        item.text = line.substr(pos + 1, end - pos - 1);
+        item.length = item.closed ? close + 1 : line.size();
+        takeComma(line, item);
+        return item;
+    }
+    const std::size_t comma = line.find(',', pos);
+    const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+    std::string_view text = line.substr(pos, end - pos);
+    while (!text.empty() && isBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    item.text = text;
+    item.comma = comma != std::string_view::npos;
+    item.length = item.comma ? comma + 1 : line.size();
+    return item;
+}
+
+LineItem scanNumberItem(std::string_view line) {
+    LineItem item;
+    const std::size_t pos = firstNonBlank(line);
+    std::size_t end = pos;
+    while (end < line.size() && !isBlank(static_cast<unsigned char>(line[end])) && line[end] != ',')
+        ++end;
+    item.text = line.substr(pos, end - pos);
+    item.length = end;
+    takeComma(line, item);
+    return item;
+}
 
 TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mode)
     : RegisteredFile(registry), mode_(mode) {
@@ -195,13 +248,10 @@ bool TextFile::skipSpace() {
     return false;
 }
 
-void TextFile::skipBlanks() {
-    while (isBlank(peek())) advance();
-}
-
-void TextFile::consumeComma() {
-    skipBlanks();
-    if (peek() == ',') advance();
+std::string_view TextFile::restOfLine() {
+    std::size_t length = 0;
+    while (peek(length) >= 0 && !isLineEnd(peek(length))) ++length;
+    return std::string_view(buffer_).substr(pos_, length);
 }
 
 bool TextFile::atEnd() {
@@ -217,36 +267,18 @@ float TextFile::readNumber() {
     requireReadable();
     registry().checkOperation();
     if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
-    std::string run;
-    for (int c = peek(); c >= 0 && !isBlank(c) && !isLineEnd(c) && c != ','; c = peek()) {
-        run += static_cast<char>(c);
-        advance();
-    }
-    consumeComma();
-    return parseNumber(run);
+    const LineItem item = scanNumberItem(restOfLine());
+    advance(item.length);
+    return parseNumber(item.text);
 }
 
 std::string TextFile::readText() {
     requireReadable();
     registry().checkOperation();
     if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
-    std::string text;
-    if (peek() == '"') {
-        advance();
-        for (int c = peek(); c >= 0 && c != '"' && !isLineEnd(c); c = peek()) {
-            text += static_cast<char>(c);
-            advance();
-        }
-        if (peek() == '"') advance();
-    } else {
-        for (int c = peek(); c >= 0 && c != ',' && !isLineEnd(c); c = peek()) {
-            text += static_cast<char>(c);
-            advance();
-        }
-        while (!text.empty() && isBlank(static_cast<unsigned char>(text.back()))) text.pop_back();
-    }
-    consumeComma();
-    return text;
+    LineItem item = scanTextItem(restOfLine());
+    advance(item.length);
+    return std::move(item.text);
 }
 
 std::string TextFile::readLine() {

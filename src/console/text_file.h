@@ -25,6 +25,20 @@ struct PrintItem {
     bool zoneComma = false;  // move on to the next 14-column print zone after the item
 };
 
+// One item of a line by the rules of readItems: leading blanks are skipped; a text in double
+// quotes runs to its closing quote (or the line's end), any other text to a comma with its
+// trailing blanks dropped; a number's characters run to a blank or a comma. A comma after
+// the item (blanks before it allowed) is taken with it. The line holds no line end.
+struct LineItem {
+    std::string text;
+    std::size_t length = 0;  // characters taken from the line
+    bool quoted = false;
+    bool closed = false;  // a quoted text met its closing quote
+    bool comma = false;   // a comma ended the item
+};
+LineItem scanTextItem(std::string_view line);
+LineItem scanNumberItem(std::string_view line);
+
 class TextFile : public RegisteredFile {
 public:
     // Opening raises 53 (missing file), 76 (missing folder), 71 (drive not ready),
@@ -81,8 +95,8 @@ private:
     bool fill();
     // Skips blanks and line ends; true when a character remains.
     bool skipSpace();
-    void skipBlanks();
-    void consumeComma();
+    // What is left of the current line, without its line end.
+    std::string_view restOfLine();
 
     TextMode mode_;
     std::filesystem::path path_;  // the file the program named

@@ -13,10 +13,6 @@ namespace {
 // Far above any bank, well inside an int.
 constexpr float largestCount = 1.0e9f;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::string catalogueName(const App& app) {
     return app.shell.dataPath + catalogueFileName;
 }
@@ -58,41 +54,20 @@ std::string nameFromFile(std::string_view written) {
 }
 
 std::optional<CatalogueLine> parseCatalogueLine(std::string_view line) {
-    std::size_t pos = 0;
-    const auto skipBlanks = [&] {
-        while (pos < line.size() && isBlank(line[pos])) ++pos;
-    };
-
-    skipBlanks();
-    if (pos == line.size()) return std::nullopt;
-    std::string_view written;
-    if (line[pos] == '"') {
-        const std::size_t close = line.find('"', pos + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        written = line.substr(pos + 1, close - pos - 1);
-        pos = close + 1;
-        skipBlanks();
-        if (pos < line.size() && line[pos] == ',') ++pos;
-    } else {
-        const std::size_t comma = line.find(',', pos);
-        if (comma == std::string_view::npos) return std::nullopt;
-        written = line.substr(pos, comma - pos);
-        while (!written.empty() && isBlank(written.back())) written.remove_suffix(1);
-        pos = comma + 1;
-    }
-
-    skipBlanks();
-    std::size_t end = pos;
-    while (end < line.size() && !isBlank(line[end]) && line[end] != ',') ++end;
-    if (end == pos) return std::nullopt;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+    const LineItem name = scanTextItem(line);
+    // A quote never closed, or a bare name with no comma before its count, is damage.
+    if (name.quoted ? !name.closed : !name.comma) return std::nullopt;
+    const LineItem count = scanNumberItem(line.substr(name.length));
+    if (count.text.empty()) return std::nullopt;
     // The count must be a number as a whole: a damaged count is not guessed at, since it says
     // how many records of the bank are questions.
-    const std::optional<float> count = parseWholeNumber(line.substr(pos, end - pos));
-    if (!count || !std::isfinite(*count) || *count != std::floor(*count) ||
-        std::fabs(*count) > largestCount) {
+    const std::optional<float> value = parseWholeNumber(count.text);
+    if (!value || !std::isfinite(*value) || *value != std::floor(*value) ||
+        std::fabs(*value) > largestCount) {
         return std::nullopt;
     }
-    return CatalogueLine{nameFromFile(written), static_cast<int>(*count)};
+    return CatalogueLine{nameFromFile(name.text), static_cast<int>(*value)};
 }
 
 int readCatalogue(App& app) {
