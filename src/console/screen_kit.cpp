@@ -4,31 +4,50 @@
 
 namespace sk {
 
+std::string frameLine(std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right) {
+    return glyphText(left) + repeatChar(count, fill) + glyphText(right);
+}
+
+void drawDoubleFrame(Console& console, int top, int bottom, int column, int innerWidth) {
+    using namespace glyph;
+    console.printAt(top, column,
+                    frameLine(doubleTopLeft, doubleHorizontal, innerWidth, doubleTopRight));
+    for (int row = top + 1; row < bottom; ++row)
+        console.printAt(row, column, frameLine(doubleVertical, ' ', innerWidth, doubleVertical));
+    console.printAt(bottom, column,
+                    frameLine(doubleBottomLeft, doubleHorizontal, innerWidth, doubleBottomRight));
+}
+
 void wrongKeyTone(Console& console) {
     console.tone(1000, 2);
 }
 
+void beeps(Console& console, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) console.tone(0, 2);
+        console.tone(1000, 2);
+    }
+}
+
 void drawMessageBox(Console& console) {
+    using namespace glyph;
     console.locate(20, 1);
-    console.printLine(glyphText(glyph::doubleTopLeft) + repeatChar(78, glyph::doubleHorizontal) +
-                      glyphText(glyph::doubleTopRight));
+    console.printLine(frameLine(doubleTopLeft, doubleHorizontal, 78, doubleTopRight));
     for (int row = 21; row <= 24; ++row) {
         console.locate(row, 1);
-        console.print(glyphText(glyph::doubleVertical));
+        console.print(glyphText(doubleVertical));
         console.tabTo(80);
-        console.print(glyphText(glyph::doubleVertical));
+        console.print(glyphText(doubleVertical));
     }
     console.locate(25, 1);
-    console.print(glyphText(glyph::doubleBottomLeft) + repeatChar(78, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleBottomRight));
+    console.print(frameLine(doubleBottomLeft, doubleHorizontal, 78, doubleBottomRight));
 }
 
 void drawSubjectScreen(Console& console, std::string_view subjectName) {
+    using namespace glyph;
     console.clearScreen();
-    const std::string line = repeatChar(74, glyph::doubleHorizontal);
-    console.printAt(2, 3,
-                    glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight));
-    console.printAt(3, 3, glyphText(glyph::doubleVertical) + "  ");
+    console.printAt(2, 3, frameLine(doubleTopLeft, doubleHorizontal, 74, doubleTopRight));
+    console.printAt(3, 3, glyphText(doubleVertical) + "  ");
     console.print("SUBJECT: ");
     // A name typed in the program has at most 25 characters; a longer one from a hand-edited
     // catalogue is cut where it would reach the time.
@@ -36,15 +55,13 @@ void drawSubjectScreen(Console& console, std::string_view subjectName) {
     console.tabTo(68);
     console.print(console.timeText());
     console.tabTo(78);
-    console.print(glyphText(glyph::doubleVertical));
-    console.printAt(4, 3,
-                    glyphText(glyph::doubleTeeRight) + line + glyphText(glyph::doubleTeeLeft));
+    console.print(glyphText(doubleVertical));
+    console.printAt(4, 3, frameLine(doubleTeeRight, doubleHorizontal, 74, doubleTeeLeft));
     for (int row = 5; row <= 18; ++row) {
-        console.printAt(row, 3, glyphText(glyph::doubleVertical));
-        console.printAt(row, 78, glyphText(glyph::doubleVertical));
+        console.printAt(row, 3, glyphText(doubleVertical));
+        console.printAt(row, 78, glyphText(doubleVertical));
     }
-    console.printAt(
-        19, 3, glyphText(glyph::doubleBottomLeft) + line + glyphText(glyph::doubleBottomRight));
+    console.printAt(19, 3, frameLine(doubleBottomLeft, doubleHorizontal, 74, doubleBottomRight));
     drawMessageBox(console);
 }
 

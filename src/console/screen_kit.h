@@ -25,8 +25,16 @@ inline std::string glyphText(std::uint8_t code) {
     return std::string(1, static_cast<char>(code));
 }
 
+// A line of a frame: the left character, count copies of the fill, the right character.
+std::string frameLine(std::uint8_t left, std::uint8_t fill, int count, std::uint8_t right);
+// A double-line frame from row top to row bottom, its left side at column, with innerWidth
+// cells between the sides, written as blanks in the current colours.
+void drawDoubleFrame(Console& console, int top, int bottom, int column, int innerWidth);
+
 // The tone that answers a refused key.
 void wrongKeyTone(Console& console);
+// count beeps of 1000 Hz for 2 ticks, with pauses of 2 ticks between them.
+void beeps(Console& console, int count);
 
 // The double-line box of rows 20 to 25 across the full width; blanks rows 21 to 24.
 void drawMessageBox(Console& console);

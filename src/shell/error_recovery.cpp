@@ -8,30 +8,24 @@
 namespace sk {
 namespace {
 
-std::string doubleLine(int count) {
-    return repeatChar(count, glyph::doubleHorizontal);
-}
-
 void drawErrorStatusScreen(Console& c) {
+    using namespace glyph;
     c.clearScreen();
     c.showCursor(false);
-    c.tone(1000, 2);
-    c.tone(0, 2);
-    c.tone(1000, 2);
-    const std::string side = glyphText(glyph::doubleVertical);
-    c.printAt(2, 19,
-              glyphText(glyph::doubleTopLeft) + doubleLine(40) + glyphText(glyph::doubleTopRight));
+    beeps(c, 2);
+    const std::string line13 = repeatChar(13, doubleHorizontal);
+    c.printAt(2, 19, frameLine(doubleTopLeft, doubleHorizontal, 40, doubleTopRight));
     c.printAt(3, 5,
-              glyphText(glyph::doubleTopLeft) + doubleLine(13) + glyphText(glyph::doubleTeeLeft) +
-                  "     The Scholarkeep - Error Status     " + glyphText(glyph::doubleTeeRight) +
-                  doubleLine(13) + glyphText(glyph::doubleTopRight));
+              glyphText(doubleTopLeft) + line13 + glyphText(doubleTeeLeft) +
+                  "     The Scholarkeep - Error Status     " + glyphText(doubleTeeRight) + line13 +
+                  glyphText(doubleTopRight));
     c.printAt(4, 5,
-              side + std::string(13, ' ') + glyphText(glyph::doubleBottomLeft) + doubleLine(40) +
-                  glyphText(glyph::doubleBottomRight) + std::string(13, ' ') + side);
-    for (int row = 5; row <= 12; ++row) c.printAt(row, 5, side + std::string(68, ' ') + side);
-    c.printAt(
-        13, 5,
-        glyphText(glyph::doubleBottomLeft) + doubleLine(68) + glyphText(glyph::doubleBottomRight));
+              glyphText(doubleVertical) + std::string(13, ' ') +
+                  frameLine(doubleBottomLeft, doubleHorizontal, 40, doubleBottomRight) +
+                  std::string(13, ' ') + glyphText(doubleVertical));
+    for (int row = 5; row <= 12; ++row)
+        c.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
+    c.printAt(13, 5, frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
 }
 
 // The scratch file of the editing flows; its absence, or any trouble removing it, is no

@@ -3,25 +3,10 @@
 #include <string>
 
 #include "console/errors.h"
-#include "console/number_text.h"
 #include "console/screen_kit.h"
 
 namespace sk {
 namespace {
-
-// A double-line frame: top and bottom rows, and the sides with blanks between them, so the
-// inside is cleared in the current colours.
-void drawDoubleFrame(Console& c, int top, int bottom, int column, int innerWidth) {
-    const std::string line = repeatChar(innerWidth, glyph::doubleHorizontal);
-    const std::string side = glyphText(glyph::doubleVertical);
-    c.printAt(top, column,
-              glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight));
-    for (int row = top + 1; row < bottom; ++row)
-        c.printAt(row, column,
-                  side + std::string(static_cast<std::size_t>(innerWidth), ' ') + side);
-    c.printAt(bottom, column,
-              glyphText(glyph::doubleBottomLeft) + line + glyphText(glyph::doubleBottomRight));
-}
 
 constexpr std::array<std::string_view, 15> aboutText = {
     "This program is designed using the theory of Computer-Aided Instruction,",
@@ -101,11 +86,7 @@ void showTitleScreen(App& app) {
 void showSplashAndAbout(App& app) {
     Console& c = app.console;
     c.clearScreen();
-    c.tone(1000, 2);
-    c.tone(0, 2);
-    c.tone(1000, 2);
-    c.tone(0, 2);
-    c.tone(1000, 2);
+    beeps(c, 3);
     drawDoubleFrame(c, 5, 16, 15, 51);
     c.printAt(7, 20, "      Scholarkeep PLUS - Version " + app.shell.versionText);
     c.printAt(18, 25, "  Press <SPACE> Bar to Continue...");
@@ -122,7 +103,6 @@ void runAttractScreen(App& app) {
     int lastColumn = 1;
     int lastBackground = -1;
     const std::string blanks(attractBoxWidth, ' ');
-    const std::string line = repeatChar(24, glyph::doubleHorizontal);
     const std::string side = glyphText(glyph::doubleVertical);
 
     while (true) {
@@ -140,14 +120,13 @@ void runAttractScreen(App& app) {
         const int row = drawBetween(c, 20, 3, 20);
         const int column = drawBetween(c, 51, 5, 50);
         c.setColours(15, background);
-        c.printAt(
-            row, column,
-            " " + glyphText(glyph::doubleTopLeft) + line + glyphText(glyph::doubleTopRight) + " ");
+        using namespace glyph;
+        c.printAt(row, column,
+                  " " + frameLine(doubleTopLeft, doubleHorizontal, 24, doubleTopRight) + " ");
         c.printAt(row + 1, column,
                   " " + side + std::string(featureTexts[feature - 1]) + side + " ");
         c.printAt(row + 2, column,
-                  " " + glyphText(glyph::doubleBottomLeft) + line +
-                      glyphText(glyph::doubleBottomRight) + " ");
+                  " " + frameLine(doubleBottomLeft, doubleHorizontal, 24, doubleBottomRight) + " ");
         lastRow = row;
         lastColumn = column;
 

@@ -88,37 +88,33 @@ void runChoice(App& app, char choice) {
 }  // namespace
 
 void drawMainMenu(App& app) {
+    using namespace glyph;
     Console& c = app.console;
-    const std::string side = glyphText(glyph::doubleVertical);
-    const std::string singleLine = repeatChar(34, glyph::singleHorizontal);
+    const std::string side = glyphText(doubleVertical);
     c.showCursor(false);
-    c.printAt(2, 5,
-              glyphText(glyph::doubleTopLeft) + repeatChar(69, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleTopRight));
+    c.printAt(2, 5, frameLine(doubleTopLeft, doubleHorizontal, 69, doubleTopRight));
     c.printAt(3, 5, side + "  ");
     c.print(c.dateText() + "             M A I N     M E N U               " + c.timeText());
     c.tabTo(75);
     c.print(side);
-    const std::string divider = singleLine + glyphText(glyph::singleTeeDown) + singleLine;
-    c.printAt(
-        4, 5,
-        glyphText(glyph::doubleSingleTeeRight) + divider + glyphText(glyph::doubleSingleTeeLeft));
+    // The single line under the title and over the quit choice, with the tee of the divider.
+    const auto dividerLine = [](std::uint8_t tee) {
+        return frameLine(doubleSingleTeeRight, singleHorizontal, 34, tee) +
+               repeatChar(34, singleHorizontal) + glyphText(doubleSingleTeeLeft);
+    };
+    c.printAt(4, 5, dividerLine(singleTeeDown));
     for (int row = 5; row <= 21; ++row) {
         c.printAt(row, 5, side);
         c.tabTo(40);
-        c.print(glyphText(glyph::singleVertical));
+        c.print(glyphText(singleVertical));
         c.tabTo(75);
         c.print(side);
     }
-    c.printAt(22, 5,
-              glyphText(glyph::doubleSingleTeeRight) + singleLine + glyphText(glyph::singleTeeUp) +
-                  singleLine + glyphText(glyph::doubleSingleTeeLeft));
+    c.printAt(22, 5, dividerLine(singleTeeUp));
     c.printAt(23, 5, side);
     c.tabTo(75);
     c.print(side);
-    c.printAt(24, 5,
-              glyphText(glyph::doubleBottomLeft) + repeatChar(69, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleBottomRight));
+    c.printAt(24, 5, frameLine(doubleBottomLeft, doubleHorizontal, 69, doubleBottomRight));
     for (const MenuChoice& choice : menuChoices) c.printAt(choice.row, choice.column, choice.text);
 }
 

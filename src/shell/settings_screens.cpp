@@ -1,7 +1,6 @@
 #include "shell/settings_screens.h"
 
 #include "console/errors.h"
-#include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
 #include "shell/information_screens.h"
@@ -15,23 +14,15 @@ bool isDriveLetter(unsigned char c) {
     return c >= 'A' && c <= 'Z';
 }
 
-// The frame shared by the date and time screen and the drive and directory screen.
+// The frame shared by the date and time screen and the drive and directory screen: a double
+// frame with its title on row 4 and a single line under it.
 void drawSettingsFrame(Console& c, std::string_view title) {
     c.clearScreen();
-    const std::string side = glyphText(glyph::doubleVertical);
-    const std::string inside(59, ' ');
-    c.printAt(3, 10,
-              glyphText(glyph::doubleTopLeft) + repeatChar(59, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleTopRight));
-    c.printAt(4, 10, side + inside + side);
+    drawDoubleFrame(c, 3, 21, 10, 59);
     c.printAt(4, 24, title);
     c.printAt(5, 10,
-              glyphText(glyph::doubleSingleTeeRight) + repeatChar(59, glyph::singleHorizontal) +
-                  glyphText(glyph::doubleSingleTeeLeft));
-    for (int row = 6; row <= 20; ++row) c.printAt(row, 10, side + inside + side);
-    c.printAt(21, 10,
-              glyphText(glyph::doubleBottomLeft) + repeatChar(59, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleBottomRight));
+              frameLine(glyph::doubleSingleTeeRight, glyph::singleHorizontal, 59,
+                        glyph::doubleSingleTeeLeft));
 }
 
 // Clears the entry row and leaves a message on rows 19 and 20 for the next entry. The rows

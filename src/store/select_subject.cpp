@@ -24,25 +24,22 @@ void drawTitleLine(Console& c) {
 }
 
 void drawCatalogueFrame(Console& c) {
-    const std::string side = glyphText(glyph::doubleVertical);
-    const std::string half = repeatChar(37, glyph::doubleHorizontal);
+    using namespace glyph;
+    // A row split in two halves of 37 cells at column 40.
+    const auto splitRow = [](std::uint8_t left, std::uint8_t fill, std::uint8_t middle,
+                             std::uint8_t right) {
+        return frameLine(left, fill, 37, middle) + repeatChar(37, fill) + glyphText(right);
+    };
     c.clearScreen();
-    c.printAt(1, 2,
-              glyphText(glyph::doubleTopLeft) + repeatChar(75, glyph::doubleHorizontal) +
-                  glyphText(glyph::doubleTopRight));
-    c.printAt(2, 2, side + " ");
+    c.printAt(1, 2, frameLine(doubleTopLeft, doubleHorizontal, 75, doubleTopRight));
+    c.printAt(2, 2, glyphText(doubleVertical) + " ");
     drawTitleLine(c);
-    c.print(" " + side);
-    c.printAt(3, 2,
-              glyphText(glyph::doubleTeeRight) + half + glyphText(glyph::singleDownOnDouble) +
-                  half + glyphText(glyph::doubleTeeLeft));
-    const std::string inside = repeatChar(37, ' ');
-    for (int row = 4; row <= 23; ++row) {
-        c.printAt(row, 2, side + inside + glyphText(glyph::singleVertical) + inside + side);
-    }
+    c.print(" " + glyphText(doubleVertical));
+    c.printAt(3, 2, splitRow(doubleTeeRight, doubleHorizontal, singleDownOnDouble, doubleTeeLeft));
+    for (int row = 4; row <= 23; ++row)
+        c.printAt(row, 2, splitRow(doubleVertical, ' ', singleVertical, doubleVertical));
     c.printAt(24, 2,
-              glyphText(glyph::doubleBottomLeft) + half + glyphText(glyph::singleUpOnDouble) +
-                  half + glyphText(glyph::doubleBottomRight));
+              splitRow(doubleBottomLeft, doubleHorizontal, singleUpOnDouble, doubleBottomRight));
 }
 
 // Lists slots 1.. until the first free one, ten a side; returns that first free slot (21 when
