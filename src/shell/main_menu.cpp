@@ -9,6 +9,7 @@
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
 #include "shell/start_up.h"
+#include "store/catalogue.h"
 
 namespace sk {
 namespace {
@@ -140,7 +141,7 @@ void mainMenuEntry(App& app) {
     c.setColours(app.shell.textColour, app.shell.backgroundColour);
     c.clearScreen();
     drawMainMenu(app);
-    for (int slot = 1; slot <= 20; ++slot) app.catalogue.subjectNames[slot].clear();
+    emptyCatalogueEntries(app.catalogue);
     app.shell.menuDeadline = c.elapsedSeconds() + attractDelaySeconds;
 
     while (true) {

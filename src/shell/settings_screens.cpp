@@ -164,10 +164,7 @@ std::optional<std::string> repairDrivePath(std::string entry) {
 
 void runDriveDirectoryScreen(App& app) {
     Console& c = app.console;
-    for (int slot = 1; slot <= 20; ++slot) {
-        app.catalogue.subjectNames[slot].clear();
-        app.catalogue.questionCounts[slot] = 0;
-    }
+    emptyCatalogueEntries(app.catalogue);
     if (c.screen().width() != 80) c.setWidth(80);
     drawSettingsFrame(c, "C H A N G E   DRIVE/DIRECTORY");
     c.showCursor(false);

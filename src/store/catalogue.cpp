@@ -70,12 +70,16 @@ std::optional<CatalogueLine> parseCatalogueLine(std::string_view line) {
     return CatalogueLine{nameFromFile(name.text), static_cast<int>(*value)};
 }
 
-int readCatalogue(App& app) {
-    CatalogueState& catalogue = app.catalogue;
+void emptyCatalogueEntries(CatalogueState& catalogue) {
     for (int slot = 1; slot <= catalogueEntries; ++slot) {
         catalogue.subjectNames[static_cast<std::size_t>(slot)].clear();
         catalogue.questionCounts[static_cast<std::size_t>(slot)] = 0;
     }
+}
+
+int readCatalogue(App& app) {
+    CatalogueState& catalogue = app.catalogue;
+    emptyCatalogueEntries(catalogue);
 
     TextFile file(app.files, catalogueName(app), TextMode::read);
     int lines = 0;

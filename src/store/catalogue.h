@@ -17,6 +17,9 @@ inline constexpr int catalogueSlots = 20;
 // Entry 21 only ever holds the free line after a 20th subject.
 inline constexpr int catalogueEntries = 21;
 
+// Empties the entries held in memory (names and counts of entries 1 to 21).
+void emptyCatalogueEntries(CatalogueState& catalogue);
+
 // Reads SUBJECT.DAT of app.shell.dataPath into app.catalogue (entries 1..21, emptied first;
 // lines beyond the 21st are counted but not kept); returns the number of lines read. A missing
 // file throws DeviceError(53), other failures their codes. A line that does not parse is a

@@ -98,10 +98,7 @@ void selectSubject(App& app) {
     CatalogueState& catalogue = app.catalogue;
 
     readOrRecreateScoreCounter(app);
-    for (int slot = 1; slot <= catalogueSlots; ++slot) {
-        catalogue.subjectNames[static_cast<std::size_t>(slot)].clear();
-        catalogue.questionCounts[static_cast<std::size_t>(slot)] = 0;
-    }
+    emptyCatalogueEntries(catalogue);
 
     int linesRead = 0;
     std::optional<int> failure;
