@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/number_text.h"
 
@@ -74,8 +75,7 @@ bool splitNumbers(std::string_view text, std::string_view separators, std::size_
 }  // namespace
 
 std::string upperKey(const std::string& key) {
-    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, char(key[0] - 32));
-    return key;
+    return key.size() == 1 ? upperText(key) : key;
 }
 
 Console::Console(Backend& backend) : backend_(backend) {

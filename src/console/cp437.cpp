@@ -86,6 +86,12 @@ std::string cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::string upperText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upperLetter(c);
+    return out;
+}
+
 std::string utf8ToCp437(std::string_view utf8) {
     std::string out;
     std::size_t i = 0;

@@ -21,4 +21,11 @@ void appendUtf8(std::string& out, char32_t ch);
 // Decodes UTF-8 text into CP437; characters the code page lacks become '?'.
 std::string utf8ToCp437(std::string_view utf8);
 
+// Letters a to z as capitals; every other character (the code page's accented letters
+// included) stays as it is.
+inline char upperLetter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string upperText(std::string_view text);
+
 }  // namespace sk

@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -17,10 +16,6 @@ namespace sk {
 
 namespace {
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -28,7 +23,7 @@ bool isLetter(char c) {
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
     }
     return true;
 }
@@ -72,7 +67,7 @@ std::string_view trimTrailingBlanks(std::string_view s) {
 DataDirectory::DataDirectory(std::map<char, std::filesystem::path> configured,
                              std::filesystem::path dataHome)
     : dataHome_(std::move(dataHome)) {
-    for (auto& [letter, folder] : configured) configured_[upper(letter)] = std::move(folder);
+    for (auto& [letter, folder] : configured) configured_[upperLetter(letter)] = std::move(folder);
 }
 
 std::filesystem::path DataDirectory::defaultDataHome() {
@@ -93,7 +88,7 @@ std::filesystem::path DataDirectory::defaultDataHome() {
 
 bool DataDirectory::driveReady(char letter) const {
     if (!isLetter(letter)) return false;
-    const auto it = configured_.find(upper(letter));
+    const auto it = configured_.find(upperLetter(letter));
     if (it == configured_.end()) return true;
     std::error_code ec;
     return std::filesystem::is_directory(it->second, ec);
@@ -101,7 +96,7 @@ bool DataDirectory::driveReady(char letter) const {
 
 std::filesystem::path DataDirectory::driveRoot(char letter) const {
     if (!isLetter(letter)) throw DeviceError(errc::badFileName);
-    const char drive = upper(letter);
+    const char drive = upperLetter(letter);
     const auto it = configured_.find(drive);
     std::error_code ec;
     if (it != configured_.end()) {

@@ -1,5 +1,6 @@
 #include "shell/settings_screens.h"
 
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
@@ -137,9 +138,8 @@ void runDateTimeScreen(App& app) {
     }
 }
 
-std::optional<std::string> repairDrivePath(std::string entry) {
-    for (char& ch : entry)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+std::optional<std::string> repairDrivePath(std::string_view typed) {
+    std::string entry = upperText(typed);
     if (entry.size() == 1)
         entry += ":\\";
     else if (entry.size() == 2)

@@ -32,6 +32,6 @@ void runDriveDirectoryScreen(App& app);
 // A typed drive and path made into a data directory: capitals, a bare drive completed, a
 // missing or mistyped colon and a missing backslash after it put right, a final "\".
 // nullopt when the first character is not a drive letter.
-std::optional<std::string> repairDrivePath(std::string entry);
+std::optional<std::string> repairDrivePath(std::string_view typed);
 
 }  // namespace sk

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
@@ -91,10 +92,8 @@ bool catalogueReadable(App& app) {
 std::string dataPathFromCommandLine(std::string_view commandLine) {
     const std::size_t slash = commandLine.find('/');
     if (slash == std::string_view::npos || slash + 1 == commandLine.size()) return {};
-    std::string path(commandLine.substr(slash + 1));
+    std::string path = upperText(commandLine.substr(slash + 1));
     if (path.back() != '\\') path += '\\';
-    for (char& ch : path)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     const std::size_t first = path.find_first_not_of(' ');
     const std::size_t last = path.find_last_not_of(' ');
     if (first == std::string::npos) return {};

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/flow_exits.h"
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
@@ -78,8 +79,7 @@ void showNoCatalogueNotice(App& app) {
 [[noreturn]] void continueAfterMissingCatalogue(App& app) {
     makeFreshCatalogue(app);
     if (!readOrRecreateScoreCounter(app)) throw GoToMainMenu{};
-    const char drive =
-        app.shell.dataPath.empty() ? '\0' : upperKey(app.shell.dataPath.substr(0, 1))[0];
+    const char drive = app.shell.dataPath.empty() ? '\0' : upperLetter(app.shell.dataPath[0]);
     if (drive == 'A' || drive == 'B') throw GoToMainMenu{};
     throw GoToDriveDirectory{};
 }
