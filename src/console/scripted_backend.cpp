@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-namespace sk {
+#include "console/calendar.h"
 
-namespace {
-long daysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const long yoe = year - era * 400;
-    const long doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-}  // namespace
+namespace sk {
 
 ScriptedBackend::ScriptedBackend(double startLocalTime) : start_(startLocalTime) {}
 
