@@ -63,7 +63,7 @@ void Console::setWidth(int columns) {
 
 std::string Console::readKey() {
     if (pending_.empty()) {
-        backend_.present(screen_);
+        present();
         for (auto& key : backend_.pollKeys(pollMilliseconds)) pending_.push_back(std::move(key));
     }
     if (pending_.empty()) return {};
@@ -144,7 +144,7 @@ float Console::inputNumber(std::string_view prompt, bool stayOnRow) {
 }
 
 void Console::tone(int hz, int ticks) {
-    backend_.present(screen_);
+    present();
     backend_.tone(hz, ticks);
 }
 
@@ -219,7 +219,7 @@ float Console::randomFraction() {
 }
 
 void Console::runCommandShell() {
-    backend_.present(screen_);
+    present();
     backend_.runCommandShell();
 }
 

@@ -22,6 +22,8 @@ public:
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Backend& backend() { return backend_; }
+    // Brings the display up to date now, for work that reads no keys for a while.
+    void present() { backend_.present(screen_); }
 
     // Screen operations. setWidth(40) raises a DeviceError where the display has no 40
     // columns; the screen keeps its width then.

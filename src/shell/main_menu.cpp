@@ -125,7 +125,7 @@ void quitProgram(App& app) {
     app.console.setColours(15, 0);
     app.console.clearScreen();
     app.console.showCursor(false);
-    app.console.backend().present(app.console.screen());
+    app.console.present();
     throw ProgramExit{0};
 }
 

@@ -20,7 +20,7 @@ MoveProgress throttledProgress(Console& console, std::function<void(long done, l
     return [&console, throttle, draw = std::move(draw)](long done, long total) {
         if (!throttle->due(done, total)) return;
         if (draw) draw(done, total);
-        console.backend().present(console.screen());
+        console.present();
     };
 }
 
