@@ -7,7 +7,6 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
-#include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
 #include "store/catalogue.h"
