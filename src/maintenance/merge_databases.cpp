@@ -142,8 +142,10 @@ void copyQuestions(App& app) {
         c.printAt(13, 65, formatUsing("####", static_cast<float>(app.question.currentRecord)));
         writeQuestion(app);
         ++app.question.currentRecord;
+        // The bar is drawn for the record to come, so it runs one step ahead (and is capped).
         const int cells = std::min(
-            barCells, static_cast<int>(state.mergeScale * static_cast<float>(state.sourceRecord)));
+            barCells,
+            static_cast<int>(state.mergeScale * static_cast<float>(state.sourceRecord + 1)));
         fillProgressBar(c, barRow, barColumn, cells);
         if (throttle.due(state.sourceRecord, state.mergeCount)) c.present();
     }

@@ -191,8 +191,13 @@ TEST_P(MergeReportTest, SpaceCheckFailureShowsItsMessageAndChangesNothing) {
     backend_.key("A")
         .then([this] { app().files.failOperation(2, GetParam().code); })
         .key("M")
-        .check([&reported](const Screen& s) {
+        .check([this, &reported](const Screen& s) {
             expectReport(s, GetParam().message);
+            // The space check's line stays above the report; the keys' line is gone.
+            const std::string standBy = "Stand by .... Checking Disk Space .........   ";
+            EXPECT_EQ(cells(9, 10, 60),
+                      std::string(6, ' ') + standBy + std::string(54 - standBy.size(), ' '));
+            EXPECT_EQ(cells(15, 6, 68), std::string(68, ' '));
             reported = true;
         })
         .key("x");
