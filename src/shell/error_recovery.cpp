@@ -3,7 +3,7 @@
 #include "console/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "store/test_database.h"
 
 namespace sk {
 namespace {
@@ -26,16 +26,6 @@ void drawErrorStatusScreen(Console& c) {
     for (int row = 5; row <= 12; ++row)
         c.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
     c.printAt(13, 5, frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
-}
-
-// The scratch file of the editing flows; its absence, or any trouble removing it, is no
-// error here.
-void removeScratchFile(App& app) {
-    const std::string name = app.shell.dataPath + "TEMPA";
-    try {
-        if (TextFile::fileExists(app.files, name)) TextFile::removeFile(app.files, name);
-    } catch (const DeviceError&) {
-    }
 }
 
 void showMessage(Console& c, const std::string& first, const std::string& second) {

@@ -5,6 +5,8 @@
 #include "console/number_text.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
+#include "maintenance/delete_database.h"
+#include "maintenance/merge_databases.h"
 #include "shell/error_recovery.h"
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
@@ -69,11 +71,17 @@ void runChoice(App& app, char choice) {
         case 'E':
         case 'F':
         case 'G':
-        case 'H':
-        case 'I':
             // The editing and maintenance flows come later; the flag is what the error
             // recovery reads while one runs.
             app.shell.editingFlow = true;
+            break;
+        case 'H':
+            app.shell.editingFlow = true;
+            deleteTestDatabase(app);
+            break;
+        case 'I':
+            app.shell.editingFlow = true;
+            mergeDatabases(app);
             break;
         case 'K':
         case 'M':

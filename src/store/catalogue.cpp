@@ -126,4 +126,13 @@ int findFirstFreeSlot(const CatalogueState& catalogue) {
     return catalogueSlots + 1;
 }
 
+int entriesInUse(const CatalogueState& catalogue) {
+    int lastNamed = 0;
+    for (int slot = 1; slot <= catalogueSlots; ++slot) {
+        const std::string& name = catalogue.subjectNames[static_cast<std::size_t>(slot)];
+        if (!name.empty() && name != freeSlotName) lastNamed = slot;
+    }
+    return std::max(catalogue.firstFreeSlot, lastNamed + 1);
+}
+
 }  // namespace sk

@@ -38,6 +38,11 @@ void rewriteCatalogue(App& app, int count);
 // The first slot from 1 to 20 that is free (named "NO DATA" or counting below 1), or 21.
 int findFirstFreeSlot(const CatalogueState& catalogue);
 
+// How many entries a rewrite after a delete or a merge keeps: up to firstFreeSlot, and on to
+// the free entry after the last named one when a hand-edited catalogue names subjects after a
+// 0-question entry (slots 1 to 20 only; at most 21).
+int entriesInUse(const CatalogueState& catalogue);
+
 struct CatalogueLine {
     std::string name;
     int count = 0;

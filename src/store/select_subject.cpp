@@ -152,4 +152,8 @@ void selectSubject(App& app) {
     catalogue.subjectName = name;
 }
 
+void drawSelectionHeader(Console& console) {
+    drawTitleLine(console);
+}
+
 }  // namespace sk

@@ -13,4 +13,8 @@ namespace sk {
 // (drive A or B, or a score counter that had to be recreated) or GoToDriveDirectory.
 void selectSubject(App& app);
 
+// Rewrites the selection screen's header line (date, title, time) at row 2, so that a box drawn
+// over the screen keeps its clock running.
+void drawSelectionHeader(Console& console);
+
 }  // namespace sk

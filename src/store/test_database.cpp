@@ -73,4 +73,23 @@ void checkFreeSpace(App& app) {
     TextFile::removeFile(app.files, name);
 }
 
+void checkRoomFor(App& app, long records) {
+    const std::string name = app.shell.dataPath + scratchFileName;
+    {
+        RecordFile scratch(app.files, name, questionRecord::length);
+        scratch.write(records, packQuestion(app.question.workingQuestion));
+        scratch.sync();
+        scratch.close();
+    }
+    TextFile::removeFile(app.files, name);
+}
+
+void removeScratchFile(App& app) noexcept {
+    try {
+        const std::string name = app.shell.dataPath + scratchFileName;
+        if (TextFile::fileExists(app.files, name)) TextFile::removeFile(app.files, name);
+    } catch (const DeviceError&) {
+    }
+}
+
 }  // namespace sk

@@ -35,4 +35,13 @@ void closeGap(App& app, long p, const MoveProgress& progress = {});
 // TEMPA of ten records is written, closed and deleted. A failure is left to the error recovery.
 void checkFreeSpace(App& app);
 
+// Proves the disk takes `records` more records before a merge copies anything: workingQuestion
+// is written as that record of the scratch file TEMPA (the records before it as blanks), which
+// is then closed and deleted. A failure is left to the caller's handler.
+void checkRoomFor(App& app, long records);
+
+// Deletes the scratch file TEMPA if it is there; any trouble doing so is ignored, since the
+// handlers that call this only tidy up after a failure.
+void removeScratchFile(App& app) noexcept;
+
 }  // namespace sk

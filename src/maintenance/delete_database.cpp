@@ -1,0 +1,190 @@
+#include "maintenance/delete_database.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "console/cp437.h"
+#include "console/errors.h"
+#include "console/screen_kit.h"
+#include "console/text_file.h"
+#include "store/catalogue.h"
+#include "store/progress_throttle.h"
+#include "store/question_record.h"
+#include "store/select_subject.h"
+
+namespace sk {
+namespace {
+
+constexpr int barRow = 10;
+constexpr int barColumn = 18;
+constexpr int barCells = 43;
+constexpr std::size_t shownNameLength = 25;
+
+// Which files the deletion touches, found before anything is changed.
+struct DeletePlan {
+    bool deleteOld = false;  // the deleted slot's file is there to delete
+    // renamed[s]: the file of slot s takes the name of slot s - 1.
+    std::array<bool, catalogueEntries + 1> renamed{};
+};
+
+std::string shownName(const App& app) {
+    return upperText(app.catalogue.subjectName.substr(0, shownNameLength));
+}
+
+std::string fileOfSlot(const App& app, int slot) {
+    return app.shell.dataPath + testFileNameFor(slot);
+}
+
+bool holdsQuestions(const CatalogueState& catalogue, int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    const std::string& name = catalogue.subjectNames[index];
+    return !name.empty() && name != freeSlotName && catalogue.questionCounts[index] >= 1;
+}
+
+// How many entries of the folder carry the name, whatever the case of their letters: a second
+// spelling of a name is what a file takes over once the first has been renamed away.
+int entriesNamed(const std::filesystem::path& folder, const std::string& name) {
+    int count = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        count += std::equal(entry.begin(), entry.end(), name.begin(), name.end(),
+                            [](char a, char b) { return upperLetter(a) == upperLetter(b); });
+    }
+    return count;
+}
+
+// Plays the deletion and the renaming through on the names alone. Every later subject with
+// questions must have its file, and no name may be taken when a file is renamed to it;
+// otherwise nothing is touched and the error goes to the recovery. A free or 0-question entry
+// without a file simply has nothing to move.
+DeletePlan planDeletion(const App& app, int deleted, int end) {
+    const std::filesystem::path folder =
+        app.files.directory().resolve(fileOfSlot(app, deleted)).parent_path();
+    std::array<int, catalogueEntries + 1> taken{};
+    for (int slot = deleted; slot < end; ++slot)
+        taken[static_cast<std::size_t>(slot)] = entriesNamed(folder, testFileNameFor(slot));
+
+    DeletePlan plan;
+    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted))) {
+        plan.deleteOld = true;
+        --taken[static_cast<std::size_t>(deleted)];
+    }
+    for (int from = deleted + 1; from < end; ++from) {
+        const auto source = static_cast<std::size_t>(from);
+        if (TextFile::fileExists(app.files, fileOfSlot(app, from))) {
+            if (taken[source - 1] > 0) throw DeviceError(errc::fileAlreadyExists);
+            plan.renamed[source] = true;
+            --taken[source];
+            ++taken[source - 1];
+        } else if (holdsQuestions(app.catalogue, from)) {
+            throw DeviceError(errc::fileNotFound);
+        }
+    }
+    return plan;
+}
+
+void drawConfirmationBox(App& app) {
+    using namespace glyph;
+    Console& c = app.console;
+    const std::string left = " " + glyphText(doubleVertical);
+    const std::string right = glyphText(doubleVertical) + " ";
+    const std::string emptyRow = left + std::string(60, ' ') + right;
+    beeps(c, 1);
+    c.printAt(5, 8, std::string(64, ' '));
+    c.printAt(6, 8, " " + frameLine(doubleTopLeft, doubleHorizontal, 60, doubleTopRight) + " ");
+    c.printAt(7, 8, emptyRow);
+    c.printAt(8, 8, left + "   Are you Sure you want to delete the Test Database        " + right);
+    c.printAt(9, 8, emptyRow);
+    c.printAt(10, 8, left + "   " + shownName(app) + "?");
+    c.printAt(10, 40, " Please answer <Y>es or <N>o  " + right);
+    c.printAt(11, 8, emptyRow);
+    c.printAt(12, 8,
+              " " + frameLine(doubleBottomLeft, doubleHorizontal, 60, doubleBottomRight) + " ");
+    c.printAt(13, 8, std::string(60, ' '));
+    beeps(c, 1);
+}
+
+// Y or N; the selection's clock runs meanwhile. Esc is refused like any other key.
+bool confirmed(App& app) {
+    Console& c = app.console;
+    while (true) {
+        c.showCursor(false);
+        drawSelectionHeader(c);
+        const std::string key = upperKey(c.readKey());
+        if (key == "Y") return true;
+        if (key == "N") return false;
+        if (!key.empty()) wrongKeyTone(c);
+    }
+}
+
+void drawProgressScreen(App& app) {
+    Console& c = app.console;
+    std::string standBy = "    Stand by ........ Deleting: " + shownName(app);
+    standBy.resize(60, ' ');  // through column 69
+    c.printAt(8, 10, standBy);
+    c.printAt(barRow, 10, std::string(60, ' '));
+    drawProgressBar(c, barRow, 10, 61, " START ");
+    fillProgressBar(c, barRow, barColumn, 1, glyph::shadeBlock);
+}
+
+// Entry k takes entry k + 1 from the deleted slot to the last kept entry, which becomes free.
+void closeUpCatalogue(CatalogueState& catalogue, int deleted, int end) {
+    auto& names = catalogue.subjectNames;
+    auto& counts = catalogue.questionCounts;
+    // The entry after a 20th subject is always the free one.
+    names[catalogueEntries].clear();
+    counts[catalogueEntries] = 0;
+    for (int k = deleted; k < end; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        names[index] = names[index + 1];
+        counts[index] = counts[index + 1];
+    }
+    names[static_cast<std::size_t>(end)].clear();
+    counts[static_cast<std::size_t>(end)] = 0;
+}
+
+}  // namespace
+
+void deleteTestDatabase(App& app) {
+    Console& c = app.console;
+    CatalogueState& catalogue = app.catalogue;
+    MaintenanceState& state = app.maintenance;
+
+    selectSubject(app);
+    drawConfirmationBox(app);
+    if (!confirmed(app)) return;
+
+    const int deleted = catalogue.subjectIndex;
+    // Normally firstFreeSlot; further when a hand-edited catalogue names subjects after a
+    // 0-question entry, so that they move up with the rest instead of dropping out.
+    const int end = entriesInUse(catalogue);
+    const DeletePlan plan = planDeletion(app, deleted, end);
+
+    drawProgressScreen(app);
+    state.deleteSteps = end - deleted;
+    state.deleteScale = static_cast<float>(barCells) / static_cast<float>(state.deleteSteps);
+
+    // The catalogue first, then the deletion, then the renaming from the lowest slot up, so
+    // that each new name has just been freed.
+    closeUpCatalogue(catalogue, deleted, end);
+    rewriteCatalogue(app, end);
+    fillProgressBar(c, barRow, barColumn, 2);
+    c.present();
+
+    if (plan.deleteOld) TextFile::removeFile(app.files, fileOfSlot(app, deleted));
+    ProgressThrottle throttle(c);
+    for (int k = deleted; k <= end - 2; ++k) {
+        if (plan.renamed[static_cast<std::size_t>(k + 1)])
+            TextFile::renameFile(app.files, fileOfSlot(app, k + 1), fileOfSlot(app, k));
+        const int cells =
+            std::min(barCells, static_cast<int>(static_cast<float>(k + 2) * state.deleteScale));
+        fillProgressBar(c, barRow, barColumn, cells);
+        if (throttle.due(k - deleted + 1, end - 1 - deleted)) c.present();
+    }
+}
+
+}  // namespace sk
