@@ -10,6 +10,8 @@
 #include "shell/settings_screens.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
+#include "study/learn.h"
+#include "study/practice_test.h"
 
 namespace sk {
 namespace {
@@ -78,6 +80,12 @@ void runChoice(App& app, char choice) {
         case 'K':
         case 'M':
             app.flags.modeNumber = choice == 'K' ? 1 : 2;
+            break;
+        case 'L':
+            runLearn(app);
+            break;
+        case 'O':
+            runPracticeTest(app);
             break;
         case 'Q':
             quitProgram(app);
