@@ -12,6 +12,7 @@
 #include "store/catalogue.h"
 #include "study/learn.h"
 #include "study/practice_test.h"
+#include "study/score_review.h"
 
 namespace sk {
 namespace {
@@ -86,6 +87,9 @@ void runChoice(App& app, char choice) {
             break;
         case 'O':
             runPracticeTest(app);
+            break;
+        case 'P':
+            reviewScores(app);
             break;
         case 'Q':
             quitProgram(app);
