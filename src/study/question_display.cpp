@@ -26,11 +26,6 @@ bool isBlankLine(const std::string& line) {
     return line.find_first_not_of(' ') == std::string::npos;
 }
 
-// Continuation lines of an alternative: neither lettered nor begun with ten blanks.
-bool continuesAlternative(const std::string& line) {
-    return !isLetteredLine(line) && !startsWithTenBlanks(line);
-}
-
 // The first two characters of a line, upper-cased.
 std::string upperStart(const std::string& line) {
     return upperText(line.substr(0, 2));
@@ -80,6 +75,16 @@ void showCorrectAnswerPanel(App& app) {
 }
 
 }  // namespace
+
+std::string trimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool continuesAlternative(const std::string& line) {
+    return !isLetteredLine(line) && !startsWithTenBlanks(line);
+}
 
 bool startsWithTenBlanks(const std::string& line) {
     return line.size() >= 10 && line.compare(0, 10, std::string(10, ' ')) == 0;

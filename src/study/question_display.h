@@ -25,6 +25,12 @@ bool startsWithTenBlanks(const std::string& line);
 // A lettered line: "." in column 2.
 bool isLetteredLine(const std::string& line);
 
+// A line that continues an alternative's text: neither lettered nor begun with ten blanks.
+bool continuesAlternative(const std::string& line);
+
+// The text without the blanks at both ends.
+std::string trimBlanks(const std::string& text);
+
 // The display lines in the question area, displayNumber in front of the first.
 void showStudyQuestion(App& app);
 
