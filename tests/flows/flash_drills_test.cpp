@@ -99,6 +99,20 @@ TEST_F(FlashDrillTest, OverviewShowsStemSixSecondsAndAnswerFiveAndAMarkedCardTen
     EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>{{1000, 2}}));  // for the x
 }
 
+TEST_F(FlashDrillTest, OverviewKeepsItsPaceAcrossMidnight) {
+    backend_ = ScriptedBackend(ScriptedBackend::localTimeOf(2026, 12, 22, 23, 59, 57));
+    writeBank({numberedQuestion(1, "B", false), numberedQuestion(2, "A", false)});
+    backend_.key("K").key("A").type("1").key(keys::enter).type("4").key(keys::enter);
+    backend_.wait(3.5).check([](const Screen& s) {
+        EXPECT_EQ(cellsOf(s, 3, 68, 5), "00:00");
+        EXPECT_EQ(cellsOf(s, 8, 10, 9), "Second 1 ");
+    });
+    backend_.wait(2).check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 10, 10), "Question 2"); });
+    backend_.wait(5.5);
+    runProgramToEnd();
+    EXPECT_TRUE(onMenu());
+}
+
 TEST_F(FlashDrillTest, OverviewLeavesOnQ) {
     writeNumberedBank(2);
     backend_.key("K").key("A").type("2").key(keys::enter).type("4").key(keys::enter);

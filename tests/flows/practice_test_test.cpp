@@ -125,6 +125,21 @@ TEST_F(PracticeTestTest, TheDeadlinePassesWhileTheCorrectAnswerPanelWaits) {
     EXPECT_EQ(loggedTail(), "Time  10  10   ");
 }
 
+TEST_F(PracticeTestTest, ATimedTestRunsOnAcrossMidnight) {
+    backend_ = ScriptedBackend(ScriptedBackend::localTimeOf(2026, 12, 22, 23, 59, 0));
+    startTest("ALL", "T");
+    backend_.type("2").key(keys::enter).key("A").wait(75);
+    backend_.check([](const Screen& s) {
+        // Past midnight, and still 45 seconds to go.
+        EXPECT_EQ(cellsOf(s, 3, 60, 16), "  0.75 Min. Left");
+    });
+    backend_.key("A").wait(50);
+    runProgramToEnd();
+    EXPECT_EQ(cells(21, 5, 71),
+              " You Answered 2 Questions.  Scoring 2 out of 10 Questions Correctly    ");
+    EXPECT_EQ(loggedTail(), "Time  10  20   ");
+}
+
 TEST_F(PracticeTestTest, ZeroMinutesEndsAtTheFirstPromptWithoutAScore) {
     startTest("ALL", "T");
     backend_.type("0").key(keys::enter).wait(2);
