@@ -123,14 +123,15 @@ void runFlashCardReview(App& app) {
 }
 
 // Waits until advanceAt, on the reading that never wraps at midnight; Q leaves for the menu.
+// The keys are read at least once, so that a pace of 0 seconds can still be left with Q.
 void overviewWait(App& app) {
     Console& c = app.console;
-    while (c.elapsedSeconds() < app.study.advanceAt) {
+    do {
         const std::string key = upperKey(c.readKey());
         c.printAt(3, 68, c.timeText());
         if (key == "Q") throw GoToMainMenu{};
         if (!key.empty()) wrongKeyTone(c);
-    }
+    } while (c.elapsedSeconds() < app.study.advanceAt);
 }
 
 void runFlashOverview(App& app) {

@@ -119,6 +119,12 @@ TEST_F(FlashDrillTest, OverviewLeavesOnQ) {
     backend_.wait(1).key("Q");
     runProgramToEnd();
     EXPECT_TRUE(onMenu());
+
+    // Marked cards at no seconds each go round and round, and Q still leaves.
+    backend_.key("K").key("A").type("1").key(keys::enter).type("0").key(keys::enter);
+    backend_.wait(0.5).key("q");
+    runProgramToEnd();
+    EXPECT_TRUE(onMenu());
 }
 
 TEST(JudgeTypedAnswerTest, ThreeWaysToMatch) {
