@@ -100,6 +100,19 @@ TEST_F(LearnTest, EscapeBeforeTheFirstAnswerLogsNothing) {
     EXPECT_EQ(scoreCounter(), "100\r\n");
 }
 
+TEST_F(LearnTest, ALostCounterIsMadeAfreshAndTheNextScoreIsLineOne) {
+    std::string old = "12-01-2026Old";
+    old.resize(110, ' ');
+    writeFile(driveC() / "SCORES.DAT", old);
+    std::filesystem::remove(driveC() / "SCORE.CNT");
+    startLearn("1");
+    backend_.type("2").key(keys::enter).key("A");
+    runProgramToEnd();
+    EXPECT_EQ(scoreLog().substr(0, 55),
+              "12-22-2026Biology" + std::string(23, ' ') + "Learn 1   100  ");
+    EXPECT_EQ(scoreCounter(), "1\r\n");
+}
+
 TEST_F(LearnTest, AZeroCountReturnsToTheMenu) {
     startLearn("0");
     runProgramToEnd();
