@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "study/study_fixture.h"
@@ -138,6 +139,37 @@ TEST_F(PracticeTestTest, ATimedTestRunsOnAcrossMidnight) {
     EXPECT_EQ(cells(21, 5, 71),
               " You Answered 2 Questions.  Scoring 2 out of 10 Questions Correctly    ");
     EXPECT_EQ(loggedTail(), "Time  10  20   ");
+}
+
+TEST_F(PracticeTestTest, AShuffledQuestionIsJudgedByTheLetterItIsShownUnder) {
+    writeBank({numberedQuestion(1, "C", false), numberedQuestion(2, "C", false)});
+    // Per question: the letter the correct text "Third" is shown under, read off the screen.
+    std::vector<char> shownUnder;
+    std::function<void()> answer = [&] {
+        const Screen& s = app().console.screen();
+        if (cellsOf(s, 22, 20, 17) != "What do you think") return;
+        for (int r = 8; r <= 11; ++r) {
+            const std::string line = cellsOf(s, r, 10, 10);
+            if (line.find("Third") != std::string::npos) shownUnder.push_back(line[0]);
+        }
+        const char right = static_cast<char>(shownUnder.back() - 'a' + 'A');
+        if (shownUnder.size() == 1) {
+            backend_.key(std::string(1, right)).then(answer);
+        } else {
+            // A wrong letter: the panel names the letter on screen, in capitals.
+            backend_.key(std::string(1, right == 'A' ? 'B' : 'A')).then([&app = app(), right] {
+                EXPECT_EQ(cellsOf(app.console.screen(), 22, 5, 17),
+                          std::string("Correct Answer: ") + right);
+            });
+        }
+    };
+    startTest("ALL", "S");
+    backend_.then(answer);
+    runProgramToEnd();
+    ASSERT_EQ(shownUnder.size(), 2u);
+    for (char letter : shownUnder) EXPECT_TRUE(letter >= 'a' && letter <= 'd') << letter;
+    EXPECT_EQ(app().study.askedCount, 2.0f);
+    EXPECT_EQ(app().study.wrongCount, 1.0f);
 }
 
 TEST_F(PracticeTestTest, ZeroMinutesEndsAtTheFirstPromptWithoutAScore) {
