@@ -14,6 +14,7 @@
 #include "console/printer.h"
 #include "console/record_file.h"
 #include "maintenance/maintenance_state.h"
+#include "study/study_state.h"
 
 namespace sk {
 
@@ -78,6 +79,7 @@ struct App {
     QuestionState question;
     FlowFlags flags;
     MaintenanceState maintenance;
+    StudyState study;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {
