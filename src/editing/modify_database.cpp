@@ -255,6 +255,8 @@ void deleteShownQuestion(App& app) {
 
 void beginInsertion(App& app) {
     Console& c = app.console;
+    // A full disk is found before any record moves, not after the room is made and counted.
+    checkFreeSpace(app);
     startProgressLine(c, makingRoomText);
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);

@@ -278,6 +278,19 @@ TEST_F(ModifyDatabaseTest, AbandonedNewQuestionOfAnInsertionTakesTheRoomBackOut)
     runProgramToEnd();
 }
 
+TEST_F(ModifyDatabaseTest, InsertionOnAFullDiskMovesNothing) {
+    writeSubjects({"First", "Second"});
+    // The scratch file of the free-space test cannot be written.
+    std::filesystem::create_directory(driveC() / "TEMPA");
+    keys("GaIB");
+    backend_.check([&](const Screen& s) {
+        EXPECT_NE(s.dump().find("Error # 75"), std::string::npos) << s.dump();
+        EXPECT_EQ(bank(1), bankOf({"First", "Second"}));
+        expectCatalogue(2);
+    });
+    runProgramToEnd();
+}
+
 TEST_F(ModifyDatabaseTest, AbandonInsertionRedrawsTheQuestionAndEndsThePendingState) {
     writeSubjects({"First", "Second"});
     keys("GaIA");
