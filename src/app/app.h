@@ -13,6 +13,7 @@
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
+#include "editing/editing_state.h"
 #include "maintenance/maintenance_state.h"
 #include "study/study_state.h"
 
@@ -78,6 +79,7 @@ struct App {
     CatalogueState catalogue;
     QuestionState question;
     FlowFlags flags;
+    EditingState editing;
     MaintenanceState maintenance;
     StudyState study;
 
