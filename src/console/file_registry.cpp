@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 namespace sk {
@@ -30,6 +31,7 @@ void FileRegistry::failOperation(int nth, int code) {
 }
 
 void FileRegistry::checkOperation() {
+    if (killAt_ > 0 && --killAt_ == 0) ::raise(SIGKILL);
     int code = 0;
     for (Fault& fault : faults_) {
         if (--fault.remaining == 0 && code == 0) code = fault.code;

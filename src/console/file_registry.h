@@ -37,7 +37,14 @@ public:
     // acting. Operations: opening, each read or write call, sync, close, delete, rename
     // (RecordFile::moveRecords counts each chunk it reads and each it writes).
     void failOperation(int nth, int code);
-    void clearFaults() { faults_.clear(); }
+    // The nth file operation from now (1 = the next) kills the program with SIGKILL before it
+    // acts, as a crash or a power cut there would: the crash tests run a change in a child
+    // process and look at what a fresh start finds.
+    void killAtOperation(int nth) { killAt_ = nth; }
+    void clearFaults() {
+        faults_.clear();
+        killAt_ = 0;
+    }
 
     // Called by the file classes before every file operation.
     void checkOperation();
@@ -55,6 +62,7 @@ private:
     DataDirectory directory_;
     std::vector<RegisteredFile*> open_;
     std::vector<Fault> faults_;
+    int killAt_ = 0;
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are

@@ -133,6 +133,16 @@ void RecordFile::write(long record, std::string_view bytes) {
     }
 }
 
+void RecordFile::writeRecords(long first, std::string_view bytes) {
+    requireOpen();
+    const off_t offset = offsetOf(first);
+    const long count = static_cast<long>((bytes.size() + length_ - 1) / length_);
+    (void)offsetOf(first + count);
+    std::string padded(bytes);
+    padded.resize(static_cast<std::size_t>(count) * length_, ' ');
+    writeAt(offset, padded);
+}
+
 void RecordFile::sync() {
     requireOpen();
     registry().checkOperation();
@@ -140,7 +150,8 @@ void RecordFile::sync() {
 }
 
 void RecordFile::moveRecords(long first, long last, long by,
-                             const std::function<void(long done, long total)>& progress) {
+                             const std::function<void(long done, long total)>& progress,
+                             const ChunkHook& beforeChunk) {
     requireOpen();
     if (last < first || by == 0) return;
     (void)offsetOf(first);
@@ -156,6 +167,7 @@ void RecordFile::moveRecords(long first, long last, long by,
         for (long hi = last; hi >= first;) {
             const long lo = std::max(first, hi - chunk + 1);
             readRecords(lo, hi - lo + 1, buffer);
+            if (beforeChunk) beforeChunk(lo, hi, buffer);
             writeAt(offsetOf(lo + by), buffer);
             done += hi - lo + 1;
             if (progress) progress(done, total);
@@ -165,6 +177,7 @@ void RecordFile::moveRecords(long first, long last, long by,
         for (long lo = first; lo <= last;) {
             const long hi = std::min(last, lo + chunk - 1);
             readRecords(lo, hi - lo + 1, buffer);
+            if (beforeChunk) beforeChunk(lo, hi, buffer);
             writeAt(offsetOf(lo + by), buffer);
             done += hi - lo + 1;
             if (progress) progress(done, total);

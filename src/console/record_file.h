@@ -39,8 +39,17 @@ public:
     // (moving up works from the last record down, moving down from the first up), but in
     // large chunks. progress(done, total) is called after each chunk. Nothing to move when
     // last < first or by is 0.
+    // beforeChunk(lo, hi, bytes) is told each chunk (records lo..hi, to be written `by`
+    // places on) before it is written, so a journal can say which chunk is in flight.
+    using ChunkHook = std::function<void(long lo, long hi, std::string_view bytes)>;
     void moveRecords(long first, long last, long by,
-                     const std::function<void(long done, long total)>& progress = {});
+                     const std::function<void(long done, long total)>& progress = {},
+                     const ChunkHook& beforeChunk = {});
+
+    // Records first..first+count-1 into out, blanks where the file has none.
+    void readRecords(long first, long count, std::string& out);
+    // Whole records from first on in one write (bytes padded with blanks to a whole record).
+    void writeRecords(long first, std::string_view bytes);
 
     // Closes; closing a closed file does nothing. After a failed close the file is closed.
     void close();
@@ -50,8 +59,6 @@ private:
     void abandon() noexcept override;
     void requireOpen() const;
     off_t offsetOf(long record) const;
-    // Reads count records from first into out, blanks where the file has none.
-    void readRecords(long first, long count, std::string& out);
     // Writes at offset, blanks filling any gap between the end of the file and offset.
     void writeAt(off_t offset, std::string_view bytes);
     void refreshSize() noexcept;

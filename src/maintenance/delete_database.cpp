@@ -10,6 +10,7 @@
 #include "console/screen_kit.h"
 #include "console/text_file.h"
 #include "store/catalogue.h"
+#include "store/change_journal.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
 #include "store/select_subject.h"
@@ -21,13 +22,6 @@ constexpr int barRow = 10;
 constexpr int barColumn = 18;
 constexpr int barCells = 43;
 constexpr std::size_t shownNameLength = 25;
-
-// Which files the deletion touches, found before anything is changed.
-struct DeletePlan {
-    bool deleteOld = false;  // the deleted slot's file is there to delete
-    // renamed[s]: the file of slot s takes the name of slot s - 1.
-    std::array<bool, catalogueEntries + 1> renamed{};
-};
 
 std::string shownName(const App& app) {
     return upperText(app.catalogue.subjectName.substr(0, shownNameLength));
@@ -60,31 +54,26 @@ int entriesNamed(const std::filesystem::path& folder, const std::string& name) {
 // Plays the deletion and the renaming through on the names alone. Every later subject with
 // questions must have its file, and no name may be taken when a file is renamed to it;
 // otherwise nothing is touched and the error goes to the recovery. A free or 0-question entry
-// without a file simply has nothing to move.
-DeletePlan planDeletion(const App& app, int deleted, int end) {
+// without a file simply has nothing to move (its step of the change does nothing).
+void checkDeletion(const App& app, int deleted, int end) {
     const std::filesystem::path folder =
         app.files.directory().resolve(fileOfSlot(app, deleted)).parent_path();
     std::array<int, catalogueEntries + 1> taken{};
     for (int slot = deleted; slot < end; ++slot)
         taken[static_cast<std::size_t>(slot)] = entriesNamed(folder, testFileNameFor(slot));
 
-    DeletePlan plan;
-    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted))) {
-        plan.deleteOld = true;
+    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted)))
         --taken[static_cast<std::size_t>(deleted)];
-    }
     for (int from = deleted + 1; from < end; ++from) {
         const auto source = static_cast<std::size_t>(from);
         if (TextFile::fileExists(app.files, fileOfSlot(app, from))) {
             if (taken[source - 1] > 0) throw DeviceError(errc::fileAlreadyExists);
-            plan.renamed[source] = true;
             --taken[source];
             ++taken[source - 1];
         } else if (holdsQuestions(app.catalogue, from)) {
             throw DeviceError(errc::fileNotFound);
         }
     }
-    return plan;
 }
 
 void drawConfirmationBox(App& app) {
@@ -162,29 +151,37 @@ void deleteTestDatabase(App& app) {
     // Normally firstFreeSlot; further when a hand-edited catalogue names subjects after a
     // 0-question entry, so that they move up with the rest instead of dropping out.
     const int end = entriesInUse(catalogue);
-    const DeletePlan plan = planDeletion(app, deleted, end);
+    checkDeletion(app, deleted, end);
 
     drawProgressScreen(app);
     state.deleteSteps = end - deleted;
     state.deleteScale = static_cast<float>(barCells) / static_cast<float>(state.deleteSteps);
 
     // The catalogue first, then the deletion, then the renaming from the lowest slot up, so
-    // that each new name has just been freed.
+    // that each new name has just been freed. They run as one change through the journal: cut
+    // short, it is carried through at the next start, so the catalogue never names a bank by
+    // the file of another. A step whose file the plan found missing does nothing.
     closeUpCatalogue(catalogue, deleted, end);
-    rewriteCatalogue(app, end);
-    fillProgressBar(c, barRow, barColumn, 2);
-    c.present();
-
-    if (plan.deleteOld) TextFile::removeFile(app.files, fileOfSlot(app, deleted));
+    Change change;
+    change.steps.push_back(catalogueStep(catalogue, end));
+    change.steps.push_back(removeStep(testFileNameFor(deleted)));
+    for (int k = deleted; k <= end - 2; ++k)
+        change.steps.push_back(renameStep(testFileNameFor(k + 1), testFileNameFor(k)));
     ProgressThrottle throttle(c);
-    for (int k = deleted; k <= end - 2; ++k) {
-        if (plan.renamed[static_cast<std::size_t>(k + 1)])
-            TextFile::renameFile(app.files, fileOfSlot(app, k + 1), fileOfSlot(app, k));
+    ChangeProgress progress;
+    progress.stepDone = [&](std::size_t step) {
+        if (step == 0) {
+            fillProgressBar(c, barRow, barColumn, 2);
+            c.present();
+        }
+        if (step < 2) return;
+        const int k = deleted + static_cast<int>(step) - 2;
         const int cells =
             std::min(barCells, static_cast<int>(static_cast<float>(k + 2) * state.deleteScale));
         fillProgressBar(c, barRow, barColumn, cells);
         if (throttle.due(k - deleted + 1, end - 1 - deleted)) c.present();
-    }
+    };
+    runChange(app, std::move(change), progress);
 }
 
 }  // namespace sk

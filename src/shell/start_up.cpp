@@ -10,6 +10,7 @@
 #include "shell/main_menu.h"
 #include "shell/settings_screens.h"
 #include "store/catalogue.h"
+#include "store/change_journal.h"
 #include "store/score_counter.h"
 
 namespace sk {
@@ -31,6 +32,17 @@ void proveWritable(App& app) {
         TextFile::removeFile(app.files, probe);
     } catch (const DeviceError&) {
         app.shell.dataPath.clear();
+    }
+}
+
+// The command-line path goes to the menu without reading the catalogue, so a change a crash
+// cut short is finished here. If that fails, the journal stays for the next catalogue read,
+// whose failure goes to the handler in force.
+void finishChangeCutShort(App& app) {
+    try {
+        finishInterruptedChange(app);
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
     }
 }
 
@@ -123,6 +135,7 @@ void startUp(App& app, StartUpFrom from) {
         app.shell.versionText = "3.60";
         app.shell.dataPath = dataPathFromCommandLine(app.settings.commandLine);
         if (!app.shell.dataPath.empty()) proveWritable(app);
+        if (!app.shell.dataPath.empty()) finishChangeCutShort(app);
     } else {
         app.shell.dataPath.clear();
     }

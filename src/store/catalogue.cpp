@@ -5,6 +5,7 @@
 
 #include "console/number_text.h"
 #include "console/text_file.h"
+#include "store/change_journal.h"
 
 namespace sk {
 
@@ -78,6 +79,9 @@ void emptyCatalogueEntries(CatalogueState& catalogue) {
 }
 
 int readCatalogue(App& app) {
+    // A change of several files cut short (a crash, a lost power) is carried through first,
+    // so the catalogue read matches the banks.
+    finishInterruptedChange(app);
     CatalogueState& catalogue = app.catalogue;
     emptyCatalogueEntries(catalogue);
 

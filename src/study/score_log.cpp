@@ -78,11 +78,19 @@ void logScore(App& app, std::string_view mode, float asked, float score) {
     RecordFile log(app.files, scoreLogName(app), scoreLog::recordLength);
     long lines = countedLines(app);
     if (lines >= scoreLog::maxLines) {
-        log.moveRecords(2, scoreLog::maxLines, -1);
-        lines = scoreLog::maxLines - 1;
+        // The oldest line goes and the new one comes in one write of the whole log: a crash
+        // then leaves the old log or the new one, never the last score twice over.
+        std::string image;
+        log.readRecords(2, scoreLog::maxLines - 1, image);
+        image += record;
+        log.writeRecords(1, image);
+        lines = scoreLog::maxLines;
+    } else {
+        // The line lies past the count until SCORE.CNT is replaced, so a crash in between
+        // leaves the log as it was.
+        ++lines;
+        log.write(lines, record);
     }
-    ++lines;
-    log.write(lines, record);
     log.sync();
     log.close();
     app.shell.scoreCount = static_cast<float>(lines);

@@ -1,0 +1,196 @@
+// A crash at every write: a change of several files runs in a child process that is killed
+// (SIGKILL) at its nth file operation, for every n until the change runs to its end. After
+// each kill the program is started afresh on the same data folder, and the files must hold
+// what they held before the change or what the change leaves, nothing in between: every
+// catalogue count matches its bank's records, no question or score saved before is lost, and
+// no journal is left.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "console/text_file.h"
+#include "maintenance/bank_fixture.h"
+#include "shell/main_menu.h"
+#include "store/catalogue.h"
+#include "store/change_journal.h"
+#include "study/score_log.h"
+
+namespace sk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a user has saved, read from the files themselves: the subjects up to the first free
+// entry with the records their counts cover, and the score lines SCORE.CNT counts.
+struct SavedState {
+    std::vector<std::pair<std::string, int>> subjects;
+    std::vector<std::string> banks;
+    std::string scoreCount;
+    std::string scoreLines;
+    bool operator==(const SavedState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SavedState& s) {
+    for (std::size_t i = 0; i < s.subjects.size(); ++i) {
+        out << s.subjects[i].first << "," << s.subjects[i].second << " ("
+            << s.banks[i].substr(0, 30) << "...) ";
+    }
+    return out << "scores " << s.scoreCount << " / " << s.scoreLines.size() / 55;
+}
+
+class CrashTest : public BankTest {
+protected:
+    // The script of the change; arm() goes in it just before the change begins.
+    using Script = std::function<void(ScriptedBackend&, const std::function<void()>& arm)>;
+
+    SavedState savedState() {
+        SavedState state;
+        std::string text = fileBytes(driveC() / catalogueFileName);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            const auto line = parseCatalogueLine(std::string_view(text).substr(start, end - start));
+            start = end + 2;
+            if (!line || line->name == freeSlotName || line->count < 1) break;
+            state.subjects.emplace_back(line->name, line->count);
+            std::string bank = fileBytes(bankPath(static_cast<int>(state.subjects.size())));
+            bank.resize(static_cast<std::size_t>(line->count) * questionRecord::length, ' ');
+            state.banks.push_back(bank);
+        }
+        state.scoreCount = fileBytes(driveC() / "SCORE.CNT");
+        const long lines = std::atol(state.scoreCount.c_str());
+        state.scoreLines = fileBytes(driveC() / scoreLog::fileName)
+                               .substr(0, static_cast<std::size_t>(lines) * scoreLog::recordLength);
+        return state;
+    }
+
+    void restore(const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
+        for (const auto& [name, bytes] : files) writeFile(driveC() / name, bytes);
+    }
+
+    // Runs the script in a child whose nth file operation after arm() kills it; true when it
+    // was killed, false when the change ran to its end first.
+    bool runKilledAt(int n, const Script& script) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            script(backend_, [this, n] { app().files.killAtOperation(n); });
+            runProgramToEnd();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), SIGKILL) << "at operation " << n;
+            return true;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "at operation " << n;
+        return false;
+    }
+
+    // The program started afresh on the data folder, until it waits at the main menu.
+    void startAfresh() {
+        DataDirectory directory(settings_.drives, settings_.dataHome);
+        FileRegistry files(directory);
+        Printer printer(settings_.printer);
+        ScriptedBackend backend;
+        Console console(backend);
+        App fresh(console, files, printer, settings_);
+        try {
+            runProgram(fresh);
+        } catch (const ScriptEnded&) {
+        }
+
+        EXPECT_NE(console.screen().rowText(3).find("M A I N     M E N U"), std::string::npos)
+            << console.screen().dump();
+    }
+
+    // Kills the change at each of its file operations in turn; each time a fresh start must
+    // find the saved state from before or the one after. Returns the operations tried.
+    int crashAtEveryOperation(const Script& script) {
+        const auto initial = directoryContents();
+        const SavedState before = savedState();
+        EXPECT_FALSE(runKilledAt(1 << 30, script));
+        const SavedState after = savedState();
+        EXPECT_NE(before, after) << "the change changed nothing";
+        int n = 1;
+        for (;; ++n) {
+            restore(initial);
+            const bool killed = runKilledAt(n, script);
+            startAfresh();
+            const SavedState found = savedState();
+            EXPECT_TRUE(found == before || found == after)
+                << "killed at operation " << n << ":\n found  " << found << "\n before " << before
+                << "\n after  " << after;
+            EXPECT_FALSE(fs::exists(driveC() / journalFileName)) << n;
+            if (!killed || ::testing::Test::HasFailure()) break;
+        }
+        return n;
+    }
+};
+
+TEST_F(CrashTest, DeletingASubjectLeavesTheOldSubjectsOrTheNewOnes) {
+    writeSubjects(4);
+    const int tried = crashAtEveryOperation(
+        [](ScriptedBackend& b, const auto& arm) { b.key("H").key("B").then(arm).key("Y"); });
+    EXPECT_GT(tried, 10);
+}
+
+TEST_F(CrashTest, DeletingTheLastSubject) {
+    writeSubjects(3);
+    crashAtEveryOperation(
+        [](ScriptedBackend& b, const auto& arm) { b.key("H").key("C").then(arm).key("Y"); });
+}
+
+TEST_F(CrashTest, MergingLeavesTheBankAsItWasOrWithTheCopiedQuestions) {
+    writeSubjects(3);
+    const int tried = crashAtEveryOperation(
+        [](ScriptedBackend& b, const auto& arm) { b.key("I").key("B").then(arm).key("M"); });
+    EXPECT_GT(tried, 8);
+}
+
+TEST_F(CrashTest, LoggingAScoreKeepsEveryOlderScore) {
+    writeSubjects(2);
+    writeFile(driveC() / "SCORES.DAT", std::string(2 * 55, 'o'));
+    writeFile(driveC() / "SCORE.CNT", "2\r\n");
+    crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
+        b.key("L")
+            .key("A")
+            .type("1")
+            .key(keys::enter)
+            .type("1")
+            .key(keys::enter)
+            .then(arm)
+            .key("A");
+    });
+}
+
+TEST_F(CrashTest, LoggingAScoreIntoAFullLogDropsOnlyTheOldestLine) {
+    writeSubjects(2);
+    std::string log;
+    for (int k = 1; k <= 100; ++k) {
+        std::string line = "12-01-2026Old " + std::to_string(k);
+        line.resize(55, ' ');
+        log += line;
+    }
+    writeFile(driveC() / "SCORES.DAT", log);
+    writeFile(driveC() / "SCORE.CNT", "100\r\n");
+    crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
+        b.key("L")
+            .key("A")
+            .type("1")
+            .key(keys::enter)
+            .type("1")
+            .key(keys::enter)
+            .then(arm)
+            .key("A");
+    });
+}
+
+}  // namespace
+}  // namespace sk::test
