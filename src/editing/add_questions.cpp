@@ -4,6 +4,7 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "store/catalogue.h"
+#include "store/change_journal.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
 
@@ -66,6 +67,8 @@ bool enterNewQuestion(App& app) {
     if (editWorkingQuestion(app) == EditorResult::abandon) return false;
     showSavingMessage(c);
     writeQuestion(app);
+    // An insertion's room is no longer to be closed at the next start: it holds the question.
+    dropHeldChange(app);
     rewriteCatalogue(app, app.editing.catalogueLength);
     return true;
 }

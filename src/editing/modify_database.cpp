@@ -82,14 +82,6 @@ void showQuestion(App& app) {
                  app.question.workingQuestion, true);
 }
 
-// The subject's count in memory and in the catalogue file.
-void recordCount(App& app, int count) {
-    CatalogueState& catalogue = app.catalogue;
-    catalogue.bankCount = count;
-    catalogue.questionCounts[static_cast<std::size_t>(catalogue.subjectIndex)] = count;
-    rewriteCatalogue(app, app.editing.catalogueLength);
-}
-
 // A progress report for a move of the records from p on: blocks(done) is how many blocks
 // the run from column 12 shows after done records have moved (at least one).
 template <typename Blocks>
@@ -240,10 +232,9 @@ void deleteShownQuestion(App& app) {
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);
     // Record p + done - 1 has just been filled.
-    closeGap(app, p, progressLine(c, [scale](long done) {
-                 return static_cast<int>(std::floor(static_cast<float>(done - 1) * scale));
-             }));
-    recordCount(app, app.catalogue.bankCount - 1);
+    closeGapAndCount(app, p, app.editing.catalogueLength, progressLine(c, [scale](long done) {
+                         return static_cast<int>(std::floor(static_cast<float>(done - 1) * scale));
+                     }));
     fillProgressBar(c, progressRow, 12, progressBlocks);
 
     currentRecord(app) = std::min<long>(currentRecord(app), app.catalogue.bankCount);
@@ -261,10 +252,9 @@ void beginInsertion(App& app) {
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);
     // Record bankCount - done + 1 has just been copied one place up.
-    makeRoom(app, p, progressLine(c, [scale](long done) {
-                 return static_cast<int>(std::floor(static_cast<float>(done - 2) * scale));
-             }));
-    recordCount(app, app.catalogue.bankCount + 1);
+    makeRoomAndCount(app, p, app.editing.catalogueLength, progressLine(c, [scale](long done) {
+                         return static_cast<int>(std::floor(static_cast<float>(done - 2) * scale));
+                     }));
     fillProgressBar(c, progressRow, 12, progressBlocks);
 
     app.editing.questionNumber = p;
@@ -273,8 +263,7 @@ void beginInsertion(App& app) {
     if (!enterNewQuestion(app)) {
         // Nothing was saved: close the room again, so that no copy of question p is left
         // counted in the bank.
-        closeGap(app, p);
-        recordCount(app, app.catalogue.bankCount - 1);
+        closeGapAndCount(app, p, app.editing.catalogueLength);
         throw GoToMainMenu{};
     }
     app.flags.insertionPending = false;

@@ -1,5 +1,6 @@
 #include "store/change_journal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -214,16 +215,18 @@ void runStep(App& app, Change& change, ChangeStep& step, const MoveProgress& mov
     }
 }
 
-// Runs the steps from change.next on, the journal saying after each which comes next.
-void runSteps(App& app, Change& change, const ChangeProgress& progress) {
-    while (change.next < change.steps.size()) {
+// Runs the steps from change.next up to stop, the journal saying after each which comes next;
+// the journal goes when no step is left.
+void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop) {
+    stop = std::min(stop, change.steps.size());
+    while (change.next < stop) {
         const std::size_t index = change.next;
         runStep(app, change, change.steps[index], progress.moved);
         change.next = index + 1;
         if (change.next < change.steps.size()) writeJournal(app, change);
         if (progress.stepDone) progress.stepDone(index);
     }
-    TextFile::removeFile(app.files, journalName(app));
+    if (change.next >= change.steps.size()) TextFile::removeFile(app.files, journalName(app));
 }
 
 }  // namespace
@@ -263,10 +266,15 @@ ChangeStep moveStep(std::string file, long first, long last, long by) {
     return step;
 }
 
-void runChange(App& app, Change change, const ChangeProgress& progress) {
+void runChange(App& app, Change change, const ChangeProgress& progress, std::size_t holdFrom) {
     change.next = 0;
     writeJournal(app, change);
-    runSteps(app, change, progress);
+    runSteps(app, change, progress, holdFrom);
+}
+
+void dropHeldChange(App& app) {
+    const std::string name = journalName(app);
+    if (TextFile::fileExists(app.files, name)) TextFile::removeFile(app.files, name);
 }
 
 void finishInterruptedChange(App& app) {
@@ -277,7 +285,7 @@ void finishInterruptedChange(App& app) {
         TextFile::removeFile(app.files, name);
         return;
     }
-    runSteps(app, *change, {});
+    runSteps(app, *change, {}, change->steps.size());
 }
 
 }  // namespace sk

@@ -55,7 +55,14 @@ struct ChangeProgress {
 
 // Writes the journal, runs the steps in order, then deletes the journal. A failure is left
 // to the handler in force, with the journal kept so that the next catalogue read finishes it.
-void runChange(App& app, Change change, const ChangeProgress& progress = {});
+// With holdFrom, only the steps before it run now: the journal stays, saying the rest is to be
+// run if the program stops before dropHeldChange. That is how work left in the user's hands is
+// undone after a crash (the room made for an insertion while its question is typed).
+void runChange(App& app, Change change, const ChangeProgress& progress = {},
+               std::size_t holdFrom = static_cast<std::size_t>(-1));
+
+// Deletes the journal of a held change (nothing when there is none).
+void dropHeldChange(App& app);
 
 // Carries through the change the journal of app.shell.dataPath says is under way; nothing when
 // there is none. Failures go to the handler in force and leave the journal for next time.

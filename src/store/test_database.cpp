@@ -2,6 +2,7 @@
 
 #include "console/errors.h"
 #include "console/text_file.h"
+#include "store/change_journal.h"
 #include "store/question_record.h"
 
 namespace sk {
@@ -57,6 +58,50 @@ void makeRoom(App& app, long p, const MoveProgress& progress) {
 
 void closeGap(App& app, long p, const MoveProgress& progress) {
     moveAndSync(app, p + 1, app.catalogue.bankCount, -1, progress);
+}
+
+namespace {
+
+// The catalogue step of the bank counting `count` questions.
+ChangeStep countStep(const App& app, int count, int catalogueLength) {
+    CatalogueState catalogue = app.catalogue;
+    catalogue.questionCounts[static_cast<std::size_t>(catalogue.subjectIndex)] = count;
+    return catalogueStep(catalogue, catalogueLength);
+}
+
+void setCount(App& app, int count) {
+    app.catalogue.bankCount = count;
+    app.catalogue.questionCounts[static_cast<std::size_t>(app.catalogue.subjectIndex)] = count;
+}
+
+// Closing the gap at p of a bank of n questions.
+void addClosingSteps(const App& app, Change& change, long p, int n, int catalogueLength) {
+    change.steps.push_back(moveStep(app.catalogue.testFileName, p + 1, n, -1));
+    change.steps.push_back(countStep(app, n - 1, catalogueLength));
+}
+
+}  // namespace
+
+void closeGapAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress) {
+    const int n = app.catalogue.bankCount;
+    Change change;
+    addClosingSteps(app, change, p, n, catalogueLength);
+    setCount(app, n - 1);
+    runChange(app, std::move(change), {{}, progress});
+    // The move went through a file of its own; the open one still knows the old length.
+    openTestDatabase(app);
+}
+
+void makeRoomAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress) {
+    const int n = app.catalogue.bankCount;
+    Change change;
+    change.steps.push_back(moveStep(app.catalogue.testFileName, p, n, 1));
+    change.steps.push_back(countStep(app, n + 1, catalogueLength));
+    // Held until the new question is saved: the room closed again.
+    addClosingSteps(app, change, p, n + 1, catalogueLength);
+    setCount(app, n + 1);
+    runChange(app, std::move(change), {{}, progress}, 2);
+    openTestDatabase(app);
 }
 
 void checkFreeSpace(App& app) {

@@ -31,6 +31,16 @@ void makeRoom(App& app, long p, const MoveProgress& progress = {});
 // length. The caller lowers bankCount.
 void closeGap(App& app, long p, const MoveProgress& progress = {});
 
+// Deleting and inserting as changes of the bank and the catalogue together, through the
+// journal (store/change_journal.h), so that a crash part way is carried through at the next
+// start: records p+1..bankCount move down one place (or p..bankCount up one), then bankCount
+// and the subject's count are one lower (higher) and the catalogue's entries
+// 1..catalogueLength are rewritten. The test database is open again afterwards.
+void closeGapAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress = {});
+// After the room is made, until dropHeldChange (when the new question is saved) a crash closes
+// the room again at the next start, so no copy of question p stays counted.
+void makeRoomAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress = {});
+
 // Proves the disk takes ten more records before the user types a question: the scratch file
 // TEMPA of ten records is written, closed and deleted. A failure is left to the error recovery.
 void checkFreeSpace(App& app);

@@ -13,6 +13,8 @@
 #include <optional>
 
 #include "console/text_file.h"
+#include "editing/key_script.h"
+#include "flows/editing_flow_fixture.h"
 #include "maintenance/bank_fixture.h"
 #include "shell/main_menu.h"
 #include "store/catalogue.h"
@@ -112,12 +114,14 @@ protected:
 
     // Kills the change at each of its file operations in turn; each time a fresh start must
     // find the saved state from before or the one after. Returns the operations tried.
-    int crashAtEveryOperation(const Script& script) {
+    int crashAtEveryOperation(const Script& script, bool changes = true) {
         const auto initial = directoryContents();
         const SavedState before = savedState();
         EXPECT_FALSE(runKilledAt(1 << 30, script));
         const SavedState after = savedState();
-        EXPECT_NE(before, after) << "the change changed nothing";
+        if (changes) {
+            EXPECT_NE(before, after) << "the change changed nothing";
+        }
         int n = 1;
         for (;; ++n) {
             restore(initial);
@@ -191,6 +195,38 @@ TEST_F(CrashTest, LoggingAScoreIntoAFullLogDropsOnlyTheOldestLine) {
             .key("A");
     });
 }
+
+// The editor's changes: the keys up to the change, arm(), then the keys that make it.
+struct EditCase {
+    const char* name;
+    const char* keysBefore;
+    std::string keysOfChange;
+    bool changes = true;
+};
+
+class CrashEditTest : public CrashTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(CrashEditTest, LeavesTheBankAndItsCountAsTheyWereOrAsTheChangeLeavesThem) {
+    writeSubjects(3);
+    crashAtEveryOperation(
+        [](ScriptedBackend& b, const auto& arm) {
+            playKeys(b, GetParam().keysBefore);
+            b.then(arm);
+            playKeys(b, GetParam().keysOfChange);
+        },
+        GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crash, CrashEditTest,
+    ::testing::Values(EditCase{"DeleteQuestion2Of4", "GbN", "Dy"},
+                      EditCase{"DeleteTheLastQuestion", "GaNN", "Dy"},
+                      EditCase{"InsertAtQuestion1", "GbI", "B" + questionKeys("Inserted")},
+                      EditCase{"InsertAtQuestion3", "GcNNI", "B" + questionKeys("Inserted")},
+                      // The room is made, then the new question abandoned: the room goes again.
+                      EditCase{"AbandonedInsertion", "GaNI", "B{CtrlD}xN", false},
+                      EditCase{"AddAQuestion", "Fb", questionKeys("Added")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sk::test
