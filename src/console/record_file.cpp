@@ -164,6 +164,13 @@ void RecordFile::moveRecords(long first, long last, long by,
     // Each chunk is read whole before it is written, and the chunks go in the order that
     // never overwrites a record not yet read: from the top when moving up.
     if (by > 0) {
+        // The file is lengthened first, by the record that ends up last, so that a full disk
+        // is met before any record is overwritten: a chunk cut short by it would have spoilt
+        // records not yet moved.
+        if (static_cast<std::uintmax_t>(offsetOf(last + by + 1)) > size_) {
+            readRecords(last, 1, buffer);
+            writeAt(offsetOf(last + by), buffer);
+        }
         for (long hi = last; hi >= first;) {
             const long lo = std::max(first, hi - chunk + 1);
             readRecords(lo, hi - lo + 1, buffer);

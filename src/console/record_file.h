@@ -37,7 +37,8 @@ public:
 
     // Moves records first..last by `by` places, as if each were read and written one by one
     // (moving up works from the last record down, moving down from the first up), but in
-    // large chunks. progress(done, total) is called after each chunk. Nothing to move when
+    // large chunks; a move that lengthens the file lengthens it before anything else is
+    // written. progress(done, total) is called after each chunk. Nothing to move when
     // last < first or by is 0.
     // beforeChunk(lo, hi, bytes) is told each chunk (records lo..hi, to be written `by`
     // places on) before it is written, so a journal can say which chunk is in flight.

@@ -16,9 +16,15 @@ namespace sk {
 
 namespace {
 
-// The journal is text, one quoted item after another: a first line "NEXT","n", then a line per
-// step: "CATALOGUE" and a name and a count per entry; "REMOVE",file; "RENAME",file,new name;
-// "MOVE",file,first,last,by,chunk low,chunk high,chunk hash.
+// The journal is text, one quoted item after another. The first line says how far the change
+// has come: "NEXT", the step under way and the chunk of a move in flight (low, high, hash), each
+// of a fixed width, so that it is overwritten in place, in one small write that needs no room
+// on the disk. Then a line per step: "CATALOGUE" and a name and a count per entry;
+// "REMOVE",file; "RENAME",file,new name; "MOVE",file,first,last,by.
+
+constexpr int numberWidth = 10;
+constexpr std::size_t hashWidth = 16;
+constexpr const char* noHash = "----------------";
 
 std::string journalName(const App& app) {
     return app.shell.dataPath + journalFileName;
@@ -30,9 +36,22 @@ std::string chunkHash(std::string_view bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
-    char text[17];
+    char text[hashWidth + 1];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
+}
+
+std::string fixedNumber(long n) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*ld", numberWidth, std::max(0L, n));
+    return text;
+}
+
+// The first line with its line end, always the same length.
+std::string progressLine(const Change& change) {
+    return "\"NEXT\",\"" + fixedNumber(static_cast<long>(change.next)) + "\",\"" +
+           fixedNumber(change.chunkLow) + "\",\"" + fixedNumber(change.chunkHigh) + "\",\"" +
+           (change.chunkHash.empty() ? std::string(noHash) : change.chunkHash) + "\"\r\n";
 }
 
 std::vector<RecordItem> stepItems(const ChangeStep& step) {
@@ -51,17 +70,28 @@ std::vector<RecordItem> stepItems(const ChangeStep& step) {
         case ChangeStep::Kind::rename:
             return {std::string("RENAME"), step.file, step.newName};
         case ChangeStep::Kind::move:
-            return {std::string("MOVE"),    step.file,       number(step.first),
-                    number(step.last),      number(step.by), number(step.chunkLow),
-                    number(step.chunkHigh), step.chunkHash};
+            return {std::string("MOVE"), step.file, number(step.first), number(step.last),
+                    number(step.by)};
     }
     return {};
 }
 
+// The whole journal, replaced through a temporary file.
 void writeJournal(App& app, const Change& change) {
     TextFile file(app.files, journalName(app), TextMode::replace);
-    file.writeRecord({std::string("NEXT"), std::to_string(change.next)});
+    std::string first = progressLine(change);
+    first.resize(first.size() - 2);
+    file.printRecord({PrintItem{first}});
     for (const ChangeStep& step : change.steps) file.writeRecord(stepItems(step));
+    file.close();
+}
+
+// The first line overwritten in place and put on the disk.
+void writeProgress(App& app, const Change& change) {
+    const std::string line = progressLine(change);
+    RecordFile file(app.files, journalName(app), line.size());
+    file.write(1, line);
+    file.sync();
     file.close();
 }
 
@@ -110,16 +140,15 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
         step.newName = items[2];
         return step;
     }
-    if (kind == "MOVE" && items.size() == 8) {
+    if (kind == "MOVE" && items.size() == 5) {
         step.kind = ChangeStep::Kind::move;
         step.file = items[1];
-        long* fields[] = {&step.first, &step.last, &step.by, &step.chunkLow, &step.chunkHigh};
-        for (std::size_t i = 0; i < 5; ++i) {
+        long* fields[] = {&step.first, &step.last, &step.by};
+        for (std::size_t i = 0; i < 3; ++i) {
             const std::optional<long> n = wholeNumber(items[i + 2]);
             if (!n) return std::nullopt;
             *fields[i] = *n;
         }
-        step.chunkHash = items[7];
         return step;
     }
     return std::nullopt;
@@ -134,10 +163,15 @@ std::optional<Change> readJournal(App& app) {
     if (file.atEnd()) valid = false;
     if (valid) {
         const std::vector<std::string> first = lineItems(file.readLine());
-        const std::optional<long> next =
-            first.size() == 2 && first[0] == "NEXT" ? wholeNumber(first[1]) : std::nullopt;
-        if (next && *next >= 0) {
-            change.next = static_cast<std::size_t>(*next);
+        std::optional<long> numbers[3];
+        if (first.size() == 5 && first[0] == "NEXT") {
+            for (std::size_t i = 0; i < 3; ++i) numbers[i] = wholeNumber(first[i + 1]);
+        }
+        if (numbers[0] && numbers[1] && numbers[2]) {
+            change.next = static_cast<std::size_t>(*numbers[0]);
+            change.chunkLow = *numbers[1];
+            change.chunkHigh = *numbers[2];
+            if (first[4] != noHash) change.chunkHash = first[4];
         } else {
             valid = false;
         }
@@ -157,35 +191,37 @@ std::optional<Change> readJournal(App& app) {
 
 // Moves the records of step (what is left of it), saying in the journal before each chunk is
 // written which chunk it is, and putting the chunk before it on the disk first.
-void runMove(App& app, Change& change, ChangeStep& step, const MoveProgress& moved) {
+void runMove(App& app, Change& change, const ChangeStep& step, const MoveProgress& moved) {
     RecordFile bank(app.files, app.shell.dataPath + step.file, questionRecord::length);
-    if (!step.chunkHash.empty()) {
+    long first = step.first;
+    long last = step.last;
+    if (!change.chunkHash.empty()) {
         // A chunk was in flight: it is written when its places hold what it writes (when they
-        // already did, the two states are the same); else its records are still where they were.
+        // already did, the two states are the same); else its records are still where they
+        // were. The chunks before it in the order of the move are done.
         std::string bytes;
-        bank.readRecords(step.chunkLow + step.by, step.chunkHigh - step.chunkLow + 1, bytes);
-        const bool written = chunkHash(bytes) == step.chunkHash;
+        bank.readRecords(change.chunkLow + step.by, change.chunkHigh - change.chunkLow + 1, bytes);
+        const bool written = chunkHash(bytes) == change.chunkHash;
         if (step.by > 0) {
-            step.last = written ? step.chunkLow - 1 : step.chunkHigh;
+            last = written ? change.chunkLow - 1 : change.chunkHigh;
         } else {
-            step.first = written ? step.chunkHigh + 1 : step.chunkLow;
+            first = written ? change.chunkHigh + 1 : change.chunkLow;
         }
-        step.chunkLow = step.chunkHigh = 0;
-        step.chunkHash.clear();
     }
-    bank.moveRecords(step.first, step.last, step.by, moved,
-                     [&](long lo, long hi, std::string_view bytes) {
-                         bank.sync();
-                         step.chunkLow = lo;
-                         step.chunkHigh = hi;
-                         step.chunkHash = chunkHash(bytes);
-                         writeJournal(app, change);
-                     });
+    bank.moveRecords(first, last, step.by, moved, [&](long lo, long hi, std::string_view bytes) {
+        bank.sync();
+        change.chunkLow = lo;
+        change.chunkHigh = hi;
+        change.chunkHash = chunkHash(bytes);
+        writeProgress(app, change);
+    });
     bank.sync();
     bank.close();
+    change.chunkLow = change.chunkHigh = 0;
+    change.chunkHash.clear();
 }
 
-void runStep(App& app, Change& change, ChangeStep& step, const MoveProgress& moved) {
+void runStep(App& app, Change& change, const ChangeStep& step, const MoveProgress& moved) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
     switch (step.kind) {
@@ -223,7 +259,7 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         const std::size_t index = change.next;
         runStep(app, change, change.steps[index], progress.moved);
         change.next = index + 1;
-        if (change.next < change.steps.size()) writeJournal(app, change);
+        if (change.next < change.steps.size()) writeProgress(app, change);
         if (progress.stepDone) progress.stepDone(index);
     }
     if (change.next >= change.steps.size()) TextFile::removeFile(app.files, journalName(app));

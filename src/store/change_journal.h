@@ -26,16 +26,17 @@ struct ChangeStep {
     // remove, rename (the old name), move: a file of the data directory, without the path.
     std::string file;
     std::string newName;  // rename
-    // move: records first..last by `by` places; the chunk lo..hi in flight and a hash of the
-    // bytes it writes (0, 0 and empty when none is).
+    // move: records first..last by `by` places.
     long first = 0, last = 0, by = 0;
-    long chunkLow = 0, chunkHigh = 0;
-    std::string chunkHash;
 };
 
 struct Change {
     std::vector<ChangeStep> steps;
     std::size_t next = 0;  // the first step not known to be done
+    // While a move runs: the chunk lo..hi in flight and a hash of the bytes it writes (0, 0
+    // and empty when none is).
+    long chunkLow = 0, chunkHigh = 0;
+    std::string chunkHash;
 };
 
 // Entries 1..count of the catalogue in memory, to be written whole.
