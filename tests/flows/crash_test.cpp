@@ -228,5 +228,24 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"AddAQuestion", "Fb", questionKeys("Added")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A bank of more than one chunk of records: a crash between chunks, or with one in flight,
+// is finished from the chunk the journal names.
+TEST_F(CrashTest, DeletingAndInsertingInABankOfSeveralChunks) {
+    writeSubjects(2);
+    const int big = 3000;
+    writeBank(1, tagOf(1), big);
+    writeCatalogue({{subjectOf(1), big}, {subjectOf(2), countOf(2)}, {"NO DATA", 0}});
+    crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
+        playKeys(b, "GaND");
+        b.then(arm);
+        playKeys(b, "y");
+    });
+    crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
+        playKeys(b, "GaI");
+        b.then(arm);
+        playKeys(b, "B" + questionKeys("Inserted"));
+    });
+}
+
 }  // namespace
 }  // namespace sk::test
