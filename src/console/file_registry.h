@@ -41,6 +41,8 @@ public:
     // acts, as a crash or a power cut there would: the crash tests run a change in a child
     // process and look at what a fresh start finds.
     void killAtOperation(int nth) { killAt_ = nth; }
+    // A fault told by failOperation is still waiting for its operation.
+    bool faultPending() const { return !faults_.empty(); }
     void clearFaults() {
         faults_.clear();
         killAt_ = 0;
