@@ -39,6 +39,7 @@ struct ChangeCase {
     bool merge = false;  // the merge reports on its own screen
     bool fullLog = false;
     bool changes = true;
+    bool needsRoom = true;  // a full disk can stop it
 };
 
 const ChangeCase changeCases[] = {
@@ -50,7 +51,9 @@ const ChangeCase changeCases[] = {
     {"AddQuestion", "Fb", questionKeys("Added")},
     {"MakeRoomForAnInsertion", "GbNI", "B", false, false, false},
     // The typed question up to its last key, the N that saves it.
-    {"SaveAnInsertion", "GbNIB" + allButLast(questionKeys("Inserted")), "N"},
+    // Saving into the room already made takes no more of the disk.
+    {"SaveAnInsertion", "GbNIB" + allButLast(questionKeys("Inserted")), "N", false, false, true,
+     false},
     {"DeleteQuestion", "GbND", "y"},
 };
 
@@ -154,6 +157,154 @@ TEST_P(InjectedFullDiskTest, AtEveryOperationTheErrorScreenThenTheMenuAndNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InjectedFullDiskTest, ::testing::ValuesIn(changeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const std::string errorStatus = "The Scholarkeep - Error Status";
+const std::string mergerReport = "Test Database - Merger Error Report";
+
+bool showsAnErrorScreen(const std::string& screen) {
+    return screen.find(errorStatus) != std::string::npos ||
+           screen.find(mergerReport) != std::string::npos;
+}
+
+// The start-up's drive question, where the program goes after a write-protected disk.
+bool showsDriveQuestion(const std::string& screen) {
+    return screen.find("What Drive Will Hold Your TEST") != std::string::npos;
+}
+
+// The data folder is a small tmpfs of its own.
+class SmallDiskTest : public FaultTest, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void SetUp() override {
+        if (::mount("tmpfs", driveC().c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        mounted_ = true;
+        FaultTest::SetUp();
+    }
+    void TearDown() override {
+        app().closeAllFiles();
+        if (mounted_) ::umount2(driveC().c_str(), MNT_DETACH);
+    }
+
+    // Takes all the room of the disk but `pages` pages.
+    void fillDisk(int pages) {
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(driveC().c_str(), &st), 0);
+        const auto free = static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+        const long long fill = std::max(0LL, free - pages * 4096LL);
+        writeFile(driveC() / "FILLER", std::string(static_cast<std::size_t>(fill), 'f'));
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_P(SmallDiskTest, AFullDiskAtEachPageShowsTheErrorAndLosesNothing) {
+    const ChangeCase& change = GetParam();
+    writeData(change);
+    const auto initial = directoryContents();
+    const SavedState before = savedState();
+    runChange(change, [](FileRegistry&) {});
+    const SavedState after = savedState();
+    int failures = 0;
+    for (int pages = 0; pages <= 64; ++pages) {
+        restore(initial);
+        const RunResult result = runChange(change, [&](FileRegistry&) { fillDisk(pages); });
+        fs::remove(driveC() / "FILLER");
+        const bool failed = showsAnErrorScreen(result.atEnd);
+        const std::string where = std::to_string(pages) + " pages free";
+        if (failed) {
+            ++failures;
+            EXPECT_NE(result.atEnd.find(change.merge ? mergeDiskFull : diskFullStatus),
+                      std::string::npos)
+                << where << "\n"
+                << result.atEnd;
+            EXPECT_TRUE(result.afterKeyShowsMenu) << where << "\n" << result.afterKey;
+        }
+        EXPECT_FALSE(result.quit);
+        expectBeforeOrAfter(before, after, where);
+        if (!failed || HasFailure()) break;
+    }
+    if (change.needsRoom) {
+        EXPECT_GT(failures, 0) << "the disk was never too full";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SmallDiskTest, ::testing::ValuesIn(changeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The data folder turns read-only under the running program: a read-only bind mount over it,
+// so that files the program has open stay writable, as on a disk whose write protection is
+// set while a file is open.
+class ReadOnlyFolderTest : public FaultTest, public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void makeReadOnly() {
+        const std::string path = driveC().string();
+        const char* folder = path.c_str();
+        if (::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0) {
+            GTEST_SKIP() << "cannot mount here";
+        }
+        bound_ = true;
+        ASSERT_EQ(::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+    }
+    void TearDown() override {
+        app().closeAllFiles();
+        if (bound_) ::umount2(driveC().c_str(), MNT_DETACH);
+    }
+    bool bound_ = false;
+};
+
+TEST_P(ReadOnlyFolderTest, TheErrorScreenThenTheProgramGoesOnAndNothingIsLost) {
+    const ChangeCase& change = GetParam();
+    writeData(change);
+    const SavedState before = savedState();
+    const auto initial = directoryContents();
+    runChange(change, [](FileRegistry&) {});
+    const SavedState after = savedState();
+    restore(initial);
+    const RunResult result = runChange(change, [this](FileRegistry&) { makeReadOnly(); });
+    if (!bound_) return;
+    if (change.merge) {
+        EXPECT_NE(result.atEnd.find("An unexpected error occured. Call 555-0100 and report # 70"),
+                  std::string::npos)
+            << result.atEnd;
+        EXPECT_TRUE(result.afterKeyShowsMenu) << result.afterKey;
+    } else {
+        EXPECT_NE(result.atEnd.find(writeProtected), std::string::npos) << result.atEnd;
+        // The program starts up again, so that another disk can be chosen: it waits for a key.
+        EXPECT_FALSE(result.afterKey.empty());
+    }
+    EXPECT_FALSE(result.quit);
+    ::umount2(driveC().c_str(), MNT_DETACH);
+    bound_ = false;
+    expectBeforeOrAfter(before, after, "read-only");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyFolderTest, ::testing::ValuesIn(changeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class RemovedFolderTest : public FaultTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// The folder is taken away (renamed) just before the change; what it held is checked where it
+// went, once it is put back.
+TEST_P(RemovedFolderTest, TheErrorScreenThenTheMenuAndTheFolderIntactWhereItWent) {
+    const ChangeCase& change = GetParam();
+    writeData(change);
+    const SavedState before = savedState();
+    const auto initial = directoryContents();
+    runChange(change, [](FileRegistry&) {});
+    const SavedState after = savedState();
+    restore(initial);
+    const fs::path away = root() / "C.away";
+    const RunResult result = runChange(change, [&](FileRegistry&) { fs::rename(driveC(), away); });
+    EXPECT_TRUE(showsAnErrorScreen(result.atEnd)) << result.atEnd;
+    EXPECT_TRUE(result.afterKeyShowsMenu || showsDriveQuestion(result.afterKey)) << result.afterKey;
+    EXPECT_FALSE(result.quit);
+    EXPECT_FALSE(fs::exists(driveC()));
+    fs::rename(away, driveC());
+    expectBeforeOrAfter(before, after, "the folder put back");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RemovedFolderTest, ::testing::ValuesIn(changeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
