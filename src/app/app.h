@@ -15,6 +15,7 @@
 #include "console/record_file.h"
 #include "maintenance/maintenance_state.h"
 #include "study/study_state.h"
+#include "editing/editing_state.h"
 
 namespace sk {
 
@@ -80,6 +81,7 @@ struct App {
     FlowFlags flags;
     MaintenanceState maintenance;
     StudyState study;
+    EditingState editing;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

@@ -5,6 +5,9 @@
 #include "console/number_text.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
+#include "editing/add_questions.h"
+#include "editing/create_subject.h"
+#include "editing/modify_database.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
 #include "shell/error_recovery.h"
@@ -73,11 +76,16 @@ void runChoice(App& app, char choice) {
             runDriveDirectoryScreen(app);
             break;
         case 'E':
-        case 'F':
-        case 'G':
-            // The editing and maintenance flows come later; the flag is what the error
-            // recovery reads while one runs.
             app.shell.editingFlow = true;
+            createSubject(app);
+            break;
+        case 'F':
+            app.shell.editingFlow = true;
+            addQuestions(app);
+            break;
+        case 'G':
+            app.shell.editingFlow = true;
+            modifyDatabase(app);
             break;
         case 'H':
             app.shell.editingFlow = true;
