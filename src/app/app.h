@@ -13,6 +13,7 @@
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
+#include "study/study_state.h"
 
 namespace sk {
 
@@ -76,6 +77,7 @@ struct App {
     CatalogueState catalogue;
     QuestionState question;
     FlowFlags flags;
+    StudyState study;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

@@ -1,0 +1,102 @@
+#include "study/score_log.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/number_text.h"
+#include "console/record_file.h"
+#include "console/text_file.h"
+#include "store/score_counter.h"
+
+namespace sk {
+
+namespace {
+
+std::string fitted(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+// scoreCount as a line number; a damaged counter never names a line before the first.
+long countedLines(const App& app) {
+    const float count = app.shell.scoreCount;
+    return count > 0 ? static_cast<long>(std::floor(count)) : 0;
+}
+
+}  // namespace
+
+float ScoreRecord::asked() const {
+    return parseNumber(askedField);
+}
+
+float ScoreRecord::score() const {
+    return parseNumber(scoreField);
+}
+
+std::string scoreLogName(const App& app) {
+    return app.shell.dataPath + scoreLog::fileName;
+}
+
+std::string packScoreRecord(std::string_view date, std::string_view subject, std::string_view mode,
+                            float asked, float score) {
+    return fitted(date, scoreLog::dateWidth) + fitted(subject, scoreLog::subjectWidth) +
+           fitted(mode, scoreLog::modeWidth) + fitted(numberText(asked), scoreLog::askedWidth) +
+           fitted(numberText(score), scoreLog::scoreWidth);
+}
+
+ScoreRecord unpackScoreRecord(std::string_view record) {
+    const std::string bytes = fitted(record, scoreLog::recordLength);
+    ScoreRecord out;
+    std::size_t at = 0;
+    const auto take = [&](std::size_t width) {
+        std::string field = bytes.substr(at, width);
+        at += width;
+        return field;
+    };
+    out.date = take(scoreLog::dateWidth);
+    out.subject = take(scoreLog::subjectWidth);
+    out.mode = take(scoreLog::modeWidth);
+    out.askedField = take(scoreLog::askedWidth);
+    out.scoreField = take(scoreLog::scoreWidth);
+    return out;
+}
+
+void rereadScoreCount(App& app) {
+    TextFile file(app.files, app.shell.dataPath + scoreCounterFileName, TextMode::read);
+    while (!file.atEnd()) app.shell.scoreCount = file.readNumber();
+    file.close();
+}
+
+void prepareScoreLog(App& app) {
+    rereadScoreCount(app);
+}
+
+void logScore(App& app, std::string_view mode, float asked, float score) {
+    const std::string record =
+        packScoreRecord(app.console.dateText(), app.catalogue.subjectName, mode, asked, score);
+    RecordFile log(app.files, scoreLogName(app), scoreLog::recordLength);
+    long lines = countedLines(app);
+    if (lines >= scoreLog::maxLines) {
+        log.moveRecords(2, scoreLog::maxLines, -1);
+        lines = scoreLog::maxLines - 1;
+    }
+    ++lines;
+    log.write(lines, record);
+    log.sync();
+    log.close();
+    app.shell.scoreCount = static_cast<float>(lines);
+    writeScoreCounter(app);
+}
+
+std::vector<ScoreRecord> readScoreLog(App& app) {
+    RecordFile log(app.files, scoreLogName(app), scoreLog::recordLength);
+    const long lines = std::min(countedLines(app), log.recordCount());
+    std::vector<ScoreRecord> out;
+    out.reserve(static_cast<std::size_t>(lines));
+    for (long n = 1; n <= lines; ++n) out.push_back(unpackScoreRecord(log.read(n)));
+    log.close();
+    return out;
+}
+
+}  // namespace sk

@@ -1,0 +1,152 @@
+#include "study/study_setup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/flow_exits.h"
+#include "console/number_text.h"
+#include "console/screen_kit.h"
+#include "store/progress_throttle.h"
+
+namespace sk {
+
+namespace {
+
+bool allDigits(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The value of a text of digits; an empty text is 0. Long entries stay large instead of
+// overflowing.
+double digitsValue(const std::string& text) {
+    double value = 0;
+    for (char ch : text) value = value * 10 + (ch - '0');
+    return value;
+}
+
+std::string upperText(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
+std::string countText(long count) {
+    return numberField(static_cast<float>(count));
+}
+
+}  // namespace
+
+void askWorkCount(App& app) {
+    Console& c = app.console;
+    const long bankCount = app.catalogue.bankCount;
+    while (true) {
+        c.printAt(22, 5, "You have" + countText(bankCount) + "questions in the Test");
+        c.printAt(23, 5, "Bank: " + app.catalogue.subjectName);
+        c.printAt(22, 43, "Enter the NUMBER of questions you");
+        c.locate(23, 43);
+        const std::string entry =
+            c.inputLine("want to work with, or 'ALL':", LineForm::singleItem, true);
+        c.printAt(23, 43, std::string(37, ' '));
+        if (upperText(entry) == "ALL") {
+            app.study.workCount = bankCount;
+            app.question.currentRecord = 1;
+            return;
+        }
+        if (!allDigits(entry)) {
+            wrongKeyTone(c);
+            c.printAt(23, 71, std::string(5, ' '));
+            continue;
+        }
+        const double n = digitsValue(entry);
+        if (n >= static_cast<double>(bankCount)) {
+            app.study.workCount = bankCount;
+            app.question.currentRecord = 1;
+            return;
+        }
+        if (n == 0) throw GoToMainMenu{};
+        app.study.workCount = static_cast<long>(n);
+        c.printAt(22, 3, std::string(75, ' '));
+        c.printAt(23, 3, std::string(75, ' '));
+        return;
+    }
+}
+
+void askStartNumber(App& app) {
+    Console& c = app.console;
+    const long bankCount = app.catalogue.bankCount;
+    const bool flash = app.flags.flashFlow;
+    if (!flash && app.study.workCount == bankCount) return;
+    const long highest = bankCount - app.study.workCount + 1;
+    // An empty bank offers no start at all; the dialogue could never be left.
+    if (highest < 1) throw GoToMainMenu{};
+    while (true) {
+        c.printAt(22, 5,
+                  "You're working with" + countText(flash ? bankCount : app.study.workCount) +
+                      "question(s).");
+        c.printAt(23, 5, "Please pick a number from 1 to" + countText(highest));
+        c.printAt(22, 43, "What number would you like to begin");
+        c.locate(23, 43);
+        const std::string entry = c.inputLine("with? ", LineForm::singleItem, true);
+        if (!allDigits(entry)) {
+            c.printAt(23, 49, std::string(10, ' '));
+            continue;
+        }
+        const double start = digitsValue(entry);
+        if (start == 0) {
+            wrongKeyTone(c);
+            continue;
+        }
+        if (start > static_cast<double>(highest)) {
+            wrongKeyTone(c);
+            c.printAt(23, 49, std::string(10, ' '));
+            continue;
+        }
+        app.question.currentRecord = static_cast<long>(start);
+        return;
+    }
+}
+
+void drawRandomOrder(App& app) {
+    Console& c = app.console;
+    StudyState& study = app.study;
+    const long bankCount = app.catalogue.bankCount;
+    // Nothing can be drawn from an empty bank.
+    if (bankCount < 1 || study.workCount < 1) throw GoToMainMenu{};
+    const long wanted = std::min(study.workCount, bankCount);
+
+    const std::string searching = "             ....Searching for question:";
+    const std::string count = numberText(static_cast<float>(study.workCount));
+    if (app.flags.modeNumber == 2) {
+        c.printAt(22, 5,
+                  "   Stand by...   Preparing Your Random " + count + " Question Exercise.     ");
+    } else {
+        c.printAt(21, 5,
+                  "   Stand by...    Preparing Your Random " + count + " Question Test...      ");
+        c.printAt(22, 5, std::string(74, ' '));
+        c.printAt(23, 5,
+                  "   This could take a little while... Don't want any repeat questions.     ");
+    }
+    c.printAt(24, 5, searching + countText(0));
+
+    // One entry past the last drawn one stays 0 for the read-ahead after the last question.
+    study.orderList.assign(static_cast<std::size_t>(wanted) + 2, 0);
+    study.drawnFlags.assign(static_cast<std::size_t>(bankCount) + 2, 0);
+    c.reseedRandom();
+    ProgressThrottle throttle(c);
+    const float n = static_cast<float>(bankCount);
+    for (long k = 1; k <= wanted; ++k) {
+        long r = 0;
+        do {
+            r = static_cast<long>(std::floor(c.randomFraction() * (n + 1)));
+        } while (r <= 0 || r > bankCount || study.drawnFlags[static_cast<std::size_t>(r)]);
+        study.orderList[static_cast<std::size_t>(k)] = r;
+        study.drawnFlags[static_cast<std::size_t>(r)] = 1;
+        c.printAt(3, 68, c.timeText());
+        c.printAt(24, 5, searching + countText(k));
+        if (throttle.due(k, wanted)) c.present();
+    }
+    study.orderPosition = 1;
+    app.question.currentRecord = study.orderList[1];
+}
+
+}  // namespace sk

@@ -1,0 +1,23 @@
+#pragma once
+// The set-up every study run and printed test begins with, in the message box of the subject
+// screen: how many questions, where to begin, and the random order without repeats.
+
+#include "app/app.h"
+
+namespace sk {
+
+// How many questions the run works with. Sets workCount (and currentRecord = 1 when the whole
+// bank was chosen). An entry of 0, or an empty one, throws GoToMainMenu.
+void askWorkCount(App& app);
+
+// Where the run begins; currentRecord holds the start on return. Nothing is asked when the
+// whole bank is used outside the flash drills; with flashFlow on it offers the whole bank.
+// A bank with no question to start from throws GoToMainMenu.
+void askStartNumber(App& app);
+
+// Fills orderList entries 1 to workCount with distinct record numbers from 1 to bankCount,
+// then orderPosition = 1 and currentRecord = orderList entry 1. modeNumber 2 words the
+// message for perfect match. An empty bank throws GoToMainMenu.
+void drawRandomOrder(App& app);
+
+}  // namespace sk

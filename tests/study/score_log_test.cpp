@@ -1,0 +1,105 @@
+// The score log files: the 55-byte line field by field, SCORE.CNT, the re-read of the counter
+// and the rule that keeps the last 100 scores.
+
+#include "study/score_log.h"
+
+#include <gtest/gtest.h>
+
+#include "study/study_fixture.h"
+
+namespace sk::test {
+namespace {
+
+TEST(ScoreRecordTest, FieldsArePaddedAndCutToTheirWidths) {
+    struct Case {
+        float asked, score;
+        std::string askedField, scoreField;
+    };
+    const Case cases[] = {
+        {5, 80, " 5  ", " 80   "},   {3, 200.0f / 3.0f, " 3  ", " 66.66"},  // cut, not rounded
+        {10, 100, " 10 ", " 100  "}, {8, 87.5, " 8  ", " 87.5 "},
+        {1000, 0, " 100", " 0    "},  // counts of four digits are cut
+    };
+    for (const Case& c : cases) {
+        const std::string record =
+            packScoreRecord("12-22-2026", "Biology", "Learn", c.asked, c.score);
+        ASSERT_EQ(record.size(), 55u);
+        EXPECT_EQ(record.substr(0, 45), "12-22-2026Biology" + std::string(23, ' ') + "Learn");
+        EXPECT_EQ(record.substr(45, 4), c.askedField) << c.asked;
+        EXPECT_EQ(record.substr(49, 6), c.scoreField) << c.score;
+        const ScoreRecord back = unpackScoreRecord(record);
+        EXPECT_EQ(back.mode, "Learn");
+        EXPECT_EQ(back.askedField, c.askedField);
+        EXPECT_EQ(back.scoreField, c.scoreField);
+    }
+    const std::string longName(40, 'x');
+    EXPECT_EQ(packScoreRecord("12-22-2026", longName, "Time", 10, 30).substr(10, 35),
+              std::string(30, 'x') + "Time ");
+    EXPECT_FLOAT_EQ(unpackScoreRecord(packScoreRecord("d", "s", "Test", 3, 200.0f / 3)).score(),
+                    66.66f);
+}
+
+class ScoreLogTest : public StudyFlowTest {
+protected:
+    void SetUp() override {
+        app().shell.dataPath = "C:\\";
+        app().catalogue.subjectName = "Biology";
+    }
+    // A log of n lines whose line k has k questions asked.
+    void writeLog(int n) {
+        std::string bytes;
+        for (int k = 1; k <= n; ++k)
+            bytes += packScoreRecord("12-01-2026", "Old " + std::to_string(k), "Test",
+                                     static_cast<float>(k), 50);
+        writeFile(driveC() / "SCORES.DAT", bytes);
+        writeFile(driveC() / "SCORE.CNT", std::to_string(n) + "\r\n");
+    }
+    std::string line(int n) { return scoreLog().substr(static_cast<std::size_t>(n - 1) * 55, 55); }
+};
+
+TEST_F(ScoreLogTest, TheFirstScoreIsLineOneAndTheCounterOne) {
+    writeFile(driveC() / "SCORE.CNT", "0\r\n");
+    prepareScoreLog(app());
+    logScore(app(), "Learn", 5, 80);
+    EXPECT_EQ(scoreLog(), "12-22-2026Biology" + std::string(23, ' ') + "Learn 5   80   ");
+    EXPECT_EQ(scoreCounter(), "1\r\n");
+    EXPECT_EQ(app().shell.scoreCount, 1.0f);
+}
+
+TEST_F(ScoreLogTest, PrepareReadsTheLastNumberOfTheCounterAndShiftsNothing) {
+    writeLog(100);
+    writeFile(driveC() / "SCORE.CNT", "7\r\n100\r\n");
+    const std::string before = scoreLog();
+    prepareScoreLog(app());
+    EXPECT_EQ(app().shell.scoreCount, 100.0f);
+    EXPECT_EQ(scoreLog(), before);
+    EXPECT_EQ(scoreCounter(), "7\r\n100\r\n");
+}
+
+TEST_F(ScoreLogTest, AFullLogDropsItsOldestLineForTheNewScore) {
+    writeLog(100);
+    prepareScoreLog(app());
+    logScore(app(), "Time", 10, 30);
+    EXPECT_EQ(scoreLog().size(), 100u * 55);
+    EXPECT_EQ(unpackScoreRecord(line(1)).subject.substr(0, 6), "Old 2 ");
+    EXPECT_EQ(unpackScoreRecord(line(99)).subject.substr(0, 7), "Old 100");
+    EXPECT_EQ(line(100).substr(10), "Biology" + std::string(23, ' ') + "Time  10  30   ");
+    EXPECT_EQ(scoreCounter(), "100\r\n");
+
+    const std::vector<ScoreRecord> lines = readScoreLog(app());
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[0].asked(), 2.0f);
+    EXPECT_EQ(lines[99].mode, "Time ");
+}
+
+TEST_F(ScoreLogTest, TheReadingStopsWhereTheFileEnds) {
+    writeLog(3);
+    writeFile(driveC() / "SCORE.CNT", "5\r\n");
+    app().shell.scoreCount = 5;
+    EXPECT_EQ(readScoreLog(app()).size(), 3u);
+    app().shell.scoreCount = 2;
+    EXPECT_EQ(readScoreLog(app()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace sk::test
