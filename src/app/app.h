@@ -13,6 +13,7 @@
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
+#include "printing/print_state.h"
 #include "study/study_state.h"
 
 namespace sk {
@@ -78,6 +79,7 @@ struct App {
     QuestionState question;
     FlowFlags flags;
     StudyState study;
+    PrintState printing;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

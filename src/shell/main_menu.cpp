@@ -5,6 +5,7 @@
 #include "console/number_text.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
+#include "printing/print_menu.h"
 #include "shell/error_recovery.h"
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
@@ -74,6 +75,9 @@ void runChoice(App& app, char choice) {
             // The editing and maintenance flows come later; the flag is what the error
             // recovery reads while one runs.
             app.shell.editingFlow = true;
+            break;
+        case 'J':
+            runPrintMenu(app);
             break;
         case 'K':
         case 'M':
