@@ -2,6 +2,7 @@
 
 #include "console/screen_kit.h"
 #include "printing/bank_listing.h"
+#include "printing/printed_test.h"
 
 namespace sk {
 
@@ -42,6 +43,10 @@ void runPrintMenu(App& app) {
                 return;
             case 1:
                 printWholeDatabase(app);
+                break;
+            case 2:
+            case 3:
+                printTest(app, choice == 3 ? TestOrder::random : TestOrder::sequential);
                 break;
             default:
                 break;
