@@ -3,6 +3,7 @@
 #include "console/screen_kit.h"
 #include "printing/bank_listing.h"
 #include "printing/printed_test.h"
+#include "printing/score_printout.h"
 
 namespace sk {
 
@@ -49,6 +50,7 @@ void runPrintMenu(App& app) {
                 printTest(app, choice == 3 ? TestOrder::random : TestOrder::sequential);
                 break;
             default:
+                printScoreLog(app);
                 break;
         }
     }
