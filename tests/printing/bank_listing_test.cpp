@@ -14,48 +14,15 @@ namespace {
 
 class BankListingTest : public PrintFlowTest {};
 
-// The lines of one question of the listing: the numbered first line, the rest of the body
-// from column 10, an empty line, the answer line and two empty lines.
-std::vector<std::string> listedQuestion(const std::string& number,
-                                        const std::vector<std::string>& body,
-                                        const std::string& answerLine) {
-    std::vector<std::string> lines = {"    " + number + padded(body[0], 65)};
-    for (std::size_t i = 1; i < body.size(); ++i)
-        lines.push_back(std::string(9, ' ') + padded(body[i], 65));
-    for (const std::string& line : {std::string(), answerLine, std::string(), std::string()})
-        lines.push_back(line);
-    return lines;
-}
-
 TEST_F(BankListingTest, ThreeQuestionBankIsListedLineForLine) {
-    writeBank("BIOLOGY",
-              {makeQuestion({"Which organelle makes energy?", "", "A. Nucleus", "B. Mitochondrion"},
-                            "B", "Bio 2.1"),
-               makeQuestion({"Cells divide by", "", "", "A. mitosis", "B. osmosis"}, "A",
-                            "Chapter 3 page 12", true),
-               makeQuestion({"DNA is a protein.", "", "A. True", "B. False"}, "B",
-                            "ABCDEFGHIJKLMNOPQRS", true)});
+    writeThreeQuestionBank();
     startListing();
     letJobRun();
     backend_.check([this](const Screen& s) { EXPECT_TRUE(showsPrintMenu(s)) << s.dump(); });
     runProgramToEnd();
     EXPECT_TRUE(backend_.scriptDone());
 
-    std::vector<std::string> expected = {
-        "", "", "      TEST NAME: BIOLOGY", "      DATE PRINTED: 12-22-2026", "", ""};
-    const auto add = [&](const std::vector<std::string>& lines) {
-        expected.insert(expected.end(), lines.begin(), lines.end());
-    };
-    add(listedQuestion("  1. ",
-                       {"Which organelle makes energy?", "", "A. Nucleus", "B. Mitochondrion"},
-                       "      COR. ANSWER: B   RANDOM DIST: Y  REFERENCE: Bio 2.1            "));
-    add(listedQuestion("  2. ", {"Cells divide by", "", "A. mitosis", "B. osmosis"},
-                       "      COR. ANSWER: A   RANDOM DIST: N  REFERENCE: Chapter 3 page 12  "));
-    add(listedQuestion("  3. ", {"DNA is a protein.", "", "A. True", "B. False"},
-                       "      COR. ANSWER: B   RANDOM DIST: N  REFERENCE: ABCDEFGHIJKLMNOPQRS"));
-    // The page counter stands at 8 after the header and 8 more for each question.
-    expected.insert(expected.end(), 66 - 32, "");
-    EXPECT_EQ(printedLines(), expected);
+    EXPECT_EQ(printedLines(), threeQuestionListing());
     // One job, ended when the listing was done.
     EXPECT_FALSE(app().printer.jobOpen());
 }

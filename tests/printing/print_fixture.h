@@ -9,6 +9,7 @@
 
 #include "flows/flow_fixture.h"
 #include "store/question_record.h"
+#include "study/score_log.h"
 
 namespace sk::test {
 
@@ -52,6 +53,87 @@ protected:
                              std::string(1, char('A' + (k - 1) % 4)), "REF " + std::to_string(k)));
         }
         writeBank(name, questions);
+    }
+
+    // The bank BIOLOGY of three questions (one body with two empty lines in a row, two
+    // references that keep the alternatives in order) and its listing, line for line.
+    void writeThreeQuestionBank() {
+        writeBank(
+            "BIOLOGY",
+            {makeQuestion({"Which organelle makes energy?", "", "A. Nucleus", "B. Mitochondrion"},
+                          "B", "Bio 2.1"),
+             makeQuestion({"Cells divide by", "", "", "A. mitosis", "B. osmosis"}, "A",
+                          "Chapter 3 page 12", true),
+             makeQuestion({"DNA is a protein.", "", "A. True", "B. False"}, "B",
+                          "ABCDEFGHIJKLMNOPQRS", true)});
+    }
+    static std::vector<std::string> threeQuestionListing() {
+        std::vector<std::string> lines = {
+            "", "", "      TEST NAME: BIOLOGY", "      DATE PRINTED: 12-22-2026", "", ""};
+        // The numbered first line, the rest of the body from column 10, an empty line, the
+        // answer line (letter in column 20, flag in 37, reference from 51), two empty lines.
+        const auto add = [&](const std::string& number, const std::vector<std::string>& body,
+                             const std::string& answerLine) {
+            lines.push_back("    " + number + padded(body[0], 65));
+            for (std::size_t i = 1; i < body.size(); ++i)
+                lines.push_back(std::string(9, ' ') + padded(body[i], 65));
+            for (const std::string& line :
+                 {std::string(), answerLine, std::string(), std::string()})
+                lines.push_back(line);
+        };
+        add("  1. ", {"Which organelle makes energy?", "", "A. Nucleus", "B. Mitochondrion"},
+            "      COR. ANSWER: B   RANDOM DIST: Y  REFERENCE: Bio 2.1            ");
+        add("  2. ", {"Cells divide by", "", "A. mitosis", "B. osmosis"},
+            "      COR. ANSWER: A   RANDOM DIST: N  REFERENCE: Chapter 3 page 12  ");
+        add("  3. ", {"DNA is a protein.", "", "A. True", "B. False"},
+            "      COR. ANSWER: B   RANDOM DIST: N  REFERENCE: ABCDEFGHIJKLMNOPQRS");
+        // The page counter stands at 8 after the header and 8 more for each question.
+        lines.insert(lines.end(), 66 - 32, "");
+        return lines;
+    }
+
+    // Three logged scores of 80, 66.66 and 100 and their printout, line for line.
+    void writeThreeScores() {
+        writeFile(driveC() / "SCORES.DAT",
+                  packScoreRecord("12-01-2026", "Biology", "Learn", 5, 80) +
+                      packScoreRecord("12-01-2026", "Chemistry", "Test", 3, 66.66667f) +
+                      packScoreRecord("12-01-2026", "Biology", "Match", 12, 100));
+        writeFile(driveC() / "SCORE.CNT", "3\r\n");
+    }
+    static std::vector<std::string> threeScoresPrintout() {
+        const std::string rule(78, '=');
+        const auto line = [](const std::string& subject, const std::string& mode,
+                             const std::string& asked, const std::string& score) {
+            return "12-01-2026    " + padded(subject, 35) + padded(mode, 10) + asked + "     " +
+                   score;
+        };
+        std::vector<std::string> lines = {
+            "",
+            "",
+            "",
+            "",
+            "SCORES FROM: C:\\" + std::string(42, ' ') + "PRINTED: 12-22-2026",
+            "",
+            std::string(49, ' ') + "MODE      TOTAL     TOTAL",
+            "TEST DATE     TESTED SUBJECT                     USED      ASKED     SCORE",
+            rule,
+            "",
+            line("Biology", "Learn", "    5", " 80.00%"),
+            line("Chemistry", "Test", "    3", " 66.66%"),
+            line("Biology", "Match", "   12", "100.00%"),
+            "END OF SCORES",
+            rule,
+            "TOTAL AVERAGE:  82.220%",
+            "NUMBER OF TESTS TAKEN:    3" + std::string(12, ' ') +
+                "Highest: 100.00%    Lowest:  66.66%"};
+        lines.insert(lines.end(), (50 - 4) + 3, "");
+        return lines;
+    }
+    // Lines joined with CR LF after each, as the printer sends them.
+    static std::string printerBytes(const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += line + "\r\n";
+        return bytes;
     }
 
     // What reached the printer (the spool file), as bytes.

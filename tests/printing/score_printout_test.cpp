@@ -13,8 +13,6 @@ namespace sk::test {
 namespace {
 
 const std::string headings1 = std::string(49, ' ') + "MODE      TOTAL     TOTAL";
-const std::string headings2 =
-    "TEST DATE     TESTED SUBJECT                     USED      ASKED     SCORE";
 const std::string rule(78, '=');
 
 struct Score {
@@ -36,10 +34,6 @@ protected:
         writeFile(driveC() / "SCORE.CNT",
                   std::to_string(counted < 0 ? scores.size() : std::size_t(counted)) + "\r\n");
     }
-    static std::string scoreLine(const std::string& subject, const std::string& mode,
-                                 const std::string& asked, const std::string& score) {
-        return "12-01-2026    " + padded(subject, 35) + padded(mode, 10) + asked + "     " + score;
-    }
     // J, D, a key for the ready prompt, and then the answer to the delete question.
     void printScores(const std::string& deleteAnswer) {
         backend_.key("J").key("D").key(" ").key(deleteAnswer);
@@ -47,9 +41,7 @@ protected:
 };
 
 TEST_F(ScorePrintoutTest, ThreeScoresWithTheirTotals) {
-    writeLog({{"Biology", "Learn", 5, 80},
-              {"Chemistry", "Test", 3, 66.66667f},
-              {"Biology", "Match", 12, 100}});
+    writeThreeScores();
     backend_.key("J").key("D").check([this](const Screen& s) {
         EXPECT_EQ(s.rowText(6),
                   std::string(14, ' ') + "╔" + repeat("═", 50) + "╗" + std::string(14, ' '))
@@ -71,27 +63,7 @@ TEST_F(ScorePrintoutTest, ThreeScoresWithTheirTotals) {
     runProgramToEnd();
     EXPECT_TRUE(backend_.scriptDone());
 
-    std::vector<std::string> expected = {
-        "",
-        "",
-        "",
-        "",
-        "SCORES FROM: C:\\" + std::string(42, ' ') + "PRINTED: 12-22-2026",
-        "",
-        headings1,
-        headings2,
-        rule,
-        "",
-        scoreLine("Biology", "Learn", "    5", " 80.00%"),
-        scoreLine("Chemistry", "Test", "    3", " 66.66%"),
-        scoreLine("Biology", "Match", "   12", "100.00%"),
-        "END OF SCORES",
-        rule,
-        "TOTAL AVERAGE:  82.220%",
-        "NUMBER OF TESTS TAKEN:    3" + std::string(12, ' ') + "Highest: 100.00%" +
-            std::string(4, ' ') + "Lowest:  66.66%"};
-    expected.insert(expected.end(), (50 - 4) + 3, "");
-    EXPECT_EQ(printedLines(), expected);
+    EXPECT_EQ(printedLines(), threeScoresPrintout());
     // Two beeps before printing, two before the delete question; the log is kept.
     EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>{
                                     {1000, 2}, {0, 2}, {1000, 2}, {1000, 2}, {0, 2}, {1000, 2}}));
