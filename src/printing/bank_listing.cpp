@@ -40,8 +40,9 @@ void printBankListing(App& app) {
         const WorkingQuestion& q = app.question.workingQuestion;
         while (true) {
             const int number = static_cast<int>(p.printProgress);
-            startPrintQuestion(app, number);
+            readPrintKey(app);
             if (number > bankCount) break;
+            showQuestionRead(app, number);
             app.question.currentRecord = number;
             readQuestion(app);
             showQuestionSent(app, number);

@@ -96,10 +96,12 @@ void drawPrintStatus(App& app, int totalQuestions) {
     c.printAt(16, 29, "Press <Esc> to EXIT");
 }
 
-void startPrintQuestion(App& app, int number) {
-    Console& c = app.console;
-    app.printing.printKey = upperKey(c.readKey());
-    c.printAt(13, 28, formatUsing("####", static_cast<float>(number)));
+void readPrintKey(App& app) {
+    app.printing.printKey = upperKey(app.console.readKey());
+}
+
+void showQuestionRead(App& app, int number) {
+    app.console.printAt(13, 28, formatUsing("####", static_cast<float>(number)));
 }
 
 void showQuestionSent(App& app, int number) {

@@ -27,8 +27,10 @@ void showQuotedTitle(Console& console, int row, std::string_view title);
 // after "TOTAL QUESTIONS:".
 void drawPrintStatus(App& app, int totalQuestions);
 
-// The first steps of each question of a job: printKey read, the number being read shown.
-void startPrintQuestion(App& app, int number);
+// The first step of each question of a job: printKey read without waiting, upper-cased.
+void readPrintKey(App& app);
+// The number of the question being read shown.
+void showQuestionRead(App& app, int number);
 // The number last sent shown (one less than the question being read).
 void showQuestionSent(App& app, int number);
 // After a question is printed: the bar redrawn and the page check. True when printKey was

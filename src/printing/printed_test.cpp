@@ -188,7 +188,8 @@ void printTest(App& app, TestOrder order) {
         p.printLineCount += 4;
 
         for (long position = 1; position <= workCount; ++position) {
-            startPrintQuestion(app, static_cast<int>(position));
+            readPrintKey(app);
+            showQuestionRead(app, static_cast<int>(position));
             const long record = order == TestOrder::sequential
                                     ? startNumber + position - 1
                                     : app.study.orderList[static_cast<std::size_t>(position)];
