@@ -61,7 +61,8 @@ class PrivateCups {
 public:
     // Empty when it runs; else why it could not start.
     std::string start() {
-        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin"}) {
+        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsdisable",
+                                 "/usr/sbin/cupsreject", "/usr/bin/lp"}) {
             if (::access(tool, X_OK) != 0)
                 return std::string(tool) +
                        " is missing (Debian: apt-get install cups-daemon cups-client)";
