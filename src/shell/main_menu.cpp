@@ -11,6 +11,10 @@
 #include "shell/settings_screens.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
+#include "study/flash_drills.h"
+#include "study/learn.h"
+#include "study/practice_test.h"
+#include "study/score_review.h"
 
 namespace sk {
 namespace {
@@ -82,6 +86,19 @@ void runChoice(App& app, char choice) {
         case 'K':
         case 'M':
             app.flags.modeNumber = choice == 'K' ? 1 : 2;
+            runFlashDrill(app);
+            break;
+        case 'N':
+            runFlashDrill(app);
+            break;
+        case 'L':
+            runLearn(app);
+            break;
+        case 'O':
+            runPracticeTest(app);
+            break;
+        case 'P':
+            reviewScores(app);
             break;
         case 'Q':
             quitProgram(app);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/flow_exits.h"
+#include "console/cp437.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "store/progress_throttle.h"
@@ -12,29 +13,20 @@ namespace sk {
 
 namespace {
 
-bool allDigits(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-}
-
-// The value of a text of digits; an empty text is 0. Long entries stay large instead of
-// overflowing.
-double digitsValue(const std::string& text) {
-    double value = 0;
-    for (char ch : text) value = value * 10 + (ch - '0');
-    return value;
-}
-
-std::string upperText(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return text;
-}
-
 std::string countText(long count) {
     return numberField(static_cast<float>(count));
 }
 
 }  // namespace
+
+std::optional<double> digitEntryValue(const std::string& entry) {
+    double value = 0;
+    for (char ch : entry) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        value = value * 10 + (ch - '0');
+    }
+    return value;
+}
 
 void askWorkCount(App& app) {
     Console& c = app.console;
@@ -52,12 +44,13 @@ void askWorkCount(App& app) {
             app.question.currentRecord = 1;
             return;
         }
-        if (!allDigits(entry)) {
+        const std::optional<double> value = digitEntryValue(entry);
+        if (!value) {
             wrongKeyTone(c);
             c.printAt(23, 71, std::string(5, ' '));
             continue;
         }
-        const double n = digitsValue(entry);
+        const double n = *value;
         if (n >= static_cast<double>(bankCount)) {
             app.study.workCount = bankCount;
             app.question.currentRecord = 1;
@@ -87,11 +80,12 @@ void askStartNumber(App& app) {
         c.printAt(22, 43, "What number would you like to begin");
         c.locate(23, 43);
         const std::string entry = c.inputLine("with? ", LineForm::singleItem, true);
-        if (!allDigits(entry)) {
+        const std::optional<double> value = digitEntryValue(entry);
+        if (!value) {
             c.printAt(23, 49, std::string(10, ' '));
             continue;
         }
-        const double start = digitsValue(entry);
+        const double start = *value;
         if (start == 0) {
             wrongKeyTone(c);
             continue;

@@ -2,6 +2,9 @@
 // The set-up every study run and printed test begins with, in the message box of the subject
 // screen: how many questions, where to begin, and the random order without repeats.
 
+#include <optional>
+#include <string>
+
 #include "app/app.h"
 
 namespace sk {
@@ -19,5 +22,9 @@ void askStartNumber(App& app);
 // then orderPosition = 1 and currentRecord = orderList entry 1. modeNumber 2 words the
 // message for perfect match. An empty bank throws GoToMainMenu.
 void drawRandomOrder(App& app);
+
+// The value of an entry made of the digits 0 to 9 only, an empty entry being 0; nullopt at
+// any other character. Long entries grow large instead of overflowing.
+std::optional<double> digitEntryValue(const std::string& entry);
 
 }  // namespace sk

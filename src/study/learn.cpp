@@ -1,0 +1,40 @@
+#include "study/learn.h"
+
+#include "console/screen_kit.h"
+#include "store/select_subject.h"
+#include "store/test_database.h"
+#include "study/final_score.h"
+#include "study/question_display.h"
+#include "study/score_log.h"
+#include "study/study_setup.h"
+
+namespace sk {
+
+void runLearn(App& app) {
+    StudyState& study = app.study;
+    selectSubject(app);
+    openTestDatabase(app);
+    drawSubjectScreen(app.console, app.catalogue.subjectName);
+    askWorkCount(app);
+    askStartNumber(app);
+    prepareScoreLog(app);
+
+    study.displayNumber = 1;
+    study.askedCount = 0;
+    study.wrongCount = 0;
+    study.hurryFlag = false;
+    study.scoreMode = "Learn";
+    readQuestion(app);
+    copyForStudy(app);
+    while (study.displayNumber <= study.workCount) {
+        showStudyQuestion(app);
+        app.question.currentRecord += 1;
+        study.tries = 1;
+        study.displayNumber += 1;
+        if (!answerQuestion(app)) break;
+        copyForStudy(app);
+    }
+    finalScore(app);
+}
+
+}  // namespace sk
