@@ -49,11 +49,13 @@ bool renameDialog(App& app) {
         c.printAt(11, 15, "Would you like to change the name that will appear");
         c.printAt(12, 15, "on the printed test?");
         c.printAt(16, 10, "<R>ename Test Title     <P>roceed With Printing     <C>ancel ");
+        const auto accepted = [](const std::string& k) {
+            return k == "R" || k == "P" || k == "C" || k == keys::esc;
+        };
         std::string key;
-        while (key != "R" && key != "P" && key != "C" && key != keys::esc) {
+        while (!accepted(key)) {
             key = upperKey(c.readKey());
-            if (!key.empty() && key != "R" && key != "P" && key != "C" && key != keys::esc)
-                wrongKeyTone(c);
+            if (!key.empty() && !accepted(key)) wrongKeyTone(c);
         }
         if (key == "C" || key == keys::esc) return false;
         if (key == "R") {
