@@ -13,9 +13,10 @@
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
-#include "maintenance/maintenance_state.h"
-#include "study/study_state.h"
 #include "editing/editing_state.h"
+#include "maintenance/maintenance_state.h"
+#include "printing/print_state.h"
+#include "study/study_state.h"
 
 namespace sk {
 
@@ -82,6 +83,7 @@ struct App {
     MaintenanceState maintenance;
     StudyState study;
     EditingState editing;
+    PrintState printing;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

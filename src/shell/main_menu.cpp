@@ -10,6 +10,7 @@
 #include "editing/modify_database.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
+#include "printing/print_menu.h"
 #include "shell/error_recovery.h"
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
@@ -94,6 +95,9 @@ void runChoice(App& app, char choice) {
         case 'I':
             app.shell.editingFlow = true;
             mergeDatabases(app);
+            break;
+        case 'J':
+            runPrintMenu(app);
             break;
         case 'K':
         case 'M':
