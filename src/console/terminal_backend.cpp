@@ -87,7 +87,23 @@ std::string terminfoText(const char* name) {
     return out;
 }
 
-void writeAll(const std::string& text) {
+// While the program runs, xterm is asked to send Alt+key as ESC and the key rather than as a
+// character with the eighth bit set (metaSendsEscape, altSendsEscape), which a UTF-8 locale
+// turns into a letter such as "ä". The terminal's own setting is saved first and put back
+// on the way out; terminals without these modes ignore them.
+constexpr std::string_view altKeysEscaped = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr std::string_view altKeysRestored = "\x1b[?1036r\x1b[?1039r";
+
+// The terminal's control for the cursor's shape (DECSCUSR), from its description; empty
+// when it has none. Shape 0 is the user's own, 1 a blinking block, 3 a blinking underline.
+std::string cursorShapeText(int shape) {
+    const char* format = tigetstr(const_cast<char*>("Ss"));
+    if (format == nullptr || format == reinterpret_cast<char*>(-1)) return {};
+    const char* text = tiparm(format, shape);
+    return text ? std::string(text) : std::string();
+}
+
+void writeAll(std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
@@ -228,12 +244,17 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
 
     curses_ = newterm(nullptr, stdout, stdin);
     if (curses_ == nullptr) throw std::runtime_error("cannot start the terminal screen");
+    // Put back after curses has ended (it is undone before this), so nothing of curses
+    // follows it on the wire.
+    userCursorShape_ = cursorShapeText(0);
+    guard_.onRestore([this] { restoreTerminalModes(); });
     guard_.onRestore([this] {
         endwin();
         delscreen(curses_);
         curses_ = nullptr;
         closed_ = true;
     });
+    setTerminalModes();
     raw();
     noecho();
     nonl();
@@ -266,8 +287,8 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     def_prog_mode();
 
     // What a crash writes: normal attributes, the cursor shown, the normal screen back.
-    std::string restoreText =
-        terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") + "\r\n";
+    std::string restoreText = terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") +
+                              std::string(altKeysRestored) + userCursorShape_ + "\r\n";
     crashRestoreLength = std::min(restoreText.size(), sizeof crashRestoreText);
     std::memcpy(crashRestoreText, restoreText.data(), crashRestoreLength);
     savedTermios = original;
@@ -380,6 +401,7 @@ void TerminalBackend::present(const Screen& screen) {
     if (full || screen.cursor() != last_.cursor()) changed = true;
     placeCursor(screen.cursor());
     if (changed) refresh();
+    sendCursorShape(screen.cursor());
     last_ = screen;
     shown_ = true;
 }
@@ -399,9 +421,31 @@ void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
     }
 }
 
+void TerminalBackend::setTerminalModes() {
+    writeAll(altKeysEscaped);
+    cursorShape_ = -1;
+}
+
+void TerminalBackend::restoreTerminalModes() {
+    if (cursorShape_ != -1) writeAll(userCursorShape_);
+    cursorShape_ = -1;
+    writeAll(altKeysRestored);
+}
+
+// After the screen went out: a shape sent before the update would show on the cursor's old
+// place for a moment. Sent only while the cursor shows, so a hidden one costs nothing.
+void TerminalBackend::sendCursorShape(const Cursor& cursor) {
+    if (!cursor.visible || userCursorShape_.empty()) return;
+    const int shape = cursor.firstScanLine <= 3 ? 1 : 3;
+    if (shape == cursorShape_) return;
+    writeAll(cursorShapeText(shape));
+    cursorShape_ = shape;
+}
+
 void TerminalBackend::placeCursor(const Cursor& cursor) {
-    // The scan lines say the shape: a cursor from the top half down is a block.
-    int mode = !cursor.visible ? 0 : cursor.firstScanLine <= 3 ? 2 : 1;
+    // The scan lines say the shape: a cursor from the top half down is a block. Where the
+    // terminal can set the shape itself, the cursor is only shown here.
+    int mode = !cursor.visible ? 0 : !userCursorShape_.empty() || cursor.firstScanLine > 3 ? 1 : 2;
     if (mode != cursorMode_) {
         if (curs_set(mode) == ERR && mode == 2) curs_set(1);
         cursorMode_ = mode;
@@ -546,6 +590,7 @@ void TerminalBackend::runCommandShell() {
     actOnSignals();
     def_prog_mode();
     endwin();
+    restoreTerminalModes();
     if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
     if (shown_) writeScreenText(last_);
 
@@ -588,6 +633,7 @@ void TerminalBackend::runCommandShell() {
     sigaction(SIGQUIT, &oldQuit, nullptr);
 
     reset_prog_mode();
+    setTerminalModes();
     decoder_ = KeyDecoder{};
     resizeSignal.store(true);  // the size may have changed meanwhile; everything is drawn again
     shown_ = false;

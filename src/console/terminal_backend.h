@@ -62,6 +62,11 @@ private:
     void showSizeNotice(const Screen& screen);
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor(const Cursor& cursor);
+    void sendCursorShape(const Cursor& cursor);
+    // The terminal's Alt key mode and cursor shape: the program's while it runs, the user's
+    // while the command interpreter runs and after the end.
+    void setTerminalModes();
+    void restoreTerminalModes();
     // The curses attributes and colour pair that show a PC foreground on a PC background.
     void colourFor(int fg, int bg, unsigned& attributes, short& pair);
     short pairFor(short fg, short bg);
@@ -76,7 +81,9 @@ private:
     Screen last_;  // what the terminal shows, when shown is true
     bool shown_ = false;
     bool noticeShown_ = false;
-    int cursorMode_ = -1;  // the last curs_set value sent
+    int cursorMode_ = -1;          // the last curs_set value sent
+    int cursorShape_ = -1;         // the last cursor shape sent, -1 while the user's is in force
+    std::string userCursorShape_;  // puts the user's shape back; empty: no shape control
     std::map<int, short> pairs_;
     short nextPair_ = 1;
     int defaultPair_ = -1;         // the colours of pair 0, as curses foreground * 256 + background

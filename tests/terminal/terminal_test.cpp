@@ -233,6 +233,67 @@ TEST_F(TerminalTest, QuitGivesTheTerminalBackAsItWas) {
     EXPECT_TRUE(test::waitUntil([&] { return rowIs("back-again"); })) << session_->capture();
 }
 
+// tmux's word on the pane's modes: which of them the program leaves changed.
+std::string paneModes(const TmuxSession& session) {
+    return session.format(
+        "cursor=#{cursor_flag} insert=#{insert_flag} keypad=#{keypad_flag} "
+        "cursorkeys=#{keypad_cursor_flag} wrap=#{wrap_flag} origin=#{origin_flag} "
+        "alternate=#{alternate_on} mouse=#{mouse_any_flag}");
+}
+
+TEST_F(TerminalTest, AltKeyModeAndCursorShapeAreSetWhileRunningAndPutBackAfter) {
+    startShell();
+    const auto log = folder_.path() / "pane-output.bin";
+    const auto before = folder_.path() / "stty-before.txt";
+    const auto after = folder_.path() / "stty-after.txt";
+    const std::string modesBefore = paneModes(*session_);
+    session_->tmux({"pipe-pane", "-O", "cat > " + test::shellQuote(log.string())});
+    type("stty -a > " + test::shellQuote(before.string()) + "; " + programCommand() +
+         "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+
+    // The date entry shows the usual underline cursor; then back to the menu and quit.
+    session_->sendKeys({"b"});
+    ASSERT_TRUE(session_->waitFor("Please Enter New Date")) << session_->capture();
+    EXPECT_EQ(session_->format("#{cursor_flag}"), "1");
+    session_->sendKeys({"Enter"});
+    ASSERT_TRUE(session_->waitFor("Please Enter New Time")) << session_->capture();
+    session_->sendKeys({"Enter"});
+    ASSERT_TRUE(session_->waitFor("Press Any Key")) << session_->capture();
+    session_->sendKeys({"x"});
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    session_->sendKeys({"q"});
+    ASSERT_TRUE(test::waitUntil([&] { return rowIs("status=0"); })) << session_->capture();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    // What the shell wrote after the program has reached the log: so has everything before.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::readBytes(log).find("status=0") != std::string::npos; }));
+    session_->tmux({"pipe-pane"});
+
+    const std::string out = test::readBytes(log);
+    const auto at = [&](std::string_view text, std::size_t from = 0) {
+        return out.find(text, from);
+    };
+    const auto last = [&](std::string_view text) { return out.rfind(text); };
+    const auto npos = std::string::npos;
+    // Alt keys as ESC and the key: the terminal's setting saved, then set, then restored.
+    ASSERT_NE(at("\x1b[?1036s"), npos);
+    EXPECT_LT(at("\x1b[?1036s"), at("\x1b[?1036h"));
+    EXPECT_NE(at("\x1b[?1039h"), npos);
+    EXPECT_LT(at("\x1b[?1036h"), at(menuTitle));
+    ASSERT_NE(last("\x1b[?1036r"), npos);
+    EXPECT_GT(last("\x1b[?1036r"), last(menuTitle));
+    EXPECT_NE(last("\x1b[?1039r"), npos);
+    // The underline cursor asked for by its shape, and the user's shape back at the end.
+    ASSERT_NE(at("\x1b[3 q"), npos);
+    EXPECT_GT(at("\x1b[3 q"), at("Please Enter New Date"));
+    ASSERT_NE(last("\x1b[0 q"), npos);
+    EXPECT_GT(last("\x1b[0 q"), last("\x1b[3 q"));
+
+    EXPECT_EQ(test::readBytes(after), test::readBytes(before));
+    EXPECT_EQ(paneModes(*session_), modesBefore);
+}
+
 TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
     // Told to stop, the program ends with 128 + the signal; on a crash it dies of the
     // signal, but only after it has put the terminal's settings back.
