@@ -218,6 +218,7 @@ bool TextFile::fill() {
     if (eof_) return false;
     if (pos_ > 0) {
         buffer_.erase(0, pos_);
+        base_ += pos_;
         pos_ = 0;
     }
     const std::size_t old = buffer_.size();
@@ -248,18 +249,35 @@ bool TextFile::skipSpace() {
     return false;
 }
 
+// The line end found last time still ends the line while the reading has not passed it, so
+// items read one by one from a long line look at each character once.
 std::string_view TextFile::restOfLine() {
-    std::size_t length = 0;
-    while (peek(length) >= 0 && !isLineEnd(peek(length))) ++length;
-    return std::string_view(buffer_).substr(pos_, length);
+    const std::uint64_t here = base_ + pos_;
+    if (here > lineEndAt_ || lineEndAt_ == unknownOffset) {
+        std::size_t length = 0;
+        while (peek(length) >= 0 && !isLineEnd(peek(length))) ++length;
+        lineEndAt_ = here + length;
+    }
+    return std::string_view(buffer_).substr(pos_, static_cast<std::size_t>(lineEndAt_ - here));
 }
 
+// The look-ahead over blanks and line ends is remembered: up to the first other character
+// found, the answer stays false, so a file of many empty lines is looked over once.
 bool TextFile::atEnd() {
     requireReadable();
+    const std::uint64_t here = base_ + pos_;
+    if (nonBlankAt_ != unknownOffset && here <= nonBlankAt_) return false;
+    if (blankFrom_ != unknownOffset && here >= blankFrom_) return true;
     for (std::size_t ahead = 0;; ++ahead) {
         const int c = peek(ahead);
-        if (c < 0) return true;
-        if (!isBlank(c) && !isLineEnd(c)) return false;
+        if (c < 0) {
+            blankFrom_ = here;
+            return true;
+        }
+        if (!isBlank(c) && !isLineEnd(c)) {
+            nonBlankAt_ = here + ahead;
+            return false;
+        }
     }
 }
 
@@ -285,11 +303,9 @@ std::string TextFile::readLine() {
     requireReadable();
     registry().checkOperation();
     if (peek() < 0) throw DeviceError(errc::inputPastEnd);
-    std::string line;
-    for (int c = peek(); c >= 0 && !isLineEnd(c); c = peek()) {
-        line += static_cast<char>(c);
-        advance();
-    }
+    const std::string_view rest = restOfLine();
+    std::string line(rest);
+    advance(rest.size());
     if (peek() == '\r') advance();
     if (peek() == '\n') advance();
     return line;

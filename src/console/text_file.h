@@ -2,6 +2,7 @@
 // Sequential text files with CR LF line ends: the small data files (catalogue, score
 // counter, colour file, answer key). Texts are CP437 bytes as they stand in the file.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -103,9 +104,16 @@ private:
     std::filesystem::path temp_;  // replace mode: where the new content is written
     bool tempPending_ = false;
     int fd_ = -1;
+    static constexpr std::uint64_t unknownOffset = ~std::uint64_t{0};
+
     std::string buffer_;
     std::size_t pos_ = 0;
+    std::uint64_t base_ = 0;  // the file offset of buffer_[0]
     bool eof_ = false;
+    // What the look-aheads found, as file offsets, so that no character is looked at twice.
+    std::uint64_t nonBlankAt_ = unknownOffset;  // the next character not a blank or line end
+    std::uint64_t blankFrom_ = unknownOffset;   // from here only blanks and line ends remain
+    std::uint64_t lineEndAt_ = unknownOffset;   // where the current line ends
 };
 
 }  // namespace sk

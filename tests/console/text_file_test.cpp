@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/record_file.h"
 #include "console/error_code_of.h"
+#include "console/record_file.h"
 #include "console/temp_folder.h"
 
 namespace sk {
@@ -138,6 +139,38 @@ TEST_F(TextFileTest, ReadLineKeepsEmptyLines) {
     EXPECT_EQ(in.readLine(), " two ");
     EXPECT_EQ(in.readLine(), "three");
     EXPECT_EQ(codeOf([&] { in.readLine(); }), errc::inputPastEnd);
+}
+
+// Reading costs time in proportion to the file: a long run of empty or blank lines before
+// the data, and many items on one long line. Read quadratically, each of these takes
+// minutes; the bound is generous for a slow machine with the sanitizers on.
+TEST_F(TextFileTest, ReadersTakeTimeInProportionToTheFile) {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += i % 2 ? "\r\n" : "   \r\n";
+    std::string items;
+    for (int i = 0; i < 100000; ++i) items += "\"x\",7,";
+    test::writeBytes(host("LONG.TXT"), lines + "\"last\",5\r\n" + items + "\r\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    TextFile in(registry, "C:\\LONG.TXT", TextMode::read);
+    int lineCount = 0;
+    while (!in.atEnd() && lineCount < 100000) {
+        EXPECT_EQ(in.readLine().find_first_not_of(' '), std::string::npos);
+        ++lineCount;
+    }
+    EXPECT_EQ(lineCount, 100000);
+    EXPECT_EQ(in.readText(), "last");
+    EXPECT_EQ(in.readNumber(), 5.0f);
+    int itemCount = 0;
+    while (!in.atEnd()) {
+        ASSERT_EQ(in.readText(), "x");
+        ASSERT_EQ(in.readNumber(), 7.0f);
+        ++itemCount;
+    }
+    EXPECT_EQ(itemCount, 100000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0);
 }
 
 TEST_F(TextFileTest, EmptyFileIsAtEnd) {
