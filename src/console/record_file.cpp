@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include "console/program_exit.h"
+
 namespace sk {
 
 namespace {
@@ -93,6 +95,7 @@ void RecordFile::refreshSize() noexcept {
 
 void RecordFile::writeAt(off_t offset, std::string_view bytes) {
     registry().checkOperation();
+    const ExitDeferral whole;
     const auto start = static_cast<std::uintmax_t>(offset);
     try {
         if (size_ < start) {

@@ -50,8 +50,40 @@ bool termiosSaved = false;
 constexpr int exitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
+// The process of the command interpreter while it runs, so that a forced exit ends it too.
+std::atomic<pid_t> shellChild{0};
+
+// An exit signal is acted on at the next screen update or key poll, where every file is
+// closed on the way out. Long work or a call that blocks may keep the program from those for
+// long; a second later the deadline ends the process from the signal handler itself.
+constexpr unsigned exitDeadlineSeconds = 1;
+
 extern "C" void onExitSignal(int signal) {
-    exitSignal.store(signal);
+    int none = 0;
+    if (exitSignal.compare_exchange_strong(none, signal)) alarm(exitDeadlineSeconds);
+}
+
+// Gives the terminal back as a crash does and ends the process with the exit signal's status.
+// Writes that must stay whole hold this signal back until they are done (ExitDeferral).
+extern "C" void onExitDeadline(int) {
+    if (exitSignal.load() == 0) return;
+    // A command interpreter running on the terminal goes too, and its process group gives
+    // the terminal back, so that restoring it does not stop this process (SIGTTOU).
+    const pid_t child = shellChild.load();
+    if (child > 0) kill(child, SIGHUP);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, nullptr);
+    if (child > 0) tcsetpgrp(STDIN_FILENO, getpgrp());
+    if (!crashRestoreDone.exchange(true)) {
+        // While the interpreter ran, the screen was already the user's.
+        if (crashRestoreLength > 0 && child == 0) {
+            ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
+            (void)written;
+        }
+        if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+    }
+    _exit(128 + exitSignal.load());
 }
 extern "C" void onResizeSignal(int) {
     resizeSignal.store(true);
@@ -237,8 +269,11 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
         struct sigaction old {};
         setAction(SIGWINCH, onResizeSignal, SA_RESTART, &old);
         oldActions->emplace_back(SIGWINCH, old);
+        setAction(SIGALRM, onExitDeadline, 0, &old);
+        oldActions->emplace_back(SIGALRM, old);
     }
     guard_.onRestore([oldActions] {
+        alarm(0);
         for (auto& [signal, old] : *oldActions) sigaction(signal, &old, nullptr);
     });
 
@@ -330,8 +365,10 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::actOnSignals() {
     if (closed_) return;
     if (int signal = exitSignal.load()) {
+        alarm(0);  // acted on in time: the files are closed on the way out
         guard_.restore();
-        throw ProgramExit{128 + signal};
+        exitStatus_ = 128 + signal;
+        throw ProgramExit{exitStatus_};
     }
     if (resizeSignal.exchange(false)) resize();
 }
@@ -493,7 +530,8 @@ short TerminalBackend::pairFor(short fg, short bg) {
 }
 
 std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
-    if (closed_) return {};
+    // A terminal given back has no keys to come: waiting on would spin for ever.
+    if (closed_) throw ProgramExit{exitStatus_};
     actOnSignals();
     if (decoder_.hasKeys()) return decoder_.takeKeys();
 
@@ -618,9 +656,11 @@ void TerminalBackend::runCommandShell() {
         _exit(127);
     }
     if (child > 0) {
+        shellChild.store(child);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        shellChild.store(0);
     }
     // A shell with job control may leave its own process group in the foreground.
     if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {

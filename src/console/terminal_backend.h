@@ -46,7 +46,9 @@ public:
 
     void present(const Screen& screen) override;
     // Throws ProgramExit{128 + signal} after restoring the terminal when the program was told
-    // to stop (SIGTERM, SIGINT) or the terminal hung up (SIGHUP, end of input).
+    // to stop (SIGTERM, SIGINT) or the terminal hung up (SIGHUP, end of input). Where the
+    // program reaches no poll or update within a second of the signal (long work, a call that
+    // blocks), the signal's deadline restores the terminal and ends the process itself.
     std::vector<std::string> pollKeys(int waitMs) override;
     double localTime() override;
     double monotonicSeconds() override;
@@ -75,7 +77,8 @@ private:
     bool bell_;
     bool utf8_ = false;
     SCREEN* curses_ = nullptr;
-    bool closed_ = false;  // the terminal was given back; nothing more is drawn or read
+    bool closed_ = false;   // the terminal was given back; nothing more is drawn or read
+    int exitStatus_ = 129;  // what the program ends with once the terminal is given back
     KeyDecoder decoder_;
 
     Screen last_;  // what the terminal shows, when shown is true

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/number_text.h"
+#include "console/program_exit.h"
 
 namespace sk {
 
@@ -143,6 +144,7 @@ void TextFile::abandon() noexcept {
 
 void TextFile::close() {
     if (fd_ < 0) return;
+    const ExitDeferral whole;  // a replaced file is put in place whole or not at all
     try {
         registry().checkOperation();
         if (mode_ == TextMode::replace && ::fsync(fd_) != 0) {
@@ -180,6 +182,7 @@ void TextFile::writeLine(std::string line) {
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
+    const ExitDeferral whole;
     hostfile::writeAll(fd_, line);
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,37 @@ TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
         // The normal screen is back, with the command line typed before.
         EXPECT_EQ(session_->capture().find(menuTitle), std::string::npos) << session_->capture();
     }
+}
+
+TEST_F(TerminalTest, StopSignalEndsTheProgramWhileTheCommandShellRuns) {
+    // Waiting for the command interpreter is a call that blocks; the signal ends the program
+    // (and the interpreter) within about a second all the same, the terminal given back.
+    startShell();
+    const auto after = folder_.path() / "stty-after.txt";
+    type(programCommand() + "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    std::vector<int> program;
+    ASSERT_TRUE(test::waitUntil([&] {
+        program = childrenOf(std::stoi(session_->format("#{pane_pid}")));
+        return program.size() == 1;
+    }));
+    session_->sendKeys({"M-d"});
+    ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+    ASSERT_EQ(childrenOf(program[0]).size(), 1u);
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program[0], SIGTERM);
+    // The interpreter's last prompt stays on the row before the status.
+    ASSERT_TRUE(session_->waitFor("status=143")) << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_LT(seconds, 2.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    auto words = sttyWords(after);
+    EXPECT_TRUE(words.count("icanon") && words.count("echo") && words.count("isig"))
+        << test::readBytes(after);
+    type("echo back-again");
+    EXPECT_TRUE(test::waitUntil([&] { return rowIs("back-again"); })) << session_->capture();
 }
 
 TEST_F(TerminalTest, HangUpEndsTheProgram) {
