@@ -105,22 +105,17 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
     path_ = registry.directory().resolve(dosName);
     registry.checkOperation();
     switch (mode) {
-        case TextMode::read: {
+        case TextMode::read:
             fd_ = hostfile::open(path_, O_RDONLY, FileOp::openRead);
-            struct stat st {};
-            if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-                ::close(fd_);
-                fd_ = -1;
-                throwHostError(EISDIR, FileOp::openRead);
-            }
             break;
-        }
         case TextMode::write:
             fd_ = hostfile::open(path_, O_WRONLY | O_CREAT | O_TRUNC, FileOp::openWrite);
             break;
         case TextMode::replace: {
             struct stat st {};
             const bool exists = ::stat(path_.c_str(), &st) == 0;
+            // A pipe or device in the file's place is only replaced by the new file: the
+            // rename never opens it.
             if (exists && S_ISDIR(st.st_mode)) throwHostError(EISDIR, FileOp::openWrite);
             fd_ = createTemporary(path_, temp_);
             tempPending_ = true;

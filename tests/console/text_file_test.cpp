@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -183,6 +184,8 @@ TEST_F(TextFileTest, EmptyFileIsAtEnd) {
 
 TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     fs::create_directories(host("FOLDER"));
+    ASSERT_EQ(mkfifo(host("PIPE.DAT").c_str(), 0666), 0);
+    fs::create_symlink("/dev/zero", host("DEVICE.DAT"));
     struct Case {
         const char* name;
         TextMode mode;
@@ -195,6 +198,11 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
         {"C:\\NOFOLDER\\X.DAT", TextMode::replace, errc::pathNotFound},
         {"C:\\FOLDER", TextMode::read, errc::pathFileAccessError},
         {"C:\\FOLDER", TextMode::replace, errc::pathFileAccessError},
+        // Pipes and devices never block the program: refused at once.
+        {"C:\\PIPE.DAT", TextMode::read, errc::pathFileAccessError},
+        {"C:\\PIPE.DAT", TextMode::write, errc::pathFileAccessError},
+        {"C:\\DEVICE.DAT", TextMode::read, errc::pathFileAccessError},
+        {"C:\\DEVICE.DAT", TextMode::write, errc::pathFileAccessError},
         {"N:\\X.DAT", TextMode::write, errc::diskNotReady},
         {"C:\\", TextMode::write, errc::badFileName},
     };
@@ -207,6 +215,16 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     EXPECT_EQ(codeOf([&] { TextFile f(registry, "C:\\X.DAT", TextMode::write); }),
               errc::permissionDenied);
     EXPECT_FALSE(fs::exists(host("X.DAT")));
+}
+
+TEST_F(TextFileTest, RecordFileRefusesAPipeOrADevice) {
+    ASSERT_EQ(mkfifo(host("TEST.001").c_str(), 0666), 0);
+    fs::create_symlink("/dev/zero", host("TEST.002"));
+    for (const char* name : {"C:\\TEST.001", "C:\\TEST.002"}) {
+        EXPECT_EQ(codeOf([&] { RecordFile f(registry, name, 736); }), errc::pathFileAccessError)
+            << name;
+    }
+    EXPECT_EQ(registry.openCount(), 0);
 }
 
 TEST_F(TextFileTest, WrongModeAndClosedFile) {
