@@ -279,13 +279,21 @@ bool TextFile::atEnd() {
     }
 }
 
-float TextFile::readNumber() {
+std::string TextFile::nextNumberItem() {
     requireReadable();
     registry().checkOperation();
     if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
-    const LineItem item = scanNumberItem(restOfLine());
+    LineItem item = scanNumberItem(restOfLine());
     advance(item.length);
-    return parseNumber(item.text);
+    return std::move(item.text);
+}
+
+float TextFile::readNumber() {
+    return parseNumber(nextNumberItem());
+}
+
+std::optional<float> TextFile::readExactNumber() {
+    return parseWholeNumber(nextNumberItem());
 }
 
 std::string TextFile::readText() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -61,6 +62,9 @@ public:
     // dropped. A comma after the item on the same line is consumed. Nothing left: 62.
     std::string readText();
     float readNumber();
+    // The next number item as readNumber takes it, but nullopt when its text is not one
+    // number as a whole ("junk", "7x"), where readNumber would make it 0 or 7.
+    std::optional<float> readExactNumber();
     // The rest of the current line without its line end (CR LF, LF or CR); 62 at the end.
     std::string readLine();
     // True when only blanks and line ends remain, so "until atEnd, read a text and a
@@ -89,6 +93,7 @@ private:
     void requireReadable() const;
     void requireWritable() const;
     void writeLine(std::string line);
+    std::string nextNumberItem();
 
     // Read-ahead over the file: the byte `ahead` places on, or -1 past the end.
     int peek(std::size_t ahead = 0);

@@ -106,6 +106,14 @@ TEST_F(StartUpTest, ColourFileIsReadAsTwoNumbers) {
         {"", 15, 0, true},
         {"99 3\r\n", 15, 0, true},
         {" 2 , 20\r\n", 2, 0, true},
+        // Damage: text or binary junk, or text in the colour of its background.
+        {"junk\r\n", 15, 0, true},
+        {"\x01\x9C\xFF\x00\x7F", 15, 0, true},
+        {" 14 junk\r\n", 14, 0, true},
+        {"7x 1\r\n", 15, 0, true},
+        {" 7 7\r\n", 15, 0, true},
+        {" 0 0\r\n", 15, 0, true},
+        {" 9 1\r\n", 9, 1, false},
     };
     for (const Case& c : cases) {
         writeColourFile(c.bytes);
