@@ -64,7 +64,12 @@ void Console::setWidth(int columns) {
 std::string Console::readKey() {
     if (pending_.empty()) {
         present();
-        for (auto& key : backend_.pollKeys(pollMilliseconds)) pending_.push_back(std::move(key));
+        // Keys that come while the type-ahead is full are lost, as on the PC: a long paste
+        // cannot keep the program busy answering keys for minutes.
+        for (auto& key : backend_.pollKeys(pollMilliseconds)) {
+            if (pending_.size() >= typeAheadKeys) break;
+            pending_.push_back(std::move(key));
+        }
     }
     if (pending_.empty()) return {};
     std::string key = std::move(pending_.front());

@@ -17,6 +17,9 @@ enum class LineForm { wholeLine, singleItem, number };
 
 class Console {
 public:
+    // How many keys typed ahead wait to be read; the PC's keyboard buffer held as many.
+    static constexpr std::size_t typeAheadKeys = 15;
+
     explicit Console(Backend& backend);
 
     Screen& screen() { return screen_; }
@@ -47,7 +50,8 @@ public:
 
     // The next key (one character, or code 0 and a scan code), or "" at once when none is
     // waiting. With none waiting it first shows the screen and waits a few milliseconds for
-    // input, so key loops keep their shape without spinning the processor.
+    // input, so key loops keep their shape without spinning the processor. At most
+    // typeAheadKeys keys wait; the rest of what arrived at once is dropped.
     std::string readKey();
     // Waits for a key without a deadline (the screen is shown first).
     std::string waitKey();

@@ -553,13 +553,7 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         }
         if (ready > 0) {
             if (input.revents & POLLIN) {
-                unsigned char buffer[256];
-                ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n > 0) {
-                    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
-                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    hangUp();
-                }
+                readWaitingInput(now);
             } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 hangUp();
             }
@@ -567,6 +561,27 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         decoder_.tick(now);
         if (decoder_.hasKeys()) return decoder_.takeKeys();
         if (now >= end) return {};
+    }
+}
+
+// Everything that waits in the terminal is taken at once (up to a bound, against a flood),
+// so that keys beyond the type-ahead are dropped now and not read a few at a time later.
+void TerminalBackend::readWaitingInput(double now) {
+    constexpr std::size_t mostAtOnce = 64 * 1024;
+    std::size_t taken = 0;
+    while (taken < mostAtOnce) {
+        unsigned char buffer[4096];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
+            taken += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hangUp();
+        }
+        struct pollfd more {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (n <= 0 || poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return;
     }
 }
 
@@ -589,7 +604,10 @@ double TerminalBackend::monotonicSeconds() {
 
 void TerminalBackend::tone(int hz, double ticks) {
     if (closed_) return;
-    if (hz > 0 && bell_) beep();
+    // With the bell silenced a sounding tone takes no time: it only answered a key or marked
+    // a result. The pauses between tones keep their length; they are a flow's own timing.
+    if (hz > 0 && !bell_) return;
+    if (hz > 0) beep();
     double seconds = std::max(ticks, 0.0) / ticksPerSecond;
     struct timespec left {};
     left.tv_sec = static_cast<time_t>(seconds);

@@ -37,7 +37,8 @@ public:
     // Whether standard input and output are a terminal this library can drive; if not, why.
     static bool terminalAvailable(std::string& why);
 
-    // Takes over the terminal; bell false keeps tones silent. Throws std::runtime_error when
+    // Takes over the terminal; bell false keeps tones silent (and a sounding tone then
+    // returns at once; a pause keeps its length). Throws std::runtime_error when
     // the terminal cannot be set up.
     explicit TerminalBackend(bool bell);
     ~TerminalBackend() override;
@@ -58,6 +59,7 @@ public:
 
 private:
     void actOnSignals();
+    void readWaitingInput(double now);
     void hangUp();
     void resize();
     bool fitsOnTerminal(const Screen& screen) const;

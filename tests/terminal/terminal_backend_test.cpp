@@ -147,7 +147,7 @@ TEST_F(TerminalBackendTest, ToneCutShortBySignalsStillLastsItsLength) {
     // One second of tone while the terminal is resized again and again, then a short one
     // after the resizes: both end after their own length, neither hangs.
     PtyChild child([](PtyChild& self) {
-        TerminalBackend terminal(false);
+        TerminalBackend terminal(true);
         Screen screen;
         terminal.present(screen);
         self.mark('1');
@@ -170,6 +170,23 @@ TEST_F(TerminalBackendTest, ToneCutShortBySignalsStillLastsItsLength) {
         child.resize(i % 2 ? 80 : 90, 25);
     }
     EXPECT_EQ(child.wait(out, 10), 0) << "10: the long tone, 11: the short one";
+}
+
+TEST_F(TerminalBackendTest, SilencedBellSkipsSoundingTonesButKeepsPauses) {
+    PtyChild child([](PtyChild&) {
+        TerminalBackend terminal(false);
+        double start = PtyChild::now();
+        for (int i = 0; i < 20; ++i) terminal.tone(1000, 2);
+        if (PtyChild::now() - start > 0.1) return 10;
+        start = PtyChild::now();
+        terminal.tone(0, ticksPerSecond / 2);
+        const double pause = PtyChild::now() - start;
+        if (pause < 0.45 || pause > 1.0) return 11;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait(out, 10), 0) << "10: the tones took time, 11: the pause did not";
+    EXPECT_EQ(out.find('\a'), std::string::npos) << "a silenced bell rang";
 }
 
 TEST_F(TerminalBackendTest, SmallTerminalNoticeIsReadable) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
@@ -185,6 +186,23 @@ TEST_F(TerminalTest, WrongKeysRingTheBellAndLeaveTheScreenAlone) {
     EXPECT_FALSE(test::waitUntil(
         [&] { return session_->bellCount() > static_cast<int>(keys.size()); }, 0.3));
     EXPECT_EQ(dump(screenRows(*session_)), dump(before));
+}
+
+TEST_F(TerminalTest, LongPasteAtTheMenuCannotLockTheProgram) {
+    // Each of 2,000 wrong keys would ring its tone for minutes; only the fifteen the
+    // type-ahead holds do, and Q typed after the paste still quits.
+    startAtMenu();
+    session_->sendText(std::string(2000, '9'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = std::chrono::steady_clock::now();
+    session_->sendKeys({"q"});
+    ASSERT_TRUE(test::waitUntil([&] { return session_->exitStatus() >= 0; }, 8))
+        << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(session_->exitStatus(), 0);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_LE(session_->bellCount(), 2 * static_cast<int>(15));
 }
 
 TEST_F(TerminalTest, AltDOpensTheCommandShellAndExitComesBack) {
