@@ -240,7 +240,14 @@ bool TerminalBackend::terminalAvailable(std::string& why) {
         why = std::string("the terminal type '") + term + "' is unknown to this system";
         return false;
     }
+    // A terminal that cannot place the cursor (such as "dumb") cannot show the screen.
+    const bool addressable = !terminfoText("cup").empty();
     del_curterm(cur_term);
+    if (!addressable) {
+        why = std::string("the terminal type '") + term +
+              "' cannot place the cursor, so it cannot show the program's screen";
+        return false;
+    }
     return true;
 }
 

@@ -213,6 +213,31 @@ TEST_F(TerminalBackendTest, SmallTerminalNoticeIsReadable) {
     EXPECT_EQ(child.wait(out, 10), 0);
 }
 
+TEST_F(TerminalBackendTest, TerminalsThatCannotShowTheScreenAreRefused) {
+    // A terminal without cursor addressing is refused like an unknown one: a message on
+    // standard error, status 2, and the terminal left alone.
+    test::TempFolder folder;
+    for (const char* term : {"dumb", "no-such-terminal"}) {
+        SCOPED_TRACE(term);
+        out.clear();
+        PtyChild child([&](PtyChild&) {
+            setenv("TERM", term, 1);
+            setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            const std::string drive = "C=" + folder.path().string();
+            execl(SCHOLARKEEP_BINARY, SCHOLARKEEP_BINARY, "--drive", drive.c_str(), "/C:\\",
+                  static_cast<char*>(nullptr));
+            return 97;
+        });
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(out, 20), 2) << out;
+        EXPECT_NE(out.find(std::string("scholarkeep: the terminal type '") + term + "'"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("\x1b"), std::string::npos) << "something was drawn: " << out;
+    }
+}
+
 // Every signal in the process's mask, as a text to compare.
 std::string blockedSignals() {
     sigset_t mask;
