@@ -186,6 +186,10 @@ TEST(StoreCatalogueLine, ParsesByTheRulesOfTheTextFiles) {
         {"\"Mixed\",12abc", std::nullopt},
         {"\"Half\",2.5", std::nullopt},
         {"\"Huge\",1E+30", std::nullopt},
+        {"\"Largest\",100000", CatalogueLine{"Largest", 100000}},
+        {"\"Beyond any bank\",100001", std::nullopt},
+        {"\"Beyond any bank\",1000000000", std::nullopt},
+        {"\"Beyond any bank\",-1000000000", std::nullopt},
         {"\"Nothing after\",", std::nullopt},
         {"No comma at all", std::nullopt},
     };
