@@ -58,6 +58,17 @@ std::atomic<pid_t> shellChild{0};
 // long; a second later the deadline ends the process from the signal handler itself.
 constexpr unsigned exitDeadlineSeconds = 1;
 
+// Gives the terminal back from a signal handler, once: the prepared restore text (unless the
+// screen is the user's already) and the terminal's own settings.
+void restoreFromHandler(bool screenIsTheUsers) {
+    if (crashRestoreDone.exchange(true)) return;
+    if (crashRestoreLength > 0 && !screenIsTheUsers) {
+        ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
+        (void)written;
+    }
+    if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
 extern "C" void onExitSignal(int signal) {
     int none = 0;
     if (exitSignal.compare_exchange_strong(none, signal)) alarm(exitDeadlineSeconds);
@@ -68,36 +79,25 @@ extern "C" void onExitSignal(int signal) {
 extern "C" void onExitDeadline(int) {
     if (exitSignal.load() == 0) return;
     // A command interpreter running on the terminal goes too, and its process group gives
-    // the terminal back, so that restoring it does not stop this process (SIGTTOU).
+    // the terminal back, so that restoring it does not stop this process (SIGTTOU). While it
+    // ran, the screen was already the user's.
     const pid_t child = shellChild.load();
     if (child > 0) kill(child, SIGHUP);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTTOU, &ignore, nullptr);
     if (child > 0) tcsetpgrp(STDIN_FILENO, getpgrp());
-    if (!crashRestoreDone.exchange(true)) {
-        // While the interpreter ran, the screen was already the user's.
-        if (crashRestoreLength > 0 && child == 0) {
-            ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
-            (void)written;
-        }
-        if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-    }
+    restoreFromHandler(child > 0);
     _exit(128 + exitSignal.load());
 }
+
 extern "C" void onResizeSignal(int) {
     resizeSignal.store(true);
 }
 
 // Gives the terminal back as well as a dying process can, then dies of the same signal.
 extern "C" void onCrashSignal(int signal) {
-    if (!crashRestoreDone.exchange(true)) {
-        if (crashRestoreLength > 0) {
-            ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
-            (void)written;
-        }
-        if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-    }
+    restoreFromHandler(false);
     raise(signal);  // the handler was reset to the default on entry
 }
 
