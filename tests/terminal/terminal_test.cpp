@@ -205,6 +205,16 @@ TEST_F(TerminalTest, LongPasteAtTheMenuCannotLockTheProgram) {
     EXPECT_LE(session_->bellCount(), 2 * static_cast<int>(15));
 }
 
+TEST_F(TerminalTest, EscThenEnterLeavesNoAltForTheNextLetter) {
+    // ESC CR back to back, then D half a second later: the drive screen, not the shell.
+    startAtMenu();
+    session_->sendKeys({"Escape", "Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session_->sendKeys({"d"});
+    ASSERT_TRUE(session_->waitFor("C H A N G E   DRIVE/DIRECTORY")) << session_->capture();
+    EXPECT_EQ(session_->capture().find(shellMessage), std::string::npos);
+}
+
 TEST_F(TerminalTest, AltDOpensTheCommandShellAndExitComesBack) {
     startAtMenu();
     const auto menu = screenRows(*session_);
@@ -383,12 +393,19 @@ TEST_F(TerminalTest, HangUpEndsTheProgram) {
         << session_->capture();
     EXPECT_EQ(session_->exitStatus(), 129);
 
-    // ... and a terminal that really goes away.
-    startAtMenu();
-    pid = session_->panePid();
-    session_->tmux({"kill-pane"});
-    EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }))
-        << "still running: " << pid;
+    // ... and a terminal that really goes away, at the menu and while the command
+    // interpreter has it.
+    for (bool inShell : {false, true}) {
+        startAtMenu();
+        pid = session_->panePid();
+        if (inShell) {
+            session_->sendKeys({"M-d"});
+            ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+        }
+        session_->tmux({"kill-pane"});
+        EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }, 3))
+            << "still running: " << pid << (inShell ? " (in the shell)" : "");
+    }
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItFits) {
