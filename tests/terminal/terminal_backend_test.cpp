@@ -18,6 +18,7 @@
 #include "console/data_directory.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
+#include "console/program_exit.h"
 #include "console/temp_folder.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -270,6 +271,31 @@ TEST_F(TerminalBackendTest, SignalMaskIsTheSameAfterPrintJobsAndWrites) {
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.wait(out, 20), 0) << "10: after the print job, 11: after a record write";
     EXPECT_EQ(test::readBytes(folder.path() / "printed.txt"), "a line\r\n");
+}
+
+TEST_F(TerminalBackendTest, WriteThatMustStayWholeFinishesBeforeTheForcedEnd) {
+    // The signal's deadline passes while a write is held whole: the write is finished, and
+    // the end comes right after it.
+    test::TempFolder folder;
+    const auto done = folder.path() / "done";
+    PtyChild child([&done](PtyChild&) {
+        TerminalBackend terminal(false);
+        {
+            const ExitDeferral whole;
+            kill(getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            test::writeBytes(done, "written");
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    const double start = PtyChild::now();
+    EXPECT_EQ(child.wait(out, 10), 128 + SIGTERM);
+    const double seconds = PtyChild::now() - start;
+    EXPECT_GE(seconds, 1.4);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(test::readBytes(done), "written");
 }
 
 // A bank of numbered records, each its label padded with blanks.
