@@ -351,6 +351,51 @@ TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
     }
 }
 
+TEST_F(TerminalTest, StopSignalEndsLongWorkWithinASecond) {
+    // Long work that reaches no key poll or screen update: reading a data directory whose
+    // catalogue holds a great many empty lines (40 MB of them). Told to stop meanwhile, the
+    // program ends within about a second, the terminal given back.
+    std::filesystem::create_directories(folder_.path() / "c" / "BIG");
+    {
+        std::ofstream catalogue(folder_.path() / "c" / "BIG" / "SUBJECT.DAT", std::ios::binary);
+        std::string crlf;
+        for (int i = 0; i < (1 << 19); ++i) crlf += "\r\n";
+        for (int i = 0; i < 40; ++i) catalogue << crlf;
+        catalogue << "\"Biology\",12\r\n";
+    }
+    startShell();
+    const auto after = folder_.path() / "stty-after.txt";
+    type(programCommand() + "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    std::vector<int> program;
+    ASSERT_TRUE(test::waitUntil([&] {
+        program = childrenOf(std::stoi(session_->format("#{pane_pid}")));
+        return program.size() == 1;
+    }));
+    session_->sendKeys({"d"});
+    ASSERT_TRUE(session_->waitFor("<Y>es  or  <N>o")) << session_->capture();
+    session_->sendKeys({"y"});
+    ASSERT_TRUE(session_->waitFor("Enter Entire")) << session_->capture();
+    type("C:\\BIG");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Still reading: neither back at the menu nor ended.
+    ASSERT_FALSE(test::processEnded(program[0]));
+    ASSERT_EQ(session_->capture().find(menuTitle), std::string::npos) << session_->capture();
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program[0], SIGTERM);
+    ASSERT_TRUE(session_->waitFor("status=143")) << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_LT(seconds, 2.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    auto words = sttyWords(after);
+    EXPECT_TRUE(words.count("icanon") && words.count("echo") && words.count("isig"))
+        << test::readBytes(after);
+    EXPECT_EQ(session_->capture().find("DRIVE/DIRECTORY"), std::string::npos)
+        << "the program's screen is still up: " << session_->capture();
+}
+
 TEST_F(TerminalTest, StopSignalEndsTheProgramWhileTheCommandShellRuns) {
     // Waiting for the command interpreter is a call that blocks; the signal ends the program
     // (and the interpreter) within about a second all the same, the terminal given back.
