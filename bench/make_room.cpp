@@ -1,5 +1,7 @@
 // Times makeRoom(1) on a bank of 10,000 questions against copying the same file with cp, and
-// counts how often the progress report reached the screen while the records moved.
+// counts how often the progress report reached the screen while the records moved. Then times
+// reading a catalogue of 10 MB of empty lines with one subject at its end (aim: well under a
+// second; reading costs time in proportion to the file's size).
 //
 // make_room_bench [records] [rounds] [folder]
 
@@ -21,6 +23,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/screen_kit.h"
+#include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -142,6 +145,25 @@ int main(int argc, char** argv) {
             std::min(bestDurableCopy, timeCp(folder / "ORIGINAL", folder / "COPY", true));
     }
     app.closeAllFiles();
+
+    constexpr std::size_t emptyLineBytes = 10 * 1000 * 1000;
+    {
+        std::ofstream catalogue(folder / "SUBJECT.DAT", std::ios::binary);
+        const std::string lines = [] {
+            std::string text;
+            for (std::size_t i = 0; i + 1 < emptyLineBytes; i += 2) text += "\r\n";
+            return text;
+        }();
+        catalogue << lines;
+        catalogue << "\"Biology\",12\r\n";
+    }
+    double bestCatalogue = 1e9;
+    int catalogueLines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        catalogueLines = sk::readCatalogue(app);
+        bestCatalogue = std::min(bestCatalogue, secondsSince(start));
+    }
     std::filesystem::remove_all(folder);
 
     std::printf("records: %ld (%.2f MB), best of %d rounds\n", records,
@@ -155,5 +177,7 @@ int main(int argc, char** argv) {
     std::printf("ratio makeRoom / cp:                    %.2f\n", bestRoom / bestCopy);
     std::printf("ratio moving alone / cp:                %.2f\n", bestMove / bestCopy);
     std::printf("ratio makeRoom / cp with its data sync: %.2f\n", bestRoom / bestDurableCopy);
+    std::printf("readCatalogue, %.0f MB of empty lines: %7.2f ms (%d lines; aim: well under 1 s)\n",
+                emptyLineBytes / 1e6, bestCatalogue * 1e3, catalogueLines);
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the program's library without sanitizers (the project's default optimised build),
 # then times makeRoom(1) on a bank of 10,000 questions against cp of the same file and prints
-# the ratio (at most 3 is the goal).
+# the ratio (at most 3 is the goal); then the time to read a catalogue of 10 MB of empty lines.
 #
 #   bench/make_room.sh [build-folder] [records] [rounds]
 set -eu
