@@ -192,7 +192,7 @@ TEST_F(TerminalTest, LongPasteAtTheMenuCannotLockTheProgram) {
     // Each of 2,000 wrong keys would ring its tone for minutes; only the fifteen the
     // type-ahead holds do, and Q typed after the paste still quits.
     startAtMenu();
-    session_->sendText(std::string(2000, '9'));
+    session_->pasteText(std::string(2000, '9'));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto sent = std::chrono::steady_clock::now();
     session_->sendKeys({"q"});
