@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the program's library without sanitizers (the project's default optimised build),
-# then times makeRoom(1) on a bank of 10,000 questions against cp of the same file and prints
-# the ratio (at most 3 is the goal).
+# then times makeRoom(1) and closeGap(1) on a bank of 10,000 questions against a durable copy
+# of the same file (cp, then a data sync) and prints the ratios (the aim is under 1.5).
 #
-#   bench/make_room.sh [build-folder] [records] [rounds]
+#   bench/record_moves.sh [build-folder] [records] [rounds]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
@@ -18,6 +18,6 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
     cat "$log" >&2
     exit 1
 fi
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/make_room.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw) -o "$build/make_room_bench"
-"$build/make_room_bench" "$records" "$rounds" "${TMPDIR:-/tmp}"
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/record_moves.cpp" \
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw) -o "$build/record_moves_bench"
+"$build/record_moves_bench" "$records" "$rounds" "${TMPDIR:-/tmp}"
