@@ -23,6 +23,10 @@ struct RandomRun {
     bool commandLinePath;  // else each start asks for the drive
 };
 
+void PrintTo(const RandomRun& run, std::ostream* out) {
+    *out << "seed " << run.seed << (run.commandLinePath ? "" : ", asking for the drive");
+}
+
 class RandomKeysTest : public FlowTest, public ::testing::WithParamInterface<RandomRun> {
 protected:
     static constexpr int keyCount = 20000;

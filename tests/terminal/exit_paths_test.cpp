@@ -40,6 +40,11 @@ struct ExitPath {
     int status;                     // how it must end
 };
 
+// Test output names the path, not its bytes.
+void PrintTo(const ExitPath& path, std::ostream* out) {
+    *out << path.name;
+}
+
 // An interpreter that fails after changing the terminal's settings and the modes the program
 // itself sets (cursor, cursor keys), and exits 1. (Modes the program never touches, such as
 // mouse reports, stay the interpreter's business.)
