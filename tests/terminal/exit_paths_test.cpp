@@ -1,13 +1,17 @@
 // Every way the built program ends gives the terminal back as it found it: the line
 // discipline (`stty -a`, compared whole) and the modes the terminal keeps (alternate screen,
-// keypad, cursor, mouse and the rest, as tmux reports them for the pane). The program runs
-// from a command interpreter in tmux that saves both before and after it.
+// keypad, cursor, mouse and the rest, as tmux reports them for the pane), and, read from a
+// record of every byte the terminal was sent, each private mode, the cursor shape and the key
+// modifiers back at the terminal's defaults (tmux does not report those last two). The program
+// runs from a command interpreter in tmux that saves the settings before and after it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,53 @@ struct ExitPath {
     int signal;                     // sent to the program after the keys, 0 for none
     int status;                     // how it must end
 };
+
+// What the terminal was left with, read from everything written to it: each private mode
+// (alternate screen, cursor keys, cursor visibility, mouse reports, the meta key, ...) that was
+// set or reset, with the state it had last, the last cursor shape (DECSCUSR) and the last
+// key-modifier setting (modifyOtherKeys), as text such as "?1049=l ?25=h shape=0".
+std::string finalTerminalState(const std::string& record) {
+    std::map<std::string, char> modes;
+    std::string shape = "-", modifyOtherKeys = "-";
+    for (std::size_t at = record.find("\x1b["); at != std::string::npos;
+         at = record.find("\x1b[", at + 1)) {
+        // The control's parameter bytes and its final byte.
+        std::size_t end = at + 2;
+        while (end < record.size() && std::strchr("0123456789;?> ", record[end])) ++end;
+        if (end >= record.size()) break;
+        const std::string body = record.substr(at + 2, end - at - 2);
+        const char final = record[end];
+        if (!body.empty() && body[0] == '?' && (final == 'h' || final == 'l')) {
+            std::istringstream numbers(body.substr(1));
+            for (std::string number; std::getline(numbers, number, ';');)
+                modes["?" + number] = final;
+        } else if (final == 'q' && !body.empty() && body.back() == ' ') {
+            shape = body.size() > 1 ? body.substr(0, body.size() - 1) : "0";
+        } else if (final == 'm' && body.rfind(">4", 0) == 0) {
+            modifyOtherKeys = body.size() > 3 ? body.substr(3) : "0";
+        }
+    }
+    std::string out;
+    for (const auto& [mode, state] : modes) out += mode + "=" + state + " ";
+    return out + "shape=" + shape + " modifyOtherKeys=" + modifyOtherKeys;
+}
+
+// The same with every mode at the terminal's own default: only autowrap (?7) and a visible
+// cursor (?25) on, the user's cursor shape (0) and no modified keys.
+std::string defaultTerminalState(const std::string& record) {
+    std::string state = finalTerminalState(record);
+    std::string out;
+    std::istringstream words(state);
+    for (std::string word; words >> word;) {
+        const auto equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        std::string value = word.substr(equals + 1);
+        if (name[0] == '?') value = name == "?7" || name == "?25" ? "h" : "l";
+        if ((name == "shape" || name == "modifyOtherKeys") && value != "-") value = "0";
+        out += (out.empty() ? "" : " ") + name + "=" + value;
+    }
+    return out;
+}
 
 // Test output names the path, not its bytes.
 void PrintTo(const ExitPath& path, std::ostream* out) {
@@ -97,6 +148,8 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor(promptShown)) << session.capture();
     const std::string modesBefore = session.format(paneModes);
+    // Everything written to the terminal from here on.
+    session.tmux({"pipe-pane", "-o", "cat >> " + test::shellQuote(file("terminal.record"))});
 
     std::string shell = path.shell == "SCRIPT" ? file("failing-shell") : path.shell;
     std::string program = "exec env " + (shell.empty() ? "" : "SHELL=" + shell + " ") +
@@ -133,6 +186,9 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
     })) << session.capture();
     EXPECT_EQ(test::readBytes(file("stty-after")), test::readBytes(file("stty-before")));
     EXPECT_EQ(session.format(paneModes), modesBefore);
+    const std::string record = test::readBytes(file("terminal.record"));
+    ASSERT_NE(record.find("\x1b[?1049h"), std::string::npos) << "no alternate screen recorded";
+    EXPECT_EQ(finalTerminalState(record), defaultTerminalState(record));
 
     // The interpreter reads and echoes lines as before.
     session.sendText("echo back-at-the-prompt");
