@@ -6,8 +6,6 @@
 
 #include "console/key_decoder.h"
 
-#include <deque>
-
 #include "fuzz_app.h"
 
 namespace {
