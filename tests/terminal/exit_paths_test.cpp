@@ -46,10 +46,11 @@ struct ExitPath {
 
 // What the terminal was left with, read from everything written to it: each private mode
 // (alternate screen, cursor keys, cursor visibility, mouse reports, the meta key, ...) that was
-// set or reset, with the state it had last, the last cursor shape (DECSCUSR) and the last
-// key-modifier setting (modifyOtherKeys), as text such as "?1049=l ?25=h shape=0".
+// set or reset (or saved and restored), with the state it had last, the last cursor shape
+// (DECSCUSR) and the last key-modifier setting (modifyOtherKeys), as text such as "?1049=l ?25=h
+// shape=0".
 std::string finalTerminalState(const std::string& record) {
-    std::map<std::string, char> modes;
+    std::map<std::string, char> modes, saved;
     std::string shape = "-", modifyOtherKeys = "-";
     for (std::size_t at = record.find("\x1b["); at != std::string::npos;
          at = record.find("\x1b[", at + 1)) {
@@ -59,10 +60,22 @@ std::string finalTerminalState(const std::string& record) {
         if (end >= record.size()) break;
         const std::string body = record.substr(at + 2, end - at - 2);
         const char final = record[end];
-        if (!body.empty() && body[0] == '?' && (final == 'h' || final == 'l')) {
+        if (!body.empty() && body[0] == '?' && std::strchr("hlsr", final)) {
             std::istringstream numbers(body.substr(1));
-            for (std::string number; std::getline(numbers, number, ';');)
-                modes["?" + number] = final;
+            for (std::string number; std::getline(numbers, number, ';');) {
+                const std::string mode = "?" + number;
+                if (final == 'h' || final == 'l') {
+                    modes[mode] = final;
+                } else if (final == 's') {
+                    // Saved as it stands; a mode never set is saved as the terminal's default.
+                    const auto known = modes.find(mode);
+                    saved[mode] = known == modes.end() ? '-' : known->second;
+                } else if (saved.count(mode) && saved[mode] != '-') {
+                    modes[mode] = saved[mode];
+                } else {
+                    modes.erase(mode);
+                }
+            }
         } else if (final == 'q' && !body.empty() && body.back() == ' ') {
             shape = body.size() > 1 ? body.substr(0, body.size() - 1) : "0";
         } else if (final == 'm' && body.rfind(">4", 0) == 0) {
