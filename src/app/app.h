@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "console/console.h"
+#include "console/directory_lock.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
@@ -76,6 +77,7 @@ struct App {
     CatalogueState catalogue;
     QuestionState question;
     FlowFlags flags;
+    DirectoryLock dataLock;  // held on the data directory while the program works there
 
     // Closes every open file, the test database included.
     void closeAllFiles() {
