@@ -14,6 +14,7 @@
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
+#include "editing/editing_state.h"
 
 namespace sk {
 
@@ -77,6 +78,7 @@ struct App {
     CatalogueState catalogue;
     QuestionState question;
     FlowFlags flags;
+    EditingState editing;
     DirectoryLock dataLock;  // held on the data directory while the program works there
 
     // Closes every open file, the test database included.

@@ -5,6 +5,9 @@
 #include "console/number_text.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
+#include "editing/add_questions.h"
+#include "editing/create_subject.h"
+#include "editing/modify_database.h"
 #include "shell/error_recovery.h"
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
@@ -67,8 +70,17 @@ void runChoice(App& app, char choice) {
             runDriveDirectoryScreen(app);
             break;
         case 'E':
+            app.shell.editingFlow = true;
+            createSubject(app);
+            break;
         case 'F':
+            app.shell.editingFlow = true;
+            addQuestions(app);
+            break;
         case 'G':
+            app.shell.editingFlow = true;
+            modifyDatabase(app);
+            break;
         case 'H':
         case 'I':
             // The editing and maintenance flows come later; the flag is what the error

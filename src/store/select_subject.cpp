@@ -100,10 +100,9 @@ void selectSubject(App& app) {
     readOrRecreateScoreCounter(app);
     emptyCatalogueEntries(catalogue);
 
-    int linesRead = 0;
     std::optional<int> failure;
     try {
-        linesRead = readCatalogue(app);
+        readCatalogue(app);
     } catch (const DeviceError& error) {
         failure = error.code;
     }
@@ -113,9 +112,10 @@ void selectSubject(App& app) {
         throw GoToMainMenu{};
     }
 
-    if (catalogue.listOnly && linesRead > catalogueSlots) {
-        // The catalogue is full; the slot number stays inside the entries held in memory.
-        catalogue.firstFreeSlot = std::min(linesRead, catalogueEntries);
+    // Full means twenty subjects in use, however many lines hold them: after a delete the
+    // file may hold 21 lines with a slot free among them.
+    if (catalogue.listOnly && findFirstFreeSlot(catalogue) > catalogueSlots) {
+        catalogue.firstFreeSlot = catalogueSlots + 1;
         catalogue.subjectIndex = catalogue.firstFreeSlot;
         return;
     }

@@ -140,7 +140,7 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
 }
 
 TEST_F(MainMenuTest, LettersOfFlowsStillToComeReturnToAFreshMenu) {
-    for (const char* letter : {"e", "J", "l", "O", "p"}) {
+    for (const char* letter : {"h", "J", "l", "O", "p"}) {
         backend_.key(letter).check([letter](const Screen& s) {
             EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << letter;
         });

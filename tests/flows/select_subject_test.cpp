@@ -257,6 +257,18 @@ TEST_F(SelectSubjectTest, ListOnlyWithAFullCatalogueDrawsNothing) {
     EXPECT_EQ(app().catalogue.subjectIndex, 21);
 }
 
+TEST_F(SelectSubjectTest, ListOnlyCountsSubjectsNotLines) {
+    // 19 subjects and two free lines, as a delete of one of twenty leaves the file.
+    writeSubjects(19);
+    std::string catalogue = fileBytes(driveC() / "SUBJECT.DAT");
+    writeFile(driveC() / "SUBJECT.DAT", catalogue + "\"NO DATA\",0\r\n");
+    app().catalogue.listOnly = true;
+    select();
+    EXPECT_EQ(cells(21, 42, 14), "<S> Subject 19");
+    EXPECT_EQ(app().catalogue.firstFreeSlot, 20);
+    EXPECT_EQ(app().catalogue.subjectIndex, 20);
+}
+
 TEST_F(SelectSubjectTest, ListOnlyWithNoSubjectsGivesSlotOne) {
     writeSubjects(0);
     app().catalogue.listOnly = true;

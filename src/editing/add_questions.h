@@ -1,0 +1,30 @@
+#pragma once
+// Adding questions to a subject: each new question is typed in the editor on a blank grid,
+// saved as the next record of the subject's test database and counted in the catalogue at
+// once; then the user is asked whether to add more.
+
+#include "app/app.h"
+
+namespace sk {
+
+// Main-menu choice F: the subject selection, then the add loop. Ends in the main menu.
+void addQuestions(App& app);
+
+// The add loop on the selected subject (subjectIndex, testFileName, subjectName, bankCount
+// and app.editing.catalogueLength set): opens its test database and draws the subject screen
+// first. Returns when the user wants no more questions; leaves for the main menu when a
+// question is abandoned.
+void runAddLoop(App& app);
+
+// One new question: a blank working question, the header with questionNumber and bankCount,
+// the instructions, the free-space test and the editor; a finished question is written as
+// record currentRecord and the catalogue rewritten (catalogueLength entries) before this
+// returns true. False when the user abandoned the question: nothing was written.
+bool enterNewQuestion(App& app);
+
+// The last slot that holds a subject (a name and at least one question), 0 for none. Every
+// rewrite keeps the entries up to it, so that a subject left behind a free entry (a
+// hand-edited or older catalogue) is never dropped from the file.
+int lastSubjectSlot(const CatalogueState& catalogue);
+
+}  // namespace sk
