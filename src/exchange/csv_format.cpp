@@ -167,6 +167,7 @@ ReadResult readCsv(const SourceText& text, bool replace) {
         }
     }
     if (columns.question < 0 || columns.answer < 0 || !columns.alternatives.contains(0)) {
+        result.warnings.clear();
         result.fileError = {header.line, 0,
                             "the header row must name the columns Question, Answer and A (and "
                             "may name Reference, Shuffle and B, C ...)"};

@@ -14,6 +14,9 @@
 #include "console/errors.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
+#include "console/text_file.h"
+#include "editing/add_questions.h"
+#include "editing/create_subject.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
@@ -23,7 +26,6 @@ namespace sk {
 
 namespace {
 
-constexpr std::size_t subjectNameLength = 25;
 constexpr const char* defaultDataPath = "C:\\";
 
 // The subcommands draw nothing and read no keys; the store functions they call need a
@@ -161,14 +163,16 @@ std::string subjectLabel(const App& app, int slot) {
            shown(app.catalogue.subjectNames[static_cast<std::size_t>(slot)]) + "\"";
 }
 
-// The bank's file back at the length it had, or gone when the import made it.
-void restoreBank(const std::filesystem::path& host, bool existed, std::uintmax_t length) {
+// The bank's file back as it was, or gone when the import made it. It is written back whole:
+// a reused slot's file may have had records overwritten that an earlier subject left.
+void restoreBank(const std::filesystem::path& host, const std::optional<std::string>& old) {
     std::error_code ignored;
-    if (existed) {
-        std::filesystem::resize_file(host, length, ignored);
-    } else {
+    if (!old) {
         std::filesystem::remove(host, ignored);
+        return;
     }
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << *old;
 }
 
 }  // namespace
@@ -288,7 +292,14 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         return exitStatus::refused;
     }
 
-    const std::optional<int> lines = readCatalogueFor(app, true, err);
+    // A directory without a catalogue gets a fresh one, as the program makes on start-up.
+    try {
+        if (!TextFile::fileExists(app.files, dataPath + catalogueFileName)) makeFreshCatalogue(app);
+    } catch (const DeviceError& error) {
+        err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
+        return exitStatus::refused;
+    }
+    const std::optional<int> lines = readCatalogueFor(app, false, err);
     if (!lines) return exitStatus::refused;
     CatalogueState& catalogue = app.catalogue;
     int slot = 0;
@@ -319,20 +330,30 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         return exitStatus::done;
     }
 
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = name;
-    catalogue.bankCount = before;
+    const CatalogueState saved = catalogue;
     std::filesystem::path host;
-    bool existed = false;
-    std::uintmax_t length = 0;
+    std::optional<std::string> oldBank;
+    bool catalogueWritten = false;
     try {
-        host = app.files.directory().resolve(dataPath + catalogue.testFileName);
+        host = app.files.directory().resolve(dataPath + testFileNameFor(slot));
+        std::string bytes;
+        std::string unreadable;
         std::error_code ec;
-        existed = std::filesystem::exists(host, ec);
-        length = existed ? std::filesystem::file_size(host, ec) : 0;
-        // The records first, each on the disk before the next; the catalogue counts them only
-        // once they are all there.
+        if (std::filesystem::exists(host, ec) && readHostFile(host.string(), bytes, unreadable))
+            oldBank = std::move(bytes);
+        if (request.into) {
+            catalogue.subjectIndex = slot;
+            catalogue.testFileName = testFileNameFor(slot);
+            catalogue.subjectName = name;
+            catalogue.bankCount = before;
+            app.editing.catalogueLength = lastSubjectSlot(catalogue);
+        } else {
+            // The new subject, as the create flow records it: no questions yet.
+            catalogueWritten = true;
+            addSubject(app, name);
+        }
+        // The records next, each on the disk before the next; the catalogue counts them
+        // only once they are all there.
         openTestDatabase(app);
         for (std::size_t k = 0; k < records.size(); ++k) {
             app.question.currentRecord = before + static_cast<long>(k) + 1;
@@ -341,17 +362,22 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         }
         app.question.testDatabase->close();
         app.question.testDatabase.reset();
-
-        catalogue.subjectNames[index] = name;
         catalogue.questionCounts[index] = after;
-        // Every line read is written back; a new last subject is followed by a free line.
-        const int entries =
-            std::min(catalogueEntries, std::max(*lines, request.into ? slot : slot + 1));
-        rewriteCatalogue(app, entries);
+        rewriteCatalogue(app, app.editing.catalogueLength);
     } catch (const DeviceError& error) {
         app.closeAllFiles();
-        if (!host.empty()) restoreBank(host, existed, length);
-        err << "scholarkeep: " << shown(dataPath + catalogue.testFileName) << ": "
+        if (!host.empty()) restoreBank(host, oldBank);
+        if (catalogueWritten) {
+            // The new subject goes again; should this fail too, it stays with no questions,
+            // which every reader takes for a free slot.
+            catalogue = saved;
+            try {
+                rewriteCatalogue(app, std::min(*lines, catalogueEntries));
+            } catch (const DeviceError&) {
+                app.closeAllFiles();
+            }
+        }
+        err << "scholarkeep: " << shown(dataPath + testFileNameFor(slot)) << ": "
             << deviceMessage(error.code) << "; nothing imported\n";
         return exitStatus::refused;
     }
