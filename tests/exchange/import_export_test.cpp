@@ -274,6 +274,44 @@ TEST_F(ExchangeTest, GiftAndCsvGiveBackTheImportersRecordsByteForByte) {
     EXPECT_EQ(bank(3), bank(1));
 }
 
+TEST_F(ExchangeTest, ABankTypedInTheEditorComesBackByteForByte) {
+    writeCatalogue(std::vector<std::pair<std::string, int>>(20, {"NO DATA", 0}));
+    // A stem long enough to wrap, an alternative that wraps, a reference and the keep-order
+    // mark; then a stem broken by Enter in the middle.
+    keys("ETyped bank{Enter}");
+    keys(
+        "Which part of a plant cell holds the green pigment that captures the light for "
+        "photosynthesis?{Enter}{Enter}A. The cell wall{Enter}B. The chloroplast, a small "
+        "body with its own membranes and its own DNA inside it{Enter}C. The vacuole");
+    keys("{CtrlA}bCh. 3 p. 12{Enter}nN");
+    keys("y");
+    keys(
+        "Short one?{Enter}a second line after Enter{Enter}{Enter}A. yes{Enter}B. no"
+        "{CtrlA}a{Enter}yN");
+    keys("n");
+    backend_.check([](const Screen& s) {
+        EXPECT_NE(s.rowText(3).find("M A I N     M E N U"), std::string::npos);
+    });
+    keys("Q");
+    EXPECT_TRUE(runProgramToEnd());
+    // The program has quit; its process would end here and let the lock go with it.
+    app().dataLock.release();
+    ASSERT_EQ(catalogue(), catalogueText({{"Typed bank", 2}}));
+    ASSERT_EQ(bank(1).size(), 2 * questionRecord::length);
+    EXPECT_EQ(bank(1).substr(0, 65 * 5),
+              std::string("Which part of a plant cell holds the green pigment that captures ") +
+                  "the light for photosynthesis?                                    " +
+                  std::string(65, ' ') +
+                  "A. The cell wall                                                 " +
+                  "B. The chloroplast, a small body with its own membranes and its  ");
+
+    roundTrip('A', ExchangeFormat::gift, "gift");
+    roundTrip('A', ExchangeFormat::csv, "csv");
+    EXPECT_EQ(catalogue(), catalogueText({{"Typed bank", 2}, {"again", 2}, {"again", 2}}));
+    EXPECT_EQ(bank(2), bank(1));
+    EXPECT_EQ(bank(3), bank(1));
+}
+
 TEST_F(ExchangeTest, AnUnreadableRecordIsExportedAsItsStemWithAWarning) {
     writeCatalogue({{"Odd", 2}, {"NO DATA", 0}});
     writeFile(driveC() / "TEST.001", recordOf({"Stem only", "", "no letters here"}, 'A', "x") +
