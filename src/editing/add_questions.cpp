@@ -3,7 +3,6 @@
 #include "app/flow_exits.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
-#include "editing/question_editor.h"
 #include "store/catalogue.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
@@ -38,6 +37,21 @@ int lastSubjectSlot(const CatalogueState& catalogue) {
     return last;
 }
 
+EditorResult editWorkingQuestion(App& app) {
+    EditorResult result;
+    do {
+        result = editQuestion(app.console, app.shell.textColour, app.shell.backgroundColour,
+                              app.question.workingQuestion, false);
+    } while (result == EditorResult::restart);
+    return result;
+}
+
+void showSavingMessage(Console& console) {
+    console.showCursor(false);
+    console.printAt(22, 6, standByText);
+    console.printAt(23, 6, savingText);
+}
+
 bool enterNewQuestion(App& app) {
     Console& c = app.console;
     WorkingQuestion& question = app.question.workingQuestion;
@@ -49,15 +63,8 @@ bool enterNewQuestion(App& app) {
     c.printAt(23, 6, wrapText);
     checkFreeSpace(app);
 
-    EditorResult result;
-    do {
-        result = editQuestion(c, app.shell.textColour, app.shell.backgroundColour, question, false);
-    } while (result == EditorResult::restart);
-    if (result == EditorResult::abandon) return false;
-
-    c.showCursor(false);
-    c.printAt(22, 6, standByText);
-    c.printAt(23, 6, savingText);
+    if (editWorkingQuestion(app) == EditorResult::abandon) return false;
+    showSavingMessage(c);
     writeQuestion(app);
     rewriteCatalogue(app, app.editing.catalogueLength);
     return true;

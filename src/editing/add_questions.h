@@ -4,6 +4,7 @@
 // once; then the user is asked whether to add more.
 
 #include "app/app.h"
+#include "editing/question_editor.h"
 
 namespace sk {
 
@@ -15,6 +16,13 @@ void addQuestions(App& app);
 // first. Returns when the user wants no more questions; leaves for the main menu when a
 // question is abandoned.
 void runAddLoop(App& app);
+
+// The editor on the working question in the user's colours, called again at once for as long
+// as it asks to start again: EditorResult::save or EditorResult::abandon.
+EditorResult editWorkingQuestion(App& app);
+
+// "Stand by" and "Saving your Question" in the lower box, while a question is written.
+void showSavingMessage(Console& console);
 
 // One new question: a blank working question, the header with questionNumber and bankCount,
 // the instructions, the free-space test and the editor; a finished question is written as

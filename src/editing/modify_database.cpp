@@ -8,7 +8,6 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "editing/add_questions.h"
-#include "editing/question_editor.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/select_subject.h"
@@ -26,10 +25,6 @@ constexpr const char* insertionKeys =
 constexpr const char* statusText =
     "What would you like to do ...............                               ";
 constexpr const char* goToPrompt = "Enter Question You need to see: ";
-constexpr const char* standByText =
-    "Stand by..........                                                  ";
-constexpr const char* savingText =
-    "                     Saving your Question ..........                    ";
 constexpr const char* deleteQuestionText =
     "              Are you sure you want to DELETE this question?                ";
 constexpr const char* yesNoText =
@@ -213,15 +208,8 @@ void editShownQuestion(App& app) {
     Console& c = app.console;
     showEditLegend(c);
     app.flags.showOnly = false;
-    EditorResult result;
-    do {
-        result = editQuestion(c, app.shell.textColour, app.shell.backgroundColour,
-                              app.question.workingQuestion, false);
-    } while (result == EditorResult::restart);
-    if (result == EditorResult::abandon) throw GoToMainMenu{};
-    c.showCursor(false);
-    c.printAt(22, 6, standByText);
-    c.printAt(23, 6, savingText);
+    if (editWorkingQuestion(app) == EditorResult::abandon) throw GoToMainMenu{};
+    showSavingMessage(c);
     writeQuestion(app);
     rewriteCatalogue(app, app.editing.catalogueLength);
     app.flags.showOnly = true;
@@ -267,6 +255,8 @@ void deleteShownQuestion(App& app) {
 
 void beginInsertion(App& app) {
     Console& c = app.console;
+    // A full disk is found before any record moves, not after the room is made and counted.
+    checkFreeSpace(app);
     startProgressLine(c, makingRoomText);
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);

@@ -1,0 +1,81 @@
+// The question editor of the built program on a real terminal: a subject is created and a
+// question typed through tmux, with a word wrap, a graphics character (Alt+G arrives as ESC g),
+// insert mode and Ctrl+Y, and the record is read back from the bank.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/temp_folder.h"
+#include "store/question_record.h"
+#include "terminal/tmux_session.h"
+
+namespace sk {
+namespace {
+
+using test::TmuxSession;
+
+TEST(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
+    test::TempFolder folder;
+    const std::filesystem::path drive = folder.path() / "c";
+    std::filesystem::create_directories(drive);
+    std::string freshCatalogue;
+    for (int slot = 1; slot <= 20; ++slot) freshCatalogue += "\"NO DATA\",0\r\n";
+    test::writeBytes(drive / "SUBJECT.DAT", freshCatalogue);
+    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
+    const std::string home = folder.path().string();
+    const std::string command =
+        "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 SCHOLARKEEP_BELL=0 HOME=" +
+        test::shellQuote(home) + " XDG_DATA_HOME=" + test::shellQuote(home + "/data") + " " +
+        test::shellQuote(SCHOLARKEEP_BINARY) + " --drive " +
+        test::shellQuote("C=" + drive.string()) + " " + test::shellQuote("/C:\\");
+    TmuxSession session(command, folder.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+
+    session.sendKeys({"e"});
+    ASSERT_TRUE(session.waitFor("<A>")) << session.capture();
+    session.sendText("Ocean");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("Question   1 of   1")) << session.capture();
+
+    // 60 letters, a blank and "tail": the "l" lands in column 65 and "tail" wraps to line 2.
+    session.sendText(std::string(60, 'w') + " tail?");
+    session.sendKeys({"Enter", "Enter"});
+    session.sendText("A. ");
+    session.sendKeys({"M-g", "q", "M-g"});  // graphics mode: q is a double vertical line
+    session.sendText(" box");
+    session.sendKeys({"Enter"});
+    session.sendText("B. no");
+    // Ctrl+Y reaches the program (the terminal's own use of it is off while it runs) and
+    // erases the line.
+    session.sendKeys({"Enter"});
+    session.sendText("junk");
+    session.sendKeys({"C-y"});
+    // Insert mode at the start of line 1 pushes the line right instead of overwriting it.
+    session.sendKeys({"Home", "IC", "X", "C-a"});
+    ASSERT_TRUE(session.waitFor("CORRECT ANSWER:")) << session.capture();
+    session.sendKeys({"a", "Enter"});
+    ASSERT_TRUE(session.waitFor("RANDOMIZED?")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("Do you want to make any changes")) << session.capture();
+    EXPECT_NE(session.capture().find("A. ║ box"), std::string::npos) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("Do you want add more questions")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+
+    WorkingQuestion expected;
+    const std::string lines[] = {"X" + std::string(60, 'w'), "tail?", "", "A. \xBA box", "B. no"};
+    for (std::size_t k = 1; k <= 11; ++k) expected[k] = k <= 5 ? lines[k - 1] : "";
+    expected[12] = "A";
+    expected[13] = makeReferenceField("None Listed.", true);
+    EXPECT_EQ(test::readBytes(drive / "TEST.001"), packQuestion(expected));
+    EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), "\"Ocean\",1\r\n");
+}
+
+}  // namespace
+}  // namespace sk
