@@ -183,6 +183,7 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
     record[questionRecord::answerEntry] = std::string(1, static_cast<char>('A' + question.answer));
     std::string reference = question.reference ? cutRight(cutLeft(*question.reference))
                                                : std::string(exchange::noReference);
+    std::replace(reference.begin(), reference.end(), '\n', ' ');
     if (reference.empty()) reference = exchange::noReference;
     if (reference.size() > questionRecord::referenceTextWidth) {
         reference.resize(questionRecord::referenceTextWidth);

@@ -184,6 +184,10 @@ void GiftReader::read(const Block& block) {
     }
     const SourceText before = trimmedRight(slice(text, 0, open));
     const SourceText after = trimmedRight(slice(text, close + 1));
+    if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
+        refuse(after[again].line, "a second answer block; questions are separated by a blank line");
+        return;
+    }
     SourceText stem = before;
     if (!isBlank(after)) {
         // A missing word: the answers stood inside the sentence, which now shows a gap.
@@ -325,9 +329,11 @@ ReadResult readGift(const SourceText& text, bool replace) {
 std::string writeGift(const std::vector<BankQuestion>& questions, std::string_view subjectName,
                       std::vector<Notice>& warnings) {
     (void)warnings;
+    // The category line is read as it stands, without escapes.
     std::string out = "// " + cp437ToUtf8(subjectName) + ": " + std::to_string(questions.size()) +
-                      " questions from Scholarkeep PLUS\n$CATEGORY: " + giftText(subjectName) +
+                      " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) +
                       "\n";
+
     // Paragraphs one a line, each after the first behind a \n.
     const auto paragraphs = [](const std::vector<std::string>& text) {
         std::string joined;

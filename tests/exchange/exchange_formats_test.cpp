@@ -296,6 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "(and may name Reference, Shuffle and B, C ...)"}},
         RefusedCase{
             "NotUtf8", ExchangeFormat::gift, "Q?{=caf\xE9 ~tea}", {"1:8: error: not UTF-8 text"}},
+        RefusedCase{"GiftTwoQuestionsWithoutABlankLine",
+                    ExchangeFormat::gift,
+                    "Q1?{=a ~b}\nQ2?{=c ~d}",
+                    {"2: refused: a second answer block; questions are separated by a blank "
+                     "line"}},
         RefusedCase{"GiftAnswersNeverClosed",
                     ExchangeFormat::gift,
                     "Q?\n{=a ~b\n",
