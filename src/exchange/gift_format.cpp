@@ -104,6 +104,17 @@ SourceText withoutFormatMarker(const SourceText& text) {
     return trimmedText;
 }
 
+// A weight such as %50% or %-33.3% before an answer's text.
+bool isWeight(const SourceText& text) {
+    if (text.empty() || !plain(text.front(), U'%')) return false;
+    for (std::size_t k = 1; k < text.size(); ++k) {
+        const char32_t ch = text[k].ch;
+        if (ch == U'%') return k > 1;
+        if (!(ch >= U'0' && ch <= U'9') && ch != U'.' && ch != U'-') return false;
+    }
+    return false;
+}
+
 struct Answer {
     bool right = false;
     SourceText text;
@@ -237,14 +248,15 @@ void GiftReader::read(const Block& block) {
     int rights = 0;
     for (Answer& answer : list) {
         SourceText t = trimmedLeft(answer.text);
-        if (!t.empty() && plain(t.front(), U'%')) answer.weighted = true;
+        answer.weighted = isWeight(t);
         t = slice(t, 0, findPlain(t, U'#'));  // feedback
         if (findPlain(t, U"->", 0) != std::string::npos) matching = true;
         answer.text = trimmed(withoutFormatMarker(t));
         anyWrong = anyWrong || !answer.right;
         if (answer.right) ++rights;
     }
-    if (matching) {
+    // Pairs are given with = answers only; "->" among ~ answers is just text.
+    if (matching && !anyWrong) {
         skip(line, "a matching question has no multiple-choice form here");
         return;
     }

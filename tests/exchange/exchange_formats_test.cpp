@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,88 @@ TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
     EXPECT_EQ(formatOfFile("q.aiken"), ExchangeFormat::aiken);
     EXPECT_EQ(formatOfFile("q.txt"), ExchangeFormat::aiken);
     EXPECT_EQ(formatOfFile("q.doc"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sk
+
+namespace sk {
+namespace {
+
+// Questions of random words, some longer than a line, some that would read as a lettered
+// line, some paragraphs with leading blanks, and the characters the formats give a meaning to.
+class QuestionMaker {
+public:
+    explicit QuestionMaker(unsigned seed) : random_(seed) {}
+
+    ImportedQuestion make() {
+        ImportedQuestion q;
+        q.stem = text(2, 20);
+        const int count = pick(2, 4);
+        for (int k = 0; k < count; ++k) q.alternatives.push_back(text(2, 8));
+        q.answer = pick(0, count - 1);
+        if (pick(0, 3) > 0) q.reference = word(pick(1, 19));
+        q.keepOrder = pick(0, 1) == 1;
+        return q;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::string word(int length) {
+        static const std::string letters =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789.,;?!'\"()~=#{}:\\%-"
+            "\x82\x87\x90\xE1\x01";
+        std::string w;
+        for (int k = 0; k < length; ++k) w += letters[static_cast<std::size_t>(pick(0, 56))];
+        return w;
+    }
+
+    std::string paragraph(int most) {
+        std::string p;
+        const int words = pick(1, most);
+        for (int k = 0; k < words; ++k) {
+            const int kind = pick(0, 30);
+            std::string w = kind == 0 ? word(pick(60, 80)) : kind == 1 ? "e.g." : word(pick(1, 12));
+            p += (p.empty() ? "" : " ") + w;
+        }
+        return p;
+    }
+
+    std::string text(int paragraphs, int words) {
+        std::string t = paragraph(words);
+        const int more = pick(0, paragraphs - 1);
+        for (int k = 0; k < more; ++k)
+            t += "\n" + std::string(pick(0, 1) * pick(1, 4), ' ') + paragraph(words);
+        return t;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(ExchangeRoundTrip, LaidOutQuestionsComeBackThroughEveryLosslessFormat) {
+    QuestionMaker maker(20261222);
+    int laidOut = 0;
+    int withBreaks = 0;  // stems with a line break the word wrap would not make
+    for (int n = 0; n < 400; ++n) {
+        const LaidOutQuestion first = layOutQuestion(maker.make());
+        if (!first.record) continue;  // too long for the record
+        ++laidOut;
+        const BankQuestion bank = readBankQuestion(*first.record);
+        ASSERT_EQ(bank.unreadable, "") << packQuestion(*first.record);
+        if (bank.stem.size() > 1) ++withBreaks;
+        for (const ExchangeFormat format : {ExchangeFormat::gift, ExchangeFormat::csv}) {
+            std::vector<Notice> warnings;
+            const std::string text = writeQuestions(format, {bank}, "Random", warnings);
+            const ReadResult read = readQuestions(format, text, false);
+            ASSERT_EQ(read.questions.size(), 1u) << text;
+            const LaidOutQuestion again = layOutQuestion(read.questions[0]);
+            ASSERT_TRUE(again.record) << again.refusal << "\n" << text;
+            ASSERT_EQ(packQuestion(*again.record), packQuestion(*first.record)) << text;
+        }
+    }
+    EXPECT_GT(laidOut, 100);
+    EXPECT_GT(withBreaks, 20);
 }
 
 }  // namespace

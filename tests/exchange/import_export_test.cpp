@@ -3,6 +3,7 @@
 // of a running program, and the round trip of a bank through export and import.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <sstream>
@@ -234,6 +235,24 @@ TEST_F(ExchangeTest, AFullDiskLeavesTheCatalogueAndTheBanksAsTheyWere) {
     dataApp().files.failOperation(12, errc::diskFull);
     EXPECT_EQ(import(request), exitStatus::refused);
     EXPECT_EQ(bank(1), bankOf({"p1", "p2"}));
+}
+
+TEST_F(ExchangeTest, AFullRealDiskLeavesTheCatalogueAsItWasAndNoBank) {
+    // Two pages: the catalogue and its replacement fit, the nine records do not.
+    if (::mount("tmpfs", driveC().c_str(), "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = fixture;
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(err_.str().substr(err_.str().rfind("scholarkeep:")),
+              "scholarkeep: C:\\TEST.002: the disk is full; nothing imported\n");
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+    app().closeAllFiles();
+    EXPECT_EQ(::umount(driveC().c_str()), 0);
 }
 
 TEST_F(ExchangeTest, ARunningProgramsLockRefusesTheImportUntilItQuits) {
