@@ -482,9 +482,11 @@ const char* const importHelp =
     "                           refusing their questions\n"
     "\n"
     "GIFT: multiple-choice (=right ~wrong), missing-word and true/false questions; the title\n"
-    "becomes the reference. Other kinds are skipped with a note. Aiken: a question, lines\n"
-    "'A. text' or 'A) text', then 'ANSWER: X'. CSV: a header row naming the columns\n"
-    "Question, Answer, Reference, Shuffle (yes or no) and A, B, C ..., one question a row.\n"
+    "becomes the reference, a line break the text needs is written \\n, and a comment line\n"
+    "'// keep order' above a question keeps its alternatives in their order. Other kinds\n"
+    "are skipped with a note. Aiken: a question, lines 'A. text' or 'A) text', then\n"
+    "'ANSWER: X'. CSV: a header row naming the columns Question, Answer, Reference,\n"
+    "Shuffle (yes or no) and A, B, C ..., then one question a row.\n"
     "\n"
     "Exit status: 0 done, 1 input refused, 2 usage.\n";
 
