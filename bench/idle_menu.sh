@@ -6,7 +6,7 @@
 #   bench/idle_menu.sh [BINARY] [SECONDS]
 #
 # BINARY defaults to $SCHOLARKEEP_BINARY, else build/scholarkeep; SECONDS to 10.
-# Aims: under 1% of one core and under 40 bytes a second (only the clock's changed cells).
+# Aims: under 0.5% of one core and under 40 bytes a second (only the clock's changed cells).
 set -euo pipefail
 
 binary=${1:-${SCHOLARKEEP_BINARY:-build/scholarkeep}}
@@ -61,6 +61,6 @@ hz=$(getconf CLK_TCK)
 awk -v t0="$ticks0" -v t1="$ticks1" -v b0="$bytes0" -v b1="$bytes1" \
     -v s="$start" -v e="$end" -v hz="$hz" 'BEGIN {
     wall = e - s
-    printf "idle main menu over %.1f s: processor %.2f%% of one core (aim < 1%%), ", wall, 100 * (t1 - t0) / hz / wall
+    printf "idle main menu over %.1f s: processor %.2f%% of one core (aim < 0.5%%), ", wall, 100 * (t1 - t0) / hz / wall
     printf "%.1f bytes/s written (aim < 40)\n", (b1 - b0) / wall
 }'

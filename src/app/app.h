@@ -10,11 +10,13 @@
 
 #include "app/settings.h"
 #include "console/console.h"
+#include "console/directory_lock.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
 #include "editing/editing_state.h"
 #include "maintenance/maintenance_state.h"
+#include "printing/print_state.h"
 #include "study/study_state.h"
 
 namespace sk {
@@ -79,9 +81,11 @@ struct App {
     CatalogueState catalogue;
     QuestionState question;
     FlowFlags flags;
-    EditingState editing;
     MaintenanceState maintenance;
     StudyState study;
+    EditingState editing;
+    PrintState printing;
+    DirectoryLock dataLock;  // held on the data directory while the program works there
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

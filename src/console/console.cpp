@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -64,7 +65,12 @@ void Console::setWidth(int columns) {
 std::string Console::readKey() {
     if (pending_.empty()) {
         present();
-        for (auto& key : backend_.pollKeys(pollMilliseconds)) pending_.push_back(std::move(key));
+        // Keys that come while the type-ahead is full are lost, as on the PC: a long paste
+        // cannot keep the program busy answering keys for minutes.
+        for (auto& key : backend_.pollKeys(pollMilliseconds)) {
+            if (pending_.size() >= typeAheadKeys) break;
+            pending_.push_back(std::move(key));
+        }
     }
     if (pending_.empty()) return {};
     std::string key = std::move(pending_.front());
@@ -79,14 +85,16 @@ std::string Console::waitKey() {
     }
 }
 
-// Echoes what is typed after the prompt until Enter; the text stops at the end of the row.
-std::string Console::readLineText(std::string_view prompt) {
+// Echoes what is typed after the prompt until Enter; the text stops at lastColumn, by
+// default the column before the row's last, so that the cursor never leaves the row.
+std::string Console::readLineText(std::string_view prompt, int lastColumn) {
     screen_.print(prompt);
     const bool wasVisible = screen_.cursor().visible;
     screen_.showCursor(true);
     const int startRow = screen_.cursor().row;
     const int startColumn = screen_.cursor().column;
-    const std::size_t room = static_cast<std::size_t>(screen_.width() - startColumn);
+    if (lastColumn <= 0 || lastColumn >= screen_.width()) lastColumn = screen_.width() - 1;
+    const std::size_t room = static_cast<std::size_t>(std::max(0, lastColumn - startColumn + 1));
     std::string text;
     while (true) {
         std::string key = waitKey();
@@ -109,9 +117,10 @@ std::string Console::readLineText(std::string_view prompt) {
     return text;
 }
 
-std::string Console::inputLine(std::string_view prompt, LineForm form, bool stayOnRow) {
+std::string Console::inputLine(std::string_view prompt, LineForm form, bool stayOnRow,
+                               int lastColumn) {
     while (true) {
-        std::string text = readLineText(prompt);
+        std::string text = readLineText(prompt, lastColumn);
         if (form == LineForm::wholeLine) {
             if (!stayOnRow) screen_.printLine();
             return text;

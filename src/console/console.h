@@ -17,6 +17,9 @@ enum class LineForm { wholeLine, singleItem, number };
 
 class Console {
 public:
+    // How many keys typed ahead wait to be read; the PC's keyboard buffer held as many.
+    static constexpr std::size_t typeAheadKeys = 15;
+
     explicit Console(Backend& backend);
 
     Screen& screen() { return screen_; }
@@ -47,7 +50,8 @@ public:
 
     // The next key (one character, or code 0 and a scan code), or "" at once when none is
     // waiting. With none waiting it first shows the screen and waits a few milliseconds for
-    // input, so key loops keep their shape without spinning the processor.
+    // input, so key loops keep their shape without spinning the processor. At most
+    // typeAheadKeys keys wait; the rest of what arrived at once is dropped.
     std::string readKey();
     // Waits for a key without a deadline (the screen is shown first).
     std::string waitKey();
@@ -55,8 +59,11 @@ public:
     // Prompted line entry with echo and Backspace, ended by Enter. singleItem trims blanks,
     // takes a quoted entry up to its closing quote and refuses a comma outside quotes with
     // "Redo from start"; number also refuses what is not a number. Unless stayOnRow, the
-    // cursor moves to column 1 of the next row afterwards.
-    std::string inputLine(std::string_view prompt, LineForm form, bool stayOnRow = false);
+    // cursor moves to column 1 of the next row afterwards. The typed text stops at
+    // lastColumn (0: the column before the row's last), so that an entry inside a frame
+    // stays inside it.
+    std::string inputLine(std::string_view prompt, LineForm form, bool stayOnRow = false,
+                          int lastColumn = 0);
     float inputNumber(std::string_view prompt, bool stayOnRow = false);
 
     // Blocks for the tone's length; 0 Hz is a pause.
@@ -80,7 +87,7 @@ public:
 
 private:
     double programTime();
-    std::string readLineText(std::string_view prompt);
+    std::string readLineText(std::string_view prompt, int lastColumn);
 
     Backend& backend_;
     Screen screen_;

@@ -80,11 +80,29 @@ void fail(int hostErrno, const std::filesystem::path& path, FileOp op) {
 }
 
 int open(const std::filesystem::path& path, int flags, FileOp op) {
+    // Without blocking: a named pipe in a data file's place would wait for a writer (or a
+    // reader) for ever. Anything but a regular file is refused.
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail(errno, path, op);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        // A pipe without a reader refuses a writer with ENXIO; that is no missing drive.
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw DeviceError(errc::pathFileAccessError);
+        fail(err, path, op);
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    const int err = errno;
+    if (!known || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (!known) throwHostError(err, op);
+        throw DeviceError(errc::pathFileAccessError);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -94,7 +94,9 @@ private:
 // Host calls shared by the file classes; errno goes through errorCodeFor only.
 namespace hostfile {
 
-// open(2) with O_CLOEXEC; ENOENT becomes 76 when the folder is missing, else 53.
+// open(2) with O_CLOEXEC; ENOENT becomes 76 when the folder is missing, else 53. It never
+// blocks, and anything but a regular file (a folder, a named pipe, a device) is refused
+// with 75.
 int open(const std::filesystem::path& path, int flags, FileOp op);
 // Maps a failure of a call on path that left ENOENT-style errno, telling 53 from 76.
 [[noreturn]] void fail(int hostErrno, const std::filesystem::path& path, FileOp op);

@@ -253,8 +253,14 @@ void KeyDecoder::ground(std::uint8_t byte) {
     }
     if (byte < 0x20 || byte == 0x7F) {
         if (alt_) {
-            emit(unmappableKey);  // Alt+Enter, Alt+Backspace and the like
-            return;
+            // ESC and a control byte: the Linux console's Shift+Tab is ESC TAB; anything else
+            // (Alt+Enter, Alt+Backspace, Esc typed just before Enter) is Esc and then the key.
+            alt_ = false;
+            if (byte == '\t') {
+                emitExtended(15);
+                return;
+            }
+            emit("\x1B");
         }
         switch (byte) {
             case 0:
@@ -446,6 +452,8 @@ void KeyDecoder::emitExtended(int scanCode) {
 }
 
 void KeyDecoder::emit(std::string key) {
+    // Whatever key comes out used up an Alt prefix, so none outlives its sequence.
+    alt_ = false;
     keys_.push_back(std::move(key));
 }
 

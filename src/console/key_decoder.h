@@ -8,7 +8,9 @@
 // Every common form of a key is accepted (ESC [ H, ESC [ 1 ~, ESC O H and ESC [ 7 ~ are all
 // Home). Keys with modifiers get the PC's codes for them (Ctrl+Left 115, Alt+Up 152), Shift
 // with a cursor key the plain key. ESC and a letter, or a letter with the eighth bit set, is
-// Alt+letter; Backspace (127 or 8) is 8; CR and LF are Enter (13). Sequences of no key
+// Alt+letter; ESC TAB is Shift+Tab and ESC with any other control byte is Esc and that key;
+// Backspace (127 or 8) is 8; CR and LF are Enter (13). No Alt prefix outlives the key it
+// came with. Sequences of no key
 // (mouse reports, focus events, paste brackets, answers to queries) are dropped whole.
 
 #include <cstdint>

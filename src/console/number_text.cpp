@@ -205,9 +205,20 @@ std::string formatUsing(std::string_view mask, float value) {
         }
     }
 
+    const std::string before(mask.substr(0, start));
+    const std::string after(mask.substr(end));
+    // Infinity and NaN have no digits to place: the overflow form, with the number as
+    // numberText writes it.
+    if (!std::isfinite(value)) {
+        std::string text = numberText(value);
+        if (text.front() == ' ') text.erase(0, 1);
+        return before + "%" + text + after;
+    }
+
     Decimal d = significant(std::fabs(value));
     roundAt(d, d.pointPos + decimals);
-    const std::string sign = value < 0 && !d.digits.empty() ? "-" : "";
+    // A negative value keeps its sign even where its digits round to zero.
+    const std::string sign = value < 0 ? "-" : "";
     const std::string whole = wholeDigits(d);
     const std::string tail = point ? "." + fractionDigits(d, decimals) : "";
     const std::string full = sign + (whole.empty() ? "0" : whole) + tail;
@@ -222,7 +233,7 @@ std::string formatUsing(std::string_view mask, float value) {
     } else {
         field = "%" + full;
     }
-    return std::string(mask.substr(0, start)) + field + std::string(mask.substr(end));
+    return before + field + after;
 }
 
 float parseNumber(std::string_view text) {

@@ -21,11 +21,12 @@ std::string numberField(float value);
 
 // A number through a mask: literal text around one field, the first run of '#' with at most
 // one '.' inside it or at its end ("###.##%", "##."). The value, taken to its 7 significant
-// digits, is rounded half away from zero to the field's decimals and right-aligned; a value
-// that rounds to zero gets no '-'. The '0' before the point of a value below 1 is left out
-// when only that makes it fit ("#.##" with -0.5 gives "-.50"). Digits that still do not fit
-// become '%' and the whole number. A mask without '#' is written as it stands, then the number
-// as numberText writes it.
+// digits, is rounded half away from zero to the field's decimals and right-aligned; a
+// negative value keeps its '-', also where it rounds to zero ("###.##" with -0.004 gives
+// " -0.00"). The '0' before the point of a value below 1 is left out when only that makes it
+// fit ("#.##" with -0.5 gives "-.50"). Digits that still do not fit become '%' and the whole
+// number; infinity and NaN always do ("%INF", "%NAN"). A mask without '#' is written as it
+// stands, then the number as numberText writes it.
 std::string formatUsing(std::string_view mask, float value);
 
 // The number at the start of a text: leading blanks skipped, optional sign, digits with an

@@ -28,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int lineWidth = 80;
+
 // A write to a command that has gone must fail with EPIPE instead of ending the program.
 // SIGPIPE is held back for the write and a signal it raised is taken back, so the program's
 // own disposition of the signal (and the one its child shells inherit) is left alone.
@@ -118,6 +120,12 @@ void Printer::beginJob() {
 
 void Printer::appendText(std::string& out, std::string_view text) {
     for (const char c : text) {
+        // Paper is 80 columns wide: what runs past the last column goes on at column 1 of
+        // the next line, as on the screen.
+        if (column_ > lineWidth && c != '\r' && c != '\n') {
+            out += "\r\n";
+            column_ = 1;
+        }
         const auto code = static_cast<std::uint8_t>(c);
         if (settings_.cp437 || code < 128) {
             out += c;

@@ -40,7 +40,8 @@ public:
     // Opens the destination (24 when it cannot be opened or the command cannot start).
     // A job already open goes on.
     void beginJob();
-    // Texts as they stand, numbers as " 53 ", tab stops; then CR LF when lineEnd. A list left
+    // Texts as they stand, numbers as " 53 ", tab stops; then CR LF when lineEnd. A text that
+    // runs past column 80 continues at column 1 of the next line. A list left
     // open continues on the same line. Outside a job, begins one. A write that fails raises
     // 25 (27 for a full disk under the spool file, 24 when a command stops taking output) and
     // ends the job.

@@ -3,10 +3,31 @@
 // the user left the program); main catches it, so every file and the terminal are released
 // on the way out.
 
+#include <signal.h>
+
 namespace sk {
 
 struct ProgramExit {
     int status = 0;
+};
+
+// Holds back the forced end of the program (the deadline after an exit signal, SIGALRM) while
+// a write that must stay whole runs: a record, a line, a catalogue put in place. The end comes
+// as soon as the write is done.
+class ExitDeferral {
+public:
+    ExitDeferral() {
+        sigset_t deadline;
+        sigemptyset(&deadline);
+        sigaddset(&deadline, SIGALRM);
+        sigprocmask(SIG_BLOCK, &deadline, &old_);
+    }
+    ~ExitDeferral() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    ExitDeferral(const ExitDeferral&) = delete;
+    ExitDeferral& operator=(const ExitDeferral&) = delete;
+
+private:
+    sigset_t old_;
 };
 
 }  // namespace sk

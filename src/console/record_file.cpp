@@ -9,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include "console/program_exit.h"
+
 namespace sk {
 
 namespace {
@@ -24,8 +26,8 @@ RecordFile::RecordFile(FileRegistry& registry, std::string_view dosName, std::si
     registry.checkOperation();
     fd_ = hostfile::open(path, O_RDWR | O_CREAT, FileOp::openWrite);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
         ::close(fd_);
         fd_ = -1;
         throwHostError(err, FileOp::openWrite);
@@ -93,6 +95,7 @@ void RecordFile::refreshSize() noexcept {
 
 void RecordFile::writeAt(off_t offset, std::string_view bytes) {
     registry().checkOperation();
+    const ExitDeferral whole;
     const auto start = static_cast<std::uintmax_t>(offset);
     try {
         if (size_ < start) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -15,6 +16,7 @@ void Screen::setWidth(int columns) {
                   Cell{' ', std::uint8_t(fg_), std::uint8_t(bg_)});
     cursor_.row = 1;
     cursor_.column = 1;
+    wrapPending_ = false;
 }
 
 void Screen::setColours(int foreground, int background) {
@@ -26,9 +28,11 @@ void Screen::clearScreen() {
     std::fill(cells_.begin(), cells_.end(), Cell{' ', std::uint8_t(fg_), std::uint8_t(bg_)});
     cursor_.row = 1;
     cursor_.column = 1;
+    wrapPending_ = false;
 }
 
 void Screen::locate(int row, int column) {
+    wrapPending_ = false;
     cursor_.row = std::clamp(row, 1, rows);
     cursor_.column = std::clamp(column, 1, width_);
 }
@@ -58,9 +62,14 @@ const Cell& Screen::at(int row, int column) const {
     return cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))];
 }
 
-// Moves to column 1 of the next row; from the last row the screen scrolls up one row.
+// Moves to column 1 of the next row; from the last row the screen scrolls up one row. A
+// wrap held back on row 24 is this line end.
 void Screen::newLine() {
     cursor_.column = 1;
+    if (std::exchange(wrapPending_, false)) {
+        ++cursor_.row;
+        return;
+    }
     if (cursor_.row < rows) {
         ++cursor_.row;
         return;
@@ -69,13 +78,21 @@ void Screen::newLine() {
     std::fill(cells_.end() - width_, cells_.end(), Cell{' ', std::uint8_t(fg_), std::uint8_t(bg_)});
 }
 
+// The last column of row 24 keeps the cursor there with the wrap held back, so that only
+// a further character goes on to row 25; the last column of row 25 keeps it for good.
 void Screen::putChar(std::uint8_t ch) {
+    if (std::exchange(wrapPending_, false)) {
+        cursor_.column = 1;
+        ++cursor_.row;
+    }
     cell(cursor_.row, cursor_.column) = Cell{ch, std::uint8_t(fg_), std::uint8_t(bg_)};
     if (cursor_.column < width_) {
         ++cursor_.column;
-    } else if (cursor_.row < 24) {
+    } else if (cursor_.row < rows - 1) {
         cursor_.column = 1;
         ++cursor_.row;
+    } else if (cursor_.row == rows - 1) {
+        wrapPending_ = true;
     }
 }
 

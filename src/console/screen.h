@@ -47,8 +47,8 @@ public:
     const Cursor& cursor() const { return cursor_; }
 
     // Writes CP437 text at the cursor; text past the last column goes on at column 1 of the
-    // next row. A character in the last column of rows 24 and 25 leaves the cursor there, so
-    // the screen never scrolls from it.
+    // next row, also from row 24 to row 25. A character in the last column of rows 24 and 25
+    // leaves the cursor there, so the screen never scrolls from it.
     void print(std::string_view text);
     void printLine(std::string_view text = {});
     // Blanks from the cursor up to column n; from a cursor already past n, first goes to the
@@ -74,6 +74,7 @@ private:
     int fg_ = 7;
     int bg_ = 0;
     Cursor cursor_;
+    bool wrapPending_ = false;  // the last column of row 24 was written
     std::vector<Cell> cells_;
 };
 

@@ -50,22 +50,54 @@ bool termiosSaved = false;
 constexpr int exitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
-extern "C" void onExitSignal(int signal) {
-    exitSignal.store(signal);
+// The process of the command interpreter while it runs, so that a forced exit ends it too.
+std::atomic<pid_t> shellChild{0};
+
+// An exit signal is acted on at the next screen update or key poll, where every file is
+// closed on the way out. Long work or a call that blocks may keep the program from those for
+// long; a second later the deadline ends the process from the signal handler itself.
+constexpr unsigned exitDeadlineSeconds = 1;
+
+// Gives the terminal back from a signal handler, once: the prepared restore text (unless the
+// screen is the user's already) and the terminal's own settings.
+void restoreFromHandler(bool screenIsTheUsers) {
+    if (crashRestoreDone.exchange(true)) return;
+    if (crashRestoreLength > 0 && !screenIsTheUsers) {
+        ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
+        (void)written;
+    }
+    if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
+
+extern "C" void onExitSignal(int signal) {
+    int none = 0;
+    if (exitSignal.compare_exchange_strong(none, signal)) alarm(exitDeadlineSeconds);
+}
+
+// Gives the terminal back as a crash does and ends the process with the exit signal's status.
+// Writes that must stay whole hold this signal back until they are done (ExitDeferral).
+extern "C" void onExitDeadline(int) {
+    if (exitSignal.load() == 0) return;
+    // A command interpreter running on the terminal goes too, and its process group gives
+    // the terminal back, so that restoring it does not stop this process (SIGTTOU). While it
+    // ran, the screen was already the user's.
+    const pid_t child = shellChild.load();
+    if (child > 0) kill(child, SIGHUP);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, nullptr);
+    if (child > 0) tcsetpgrp(STDIN_FILENO, getpgrp());
+    restoreFromHandler(child > 0);
+    _exit(128 + exitSignal.load());
+}
+
 extern "C" void onResizeSignal(int) {
     resizeSignal.store(true);
 }
 
 // Gives the terminal back as well as a dying process can, then dies of the same signal.
 extern "C" void onCrashSignal(int signal) {
-    if (!crashRestoreDone.exchange(true)) {
-        if (crashRestoreLength > 0) {
-            ssize_t written = write(STDOUT_FILENO, crashRestoreText, crashRestoreLength);
-            (void)written;
-        }
-        if (termiosSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
-    }
+    restoreFromHandler(false);
     raise(signal);  // the handler was reset to the default on entry
 }
 
@@ -87,7 +119,23 @@ std::string terminfoText(const char* name) {
     return out;
 }
 
-void writeAll(const std::string& text) {
+// While the program runs, xterm is asked to send Alt+key as ESC and the key rather than as a
+// character with the eighth bit set (metaSendsEscape, altSendsEscape), which a UTF-8 locale
+// turns into a letter such as "ä". The terminal's own setting is saved first and put back
+// on the way out; terminals without these modes ignore them.
+constexpr std::string_view altKeysEscaped = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
+constexpr std::string_view altKeysRestored = "\x1b[?1036r\x1b[?1039r";
+
+// The terminal's control for the cursor's shape (DECSCUSR), from its description; empty
+// when it has none. Shape 0 is the user's own, 1 a blinking block, 3 a blinking underline.
+std::string cursorShapeText(int shape) {
+    const char* format = tigetstr(const_cast<char*>("Ss"));
+    if (format == nullptr || format == reinterpret_cast<char*>(-1)) return {};
+    const char* text = tiparm(format, shape);
+    return text ? std::string(text) : std::string();
+}
+
+void writeAll(std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
@@ -192,7 +240,14 @@ bool TerminalBackend::terminalAvailable(std::string& why) {
         why = std::string("the terminal type '") + term + "' is unknown to this system";
         return false;
     }
+    // A terminal that cannot place the cursor (such as "dumb") cannot show the screen.
+    const bool addressable = !terminfoText("cup").empty();
     del_curterm(cur_term);
+    if (!addressable) {
+        why = std::string("the terminal type '") + term +
+              "' cannot place the cursor, so it cannot show the program's screen";
+        return false;
+    }
     return true;
 }
 
@@ -221,19 +276,27 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
         struct sigaction old {};
         setAction(SIGWINCH, onResizeSignal, SA_RESTART, &old);
         oldActions->emplace_back(SIGWINCH, old);
+        setAction(SIGALRM, onExitDeadline, 0, &old);
+        oldActions->emplace_back(SIGALRM, old);
     }
     guard_.onRestore([oldActions] {
+        alarm(0);
         for (auto& [signal, old] : *oldActions) sigaction(signal, &old, nullptr);
     });
 
     curses_ = newterm(nullptr, stdout, stdin);
     if (curses_ == nullptr) throw std::runtime_error("cannot start the terminal screen");
+    // Put back after curses has ended (it is undone before this), so nothing of curses
+    // follows it on the wire.
+    userCursorShape_ = cursorShapeText(0);
+    guard_.onRestore([this] { restoreTerminalModes(); });
     guard_.onRestore([this] {
         endwin();
         delscreen(curses_);
         curses_ = nullptr;
         closed_ = true;
     });
+    setTerminalModes();
     raw();
     noecho();
     nonl();
@@ -266,8 +329,8 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     def_prog_mode();
 
     // What a crash writes: normal attributes, the cursor shown, the normal screen back.
-    std::string restoreText =
-        terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") + "\r\n";
+    std::string restoreText = terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") +
+                              std::string(altKeysRestored) + userCursorShape_ + "\r\n";
     crashRestoreLength = std::min(restoreText.size(), sizeof crashRestoreText);
     std::memcpy(crashRestoreText, restoreText.data(), crashRestoreLength);
     savedTermios = original;
@@ -309,8 +372,10 @@ TerminalBackend::~TerminalBackend() {
 void TerminalBackend::actOnSignals() {
     if (closed_) return;
     if (int signal = exitSignal.load()) {
+        alarm(0);  // acted on in time: the files are closed on the way out
         guard_.restore();
-        throw ProgramExit{128 + signal};
+        exitStatus_ = 128 + signal;
+        throw ProgramExit{exitStatus_};
     }
     if (resizeSignal.exchange(false)) resize();
 }
@@ -380,6 +445,7 @@ void TerminalBackend::present(const Screen& screen) {
     if (full || screen.cursor() != last_.cursor()) changed = true;
     placeCursor(screen.cursor());
     if (changed) refresh();
+    sendCursorShape(screen.cursor());
     last_ = screen;
     shown_ = true;
 }
@@ -399,9 +465,31 @@ void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
     }
 }
 
+void TerminalBackend::setTerminalModes() {
+    writeAll(altKeysEscaped);
+    cursorShape_ = -1;
+}
+
+void TerminalBackend::restoreTerminalModes() {
+    if (cursorShape_ != -1) writeAll(userCursorShape_);
+    cursorShape_ = -1;
+    writeAll(altKeysRestored);
+}
+
+// After the screen went out: a shape sent before the update would show on the cursor's old
+// place for a moment. Sent only while the cursor shows, so a hidden one costs nothing.
+void TerminalBackend::sendCursorShape(const Cursor& cursor) {
+    if (!cursor.visible || userCursorShape_.empty()) return;
+    const int shape = cursor.firstScanLine <= 3 ? 1 : 3;
+    if (shape == cursorShape_) return;
+    writeAll(cursorShapeText(shape));
+    cursorShape_ = shape;
+}
+
 void TerminalBackend::placeCursor(const Cursor& cursor) {
-    // The scan lines say the shape: a cursor from the top half down is a block.
-    int mode = !cursor.visible ? 0 : cursor.firstScanLine <= 3 ? 2 : 1;
+    // The scan lines say the shape: a cursor from the top half down is a block. Where the
+    // terminal can set the shape itself, the cursor is only shown here.
+    int mode = !cursor.visible ? 0 : !userCursorShape_.empty() || cursor.firstScanLine > 3 ? 1 : 2;
     if (mode != cursorMode_) {
         if (curs_set(mode) == ERR && mode == 2) curs_set(1);
         cursorMode_ = mode;
@@ -449,7 +537,8 @@ short TerminalBackend::pairFor(short fg, short bg) {
 }
 
 std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
-    if (closed_) return {};
+    // A terminal given back has no keys to come: waiting on would spin for ever.
+    if (closed_) throw ProgramExit{exitStatus_};
     actOnSignals();
     if (decoder_.hasKeys()) return decoder_.takeKeys();
 
@@ -471,13 +560,7 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         }
         if (ready > 0) {
             if (input.revents & POLLIN) {
-                unsigned char buffer[256];
-                ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n > 0) {
-                    for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
-                } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                    hangUp();
-                }
+                readWaitingInput(now);
             } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 hangUp();
             }
@@ -485,6 +568,27 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         decoder_.tick(now);
         if (decoder_.hasKeys()) return decoder_.takeKeys();
         if (now >= end) return {};
+    }
+}
+
+// Everything that waits in the terminal is taken at once (up to a bound, against a flood),
+// so that keys beyond the type-ahead are dropped now and not read a few at a time later.
+void TerminalBackend::readWaitingInput(double now) {
+    constexpr std::size_t mostAtOnce = 64 * 1024;
+    std::size_t taken = 0;
+    while (taken < mostAtOnce) {
+        unsigned char buffer[4096];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i) decoder_.feed(buffer[i], now);
+            taken += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hangUp();
+        }
+        struct pollfd more {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (n <= 0 || poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return;
     }
 }
 
@@ -507,7 +611,10 @@ double TerminalBackend::monotonicSeconds() {
 
 void TerminalBackend::tone(int hz, double ticks) {
     if (closed_) return;
-    if (hz > 0 && bell_) beep();
+    // With the bell silenced a sounding tone takes no time: it only answered a key or marked
+    // a result. The pauses between tones keep their length; they are a flow's own timing.
+    if (hz > 0 && !bell_) return;
+    if (hz > 0) beep();
     double seconds = std::max(ticks, 0.0) / ticksPerSecond;
     struct timespec left {};
     left.tv_sec = static_cast<time_t>(seconds);
@@ -546,6 +653,7 @@ void TerminalBackend::runCommandShell() {
     actOnSignals();
     def_prog_mode();
     endwin();
+    restoreTerminalModes();
     if (termiosSaved) tcsetattr(STDIN_FILENO, TCSADRAIN, &savedTermios);
     if (shown_) writeScreenText(last_);
 
@@ -573,9 +681,11 @@ void TerminalBackend::runCommandShell() {
         _exit(127);
     }
     if (child > 0) {
+        shellChild.store(child);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        shellChild.store(0);
     }
     // A shell with job control may leave its own process group in the foreground.
     if (tcgetpgrp(STDIN_FILENO) != getpgrp()) {
@@ -588,6 +698,7 @@ void TerminalBackend::runCommandShell() {
     sigaction(SIGQUIT, &oldQuit, nullptr);
 
     reset_prog_mode();
+    setTerminalModes();
     decoder_ = KeyDecoder{};
     resizeSignal.store(true);  // the size may have changed meanwhile; everything is drawn again
     shown_ = false;

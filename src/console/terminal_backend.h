@@ -37,7 +37,8 @@ public:
     // Whether standard input and output are a terminal this library can drive; if not, why.
     static bool terminalAvailable(std::string& why);
 
-    // Takes over the terminal; bell false keeps tones silent. Throws std::runtime_error when
+    // Takes over the terminal; bell false keeps tones silent (and a sounding tone then
+    // returns at once; a pause keeps its length). Throws std::runtime_error when
     // the terminal cannot be set up.
     explicit TerminalBackend(bool bell);
     ~TerminalBackend() override;
@@ -46,7 +47,9 @@ public:
 
     void present(const Screen& screen) override;
     // Throws ProgramExit{128 + signal} after restoring the terminal when the program was told
-    // to stop (SIGTERM, SIGINT) or the terminal hung up (SIGHUP, end of input).
+    // to stop (SIGTERM, SIGINT) or the terminal hung up (SIGHUP, end of input). Where the
+    // program reaches no poll or update within a second of the signal (long work, a call that
+    // blocks), the signal's deadline restores the terminal and ends the process itself.
     std::vector<std::string> pollKeys(int waitMs) override;
     double localTime() override;
     double monotonicSeconds() override;
@@ -56,12 +59,18 @@ public:
 
 private:
     void actOnSignals();
+    void readWaitingInput(double now);
     void hangUp();
     void resize();
     bool fitsOnTerminal(const Screen& screen) const;
     void showSizeNotice(const Screen& screen);
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor(const Cursor& cursor);
+    void sendCursorShape(const Cursor& cursor);
+    // The terminal's Alt key mode and cursor shape: the program's while it runs, the user's
+    // while the command interpreter runs and after the end.
+    void setTerminalModes();
+    void restoreTerminalModes();
     // The curses attributes and colour pair that show a PC foreground on a PC background.
     void colourFor(int fg, int bg, unsigned& attributes, short& pair);
     short pairFor(short fg, short bg);
@@ -70,13 +79,16 @@ private:
     bool bell_;
     bool utf8_ = false;
     SCREEN* curses_ = nullptr;
-    bool closed_ = false;  // the terminal was given back; nothing more is drawn or read
+    bool closed_ = false;   // the terminal was given back; nothing more is drawn or read
+    int exitStatus_ = 129;  // what the program ends with once the terminal is given back
     KeyDecoder decoder_;
 
     Screen last_;  // what the terminal shows, when shown is true
     bool shown_ = false;
     bool noticeShown_ = false;
-    int cursorMode_ = -1;  // the last curs_set value sent
+    int cursorMode_ = -1;          // the last curs_set value sent
+    int cursorShape_ = -1;         // the last cursor shape sent, -1 while the user's is in force
+    std::string userCursorShape_;  // puts the user's shape back; empty: no shape control
     std::map<int, short> pairs_;
     short nextPair_ = 1;
     int defaultPair_ = -1;         // the colours of pair 0, as curses foreground * 256 + background

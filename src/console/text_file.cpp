@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/number_text.h"
+#include "console/program_exit.h"
 
 namespace sk {
 
@@ -104,22 +105,17 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
     path_ = registry.directory().resolve(dosName);
     registry.checkOperation();
     switch (mode) {
-        case TextMode::read: {
+        case TextMode::read:
             fd_ = hostfile::open(path_, O_RDONLY, FileOp::openRead);
-            struct stat st {};
-            if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-                ::close(fd_);
-                fd_ = -1;
-                throwHostError(EISDIR, FileOp::openRead);
-            }
             break;
-        }
         case TextMode::write:
             fd_ = hostfile::open(path_, O_WRONLY | O_CREAT | O_TRUNC, FileOp::openWrite);
             break;
         case TextMode::replace: {
             struct stat st {};
             const bool exists = ::stat(path_.c_str(), &st) == 0;
+            // A pipe or device in the file's place is only replaced by the new file: the
+            // rename never opens it.
             if (exists && S_ISDIR(st.st_mode)) throwHostError(EISDIR, FileOp::openWrite);
             fd_ = createTemporary(path_, temp_);
             tempPending_ = true;
@@ -143,6 +139,7 @@ void TextFile::abandon() noexcept {
 
 void TextFile::close() {
     if (fd_ < 0) return;
+    const ExitDeferral whole;  // a replaced file is put in place whole or not at all
     try {
         registry().checkOperation();
         if (mode_ == TextMode::replace && ::fsync(fd_) != 0) {
@@ -180,6 +177,7 @@ void TextFile::writeLine(std::string line) {
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
+    const ExitDeferral whole;
     hostfile::writeAll(fd_, line);
 }
 
@@ -218,6 +216,7 @@ bool TextFile::fill() {
     if (eof_) return false;
     if (pos_ > 0) {
         buffer_.erase(0, pos_);
+        base_ += pos_;
         pos_ = 0;
     }
     const std::size_t old = buffer_.size();
@@ -248,28 +247,53 @@ bool TextFile::skipSpace() {
     return false;
 }
 
+// The line end found last time still ends the line while the reading has not passed it, so
+// items read one by one from a long line look at each character once.
 std::string_view TextFile::restOfLine() {
-    std::size_t length = 0;
-    while (peek(length) >= 0 && !isLineEnd(peek(length))) ++length;
-    return std::string_view(buffer_).substr(pos_, length);
+    const std::uint64_t here = base_ + pos_;
+    if (here > lineEndAt_ || lineEndAt_ == unknownOffset) {
+        std::size_t length = 0;
+        while (peek(length) >= 0 && !isLineEnd(peek(length))) ++length;
+        lineEndAt_ = here + length;
+    }
+    return std::string_view(buffer_).substr(pos_, static_cast<std::size_t>(lineEndAt_ - here));
 }
 
+// The look-ahead over blanks and line ends is remembered: up to the first other character
+// found, the answer stays false, so a file of many empty lines is looked over once.
 bool TextFile::atEnd() {
     requireReadable();
+    const std::uint64_t here = base_ + pos_;
+    if (nonBlankAt_ != unknownOffset && here <= nonBlankAt_) return false;
+    if (blankFrom_ != unknownOffset && here >= blankFrom_) return true;
     for (std::size_t ahead = 0;; ++ahead) {
         const int c = peek(ahead);
-        if (c < 0) return true;
-        if (!isBlank(c) && !isLineEnd(c)) return false;
+        if (c < 0) {
+            blankFrom_ = here;
+            return true;
+        }
+        if (!isBlank(c) && !isLineEnd(c)) {
+            nonBlankAt_ = here + ahead;
+            return false;
+        }
     }
 }
 
-float TextFile::readNumber() {
+std::string TextFile::nextNumberItem() {
     requireReadable();
     registry().checkOperation();
     if (!skipSpace()) throw DeviceError(errc::inputPastEnd);
-    const LineItem item = scanNumberItem(restOfLine());
+    LineItem item = scanNumberItem(restOfLine());
     advance(item.length);
-    return parseNumber(item.text);
+    return std::move(item.text);
+}
+
+float TextFile::readNumber() {
+    return parseNumber(nextNumberItem());
+}
+
+std::optional<float> TextFile::readExactNumber() {
+    return parseWholeNumber(nextNumberItem());
 }
 
 std::string TextFile::readText() {
@@ -285,11 +309,9 @@ std::string TextFile::readLine() {
     requireReadable();
     registry().checkOperation();
     if (peek() < 0) throw DeviceError(errc::inputPastEnd);
-    std::string line;
-    for (int c = peek(); c >= 0 && !isLineEnd(c); c = peek()) {
-        line += static_cast<char>(c);
-        advance();
-    }
+    const std::string_view rest = restOfLine();
+    std::string line(rest);
+    advance(rest.size());
     if (peek() == '\r') advance();
     if (peek() == '\n') advance();
     return line;

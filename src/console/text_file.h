@@ -2,7 +2,9 @@
 // Sequential text files with CR LF line ends: the small data files (catalogue, score
 // counter, colour file, answer key). Texts are CP437 bytes as they stand in the file.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,6 +62,9 @@ public:
     // dropped. A comma after the item on the same line is consumed. Nothing left: 62.
     std::string readText();
     float readNumber();
+    // The next number item as readNumber takes it, but nullopt when its text is not one
+    // number as a whole ("junk", "7x"), where readNumber would make it 0 or 7.
+    std::optional<float> readExactNumber();
     // The rest of the current line without its line end (CR LF, LF or CR); 62 at the end.
     std::string readLine();
     // True when only blanks and line ends remain, so "until atEnd, read a text and a
@@ -88,6 +93,7 @@ private:
     void requireReadable() const;
     void requireWritable() const;
     void writeLine(std::string line);
+    std::string nextNumberItem();
 
     // Read-ahead over the file: the byte `ahead` places on, or -1 past the end.
     int peek(std::size_t ahead = 0);
@@ -103,9 +109,16 @@ private:
     std::filesystem::path temp_;  // replace mode: where the new content is written
     bool tempPending_ = false;
     int fd_ = -1;
+    static constexpr std::uint64_t unknownOffset = ~std::uint64_t{0};
+
     std::string buffer_;
     std::size_t pos_ = 0;
+    std::uint64_t base_ = 0;  // the file offset of buffer_[0]
     bool eof_ = false;
+    // What the look-aheads found, as file offsets, so that no character is looked at twice.
+    std::uint64_t nonBlankAt_ = unknownOffset;  // the next character not a blank or line end
+    std::uint64_t blankFrom_ = unknownOffset;   // from here only blanks and line ends remain
+    std::uint64_t lineEndAt_ = unknownOffset;   // where the current line ends
 };
 
 }  // namespace sk

@@ -10,6 +10,7 @@
 #include "editing/modify_database.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
+#include "printing/print_menu.h"
 #include "shell/error_recovery.h"
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
@@ -95,6 +96,9 @@ void runChoice(App& app, char choice) {
             app.shell.editingFlow = true;
             mergeDatabases(app);
             break;
+        case 'J':
+            runPrintMenu(app);
+            break;
         case 'K':
         case 'M':
             app.flags.modeNumber = choice == 'K' ? 1 : 2;
@@ -169,6 +173,7 @@ void mainMenuEntry(App& app) {
         app.shell.dataPath.clear();
         startUp(app, StartUpFrom::colours);
     }
+    app.dataLock.follow(app.files.directory(), app.shell.dataPath);
     resetFlowState(app);
     c.setWidth(80);
     c.setColours(app.shell.textColour, app.shell.backgroundColour);

@@ -16,10 +16,14 @@ bool isDriveLetter(unsigned char c) {
 }
 
 // The frame shared by the date and time screen and the drive and directory screen: a double
-// frame with its title on row 4 and a single line under it.
+// frame with its title on row 4 and a single line under it. Entries stop at its inner edge.
+constexpr int frameLeft = 10;
+constexpr int frameInnerWidth = 59;
+constexpr int frameInnerRight = frameLeft + frameInnerWidth;  // column 69; the side is at 70
+
 void drawSettingsFrame(Console& c, std::string_view title) {
     c.clearScreen();
-    drawDoubleFrame(c, 3, 21, 10, 59);
+    drawDoubleFrame(c, 3, 21, frameLeft, frameInnerWidth);
     c.printAt(4, 24, title);
     c.printAt(5, 10,
               frameLine(glyph::doubleSingleTeeRight, glyph::singleHorizontal, 59,
@@ -30,7 +34,7 @@ void drawSettingsFrame(Console& c, std::string_view title) {
 // are blanked first: the two messages differ in length, and one must not leave a letter of
 // the other behind.
 void showPathMessage(Console& c, std::string_view first, std::string_view second) {
-    c.printAt(17, 19, std::string(42, ' '));
+    c.printAt(17, 19, std::string(frameInnerRight - 19 + 1, ' '));
     c.printAt(19, 20, std::string(42, ' '));
     c.printAt(20, 20, std::string(42, ' '));
     c.printAt(19, 20, first);
@@ -99,8 +103,8 @@ void runDateTimeScreen(App& app) {
         drawSettingsFrame(c, "D A T E / T I M E    U P D A T E");
         c.printAt(8, 20, "Current Date is: " + c.dateText());
         c.locate(9, 20);
-        const std::string date =
-            c.inputLine("Please Enter New Date (mm-dd-yy): ", LineForm::singleItem);
+        const std::string date = c.inputLine(
+            "Please Enter New Date (mm-dd-yy): ", LineForm::singleItem, false, frameInnerRight);
         if (!date.empty()) {
             try {
                 c.setDate(date);
@@ -116,10 +120,10 @@ void runDateTimeScreen(App& app) {
     while (true) {
         c.printAt(14, 20, "Current Time is: " + c.timeText());
         // What was typed before stays out of the way of the new entry.
-        if (retry) c.printAt(15, 20, std::string(50, ' '));
+        if (retry) c.printAt(15, 20, std::string(frameInnerRight - 20 + 1, ' '));
         c.locate(15, 20);
-        const std::string time =
-            c.inputLine("Please Enter New Time (hh:mm:ss): ", LineForm::singleItem);
+        const std::string time = c.inputLine(
+            "Please Enter New Time (hh:mm:ss): ", LineForm::singleItem, false, frameInnerRight);
         if (!time.empty()) {
             try {
                 c.setTime(time);
@@ -185,7 +189,7 @@ void runDriveDirectoryScreen(App& app) {
         c.locate(15, 20, false);
         c.print("Enter Entire 'New Drive and Path'.");
         c.locate(17, 20, true);
-        const std::string entry = c.inputLine(">", LineForm::singleItem);
+        const std::string entry = c.inputLine(">", LineForm::singleItem, false, frameInnerRight);
         c.showCursor(false);
         if (entry.empty()) return;
 

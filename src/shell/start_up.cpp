@@ -1,6 +1,7 @@
 #include "shell/start_up.h"
 
 #include <cmath>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/errors.h"
@@ -46,12 +47,13 @@ void finishChangeCutShort(App& app) {
     }
 }
 
-// A colour number from the file; one the screen could not show counts as a failed read, so a
-// damaged file brings the colour question instead of an unreadable screen.
-int colourFrom(float value, int highest) {
-    if (!(value > -0.5f && value < static_cast<float>(highest) + 0.5f))
+// A colour number from the file. Text that is not a number, or one the screen could not
+// show, counts as a failed read, so a damaged file brings the colour question instead of
+// an unreadable screen.
+int colourFrom(std::optional<float> value, int highest) {
+    if (!value || !(*value > -0.5f && *value < static_cast<float>(highest) + 0.5f))
         throw DeviceError(errc::illegalArgument);
-    return static_cast<int>(std::lround(value));
+    return static_cast<int>(std::lround(*value));
 }
 
 void readColourFile(App& app) {
@@ -62,10 +64,18 @@ void readColourFile(App& app) {
     shell.colourFileMissing = false;
     try {
         TextFile file(app.files, colourFileName, TextMode::read);
-        shell.textColour = colourFrom(file.readNumber(), 15);
-        shell.backgroundColour = colourFrom(file.readNumber(), 7);
+        shell.textColour = colourFrom(file.readExactNumber(), 15);
+        shell.backgroundColour = colourFrom(file.readExactNumber(), 7);
         file.close();
     } catch (const DeviceError&) {
+        shell.colourFileMissing = true;
+        return;
+    }
+    // Text in the colour of its background cannot be read: the question comes, on the
+    // usual white on black.
+    if (shell.textColour == shell.backgroundColour) {
+        shell.textColour = 15;
+        shell.backgroundColour = 0;
         shell.colourFileMissing = true;
     }
 }

@@ -11,8 +11,10 @@ namespace sk {
 
 namespace {
 
-// Far above any bank, well inside an int.
-constexpr float largestCount = 1.0e9f;
+// The largest question count a line may hold. No real bank comes near a hundred thousand
+// questions (73.6 MB of records); a count beyond it is damage, and believing it would have
+// inserting grow the bank file towards that size.
+constexpr float largestCount = 100000.0f;
 
 std::string catalogueName(const App& app) {
     return app.shell.dataPath + catalogueFileName;

@@ -51,7 +51,7 @@ struct CatalogueLine {
 // One catalogue line read by the rules of the text files: blanks skipped, the name in quotes
 // (or up to a comma), then the count as a whole number; whatever follows the count is
 // ignored. Nothing for a line that cannot be read so (empty, a quote never closed, no count,
-// a count that is not a whole number).
+// a count that is not a whole number or lies beyond 100,000, more than any real bank).
 std::optional<CatalogueLine> parseCatalogueLine(std::string_view line);
 
 // A double quote cannot stand inside a quoted text of the file, so a name is written with

@@ -1,5 +1,6 @@
 #include "store/score_counter.h"
 
+#include <cmath>
 #include <optional>
 
 #include "console/errors.h"
@@ -18,6 +19,7 @@ std::optional<float> readCounter(App& app) {
         TextFile file(app.files, counterName(app), TextMode::read);
         const float count = file.readNumber();
         file.close();
+        if (!isScoreCount(count)) return std::nullopt;
         return count;
     } catch (const DeviceError&) {
         return std::nullopt;
@@ -25,6 +27,10 @@ std::optional<float> readCounter(App& app) {
 }
 
 }  // namespace
+
+bool isScoreCount(float value) {
+    return value >= 0 && value <= static_cast<float>(maxScoreCount) && value == std::floor(value);
+}
 
 bool readOrRecreateScoreCounter(App& app) {
     if (const std::optional<float> count = readCounter(app)) {

@@ -1,5 +1,7 @@
 #include "store/test_database.h"
 
+#include <algorithm>
+
 #include "console/errors.h"
 #include "console/text_file.h"
 #include "store/change_journal.h"
@@ -57,7 +59,10 @@ void makeRoom(App& app, long p, const MoveProgress& progress) {
 }
 
 void closeGap(App& app, long p, const MoveProgress& progress) {
-    moveAndSync(app, p + 1, app.catalogue.bankCount, -1, progress);
+    // Records the file does not hold are not moved down: blanks written for them would make
+    // the file longer than it was.
+    const long held = std::min<long>(app.catalogue.bankCount, openDatabase(app).recordCount());
+    moveAndSync(app, p + 1, held, -1, progress);
 }
 
 namespace {

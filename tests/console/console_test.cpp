@@ -25,6 +25,36 @@ TEST_F(ConsoleTest, ReadKeyReturnsAtOnceWithNothingWaitingAndPresentsTheScreen) 
     EXPECT_THROW(console.readKey(), ScriptEnded);
 }
 
+// A backend whose first poll brings a long paste at once.
+class PasteBackend : public ScriptedBackend {
+public:
+    std::vector<std::string> pollKeys(int waitMs) override {
+        if (!pasted_) {
+            pasted_ = true;
+            std::vector<std::string> keys;
+            for (int i = 0; i < 2000; ++i) keys.push_back(std::to_string(i % 10));
+            return keys;
+        }
+        return ScriptedBackend::pollKeys(waitMs);
+    }
+
+private:
+    bool pasted_ = false;
+};
+
+TEST(ConsoleTypeAhead, AtMostFifteenKeysWaitAndTheRestIsDropped) {
+    PasteBackend backend;
+    backend.key("q");
+    Console console(backend);
+    std::string read;
+    for (std::size_t i = 0; i < Console::typeAheadKeys; ++i) read += console.readKey();
+    EXPECT_EQ(read, "012345678901234");
+    // The next key is the one typed after the paste.
+    std::string key;
+    while (key.empty()) key = console.readKey();
+    EXPECT_EQ(key, "q");
+}
+
 TEST_F(ConsoleTest, InputLineEchoesAndErasesWithBackspace) {
     backend.type("abx").key(keys::backspace).type("c").key(keys::enter);
     console.locate(9, 20);

@@ -45,8 +45,8 @@ struct Case {
     std::vector<std::string> keys;
 };
 
-TEST(KeyDecoderTest, TranslatesTheSequencesTerminalsSend) {
-    const std::vector<Case> cases = {
+const std::vector<Case>& sequenceCases() {
+    static const std::vector<Case> cases = {
         // Plain keys and control codes.
         {"a", {"a"}},
         {"Z~ ", {"Z", "~", " "}},
@@ -132,7 +132,12 @@ TEST(KeyDecoderTest, TranslatesTheSequencesTerminalsSend) {
         {"\x1B"
          "1",
          {ext(120)}},
-        {"\x1B\r", {unmappableKey}},
+        // Esc with a control byte: Shift+Tab from the Linux console, else Esc and the key.
+        {"\x1B\t", {ext(15)}},
+        {"\x1B\r", {"\x1B", "\r"}},
+        {"\x1B\x7F", {"\x1B", "\x08"}},
+        {"\x1B\x04", {"\x1B", "\x04"}},
+        {std::string("\x1B\0", 2), {"\x1B", ext(3)}},
         // Letters with the eighth bit set for Meta.
         {"\xE4", {ext(32)}},
         {"\xC1", {ext(30)}},
@@ -161,9 +166,56 @@ TEST(KeyDecoderTest, TranslatesTheSequencesTerminalsSend) {
          "b",
          {unmappableKey, "b"}},
         {"\x1B\xC3\xA9", {unmappableKey}},
+        {"\x1B\xE0\x80\xAF", {unmappableKey}},  // Alt with an overlong character
+        {"\x1B\xED\xA0\x80", {unmappableKey}},  // Alt with a surrogate
+        {"\x1B\xE2\x95"
+         "b",
+         {unmappableKey, "b"}},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(KeyDecoderTest, TranslatesTheSequencesTerminalsSend) {
+    for (const auto& c : sequenceCases()) {
         EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << "bytes: " << show({c.bytes});
+    }
+}
+
+// The same bytes as they come from a real terminal: one read per byte a few milliseconds
+// apart, and at once the next keys, so whatever state a sequence leaves shows on them.
+TEST(KeyDecoderTest, EverySequenceSplitAtEachByteAndFollowedByKeysKeepsItsMeaning) {
+    const std::string after = "d\x1B[Ax";
+    const std::vector<std::string> afterKeys = {"d", ext(72), "x"};
+    for (const auto& c : sequenceCases()) {
+        std::vector<std::string> expected = c.keys;
+        expected.insert(expected.end(), afterKeys.begin(), afterKeys.end());
+
+        KeyDecoder whole;
+        whole.feed(c.bytes + after, 10.0);
+        whole.tick(20.0);
+        EXPECT_EQ(show(whole.takeKeys()), show(expected)) << "back to back: " << show({c.bytes});
+
+        KeyDecoder split;
+        double now = 10.0;
+        for (char byte : c.bytes + after) {
+            split.tick(now);
+            split.feed(static_cast<std::uint8_t>(byte), now);
+            now += 0.002;
+        }
+        split.tick(now + 1.0);
+        EXPECT_EQ(show(split.takeKeys()), show(expected)) << "byte by byte: " << show({c.bytes});
+    }
+}
+
+TEST(KeyDecoderTest, NoAltPrefixOutlivesItsSequence) {
+    // Esc and Enter, then a letter half a second later: a plain letter, never Alt+letter.
+    for (std::string first : {"\x1B\r", "\x1B\t", "\x1B\x7F", "\x1B\xE0\x80\xAF", "\x1B\xC3"}) {
+        KeyDecoder decoder;
+        decoder.feed(first, 1.0);
+        decoder.tick(1.1);
+        decoder.takeKeys();
+        decoder.feed('d', 1.5);
+        EXPECT_EQ(show(decoder.takeKeys()), show({"d"})) << "after " << show({first});
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -105,14 +106,22 @@ TEST(NumberText, Masks) {
         {"###.##", -2.5f, " -2.50"},
         {"###.##", -0.5f, " -0.50"},
         {"#.##", -0.5f, "-.50"},
-        {"##", -0.4f, " 0"},
-        {"###.#", -0.04f, "  0.0"},
+        // A negative value keeps its sign where it rounds to zero.
+        {"##", -0.4f, "-0"},
+        {"###.#", -0.04f, " -0.0"},
+        {"###.##", -0.004f, " -0.00"},
+        {"#.##", -0.004f, "-.00"},
+        {"###", -0.0f, "  0"},
         // Too wide for the field: '%' and the whole number.
         {"##", 123, "%123"},
         {"##.#", 123.45f, "%123.5"},
         {"##", -12, "%-12"},
         {"###", 999.6f, "%1000"},
         {"#####", 1234567.8f, "%1234568"},
+        // Numbers that cannot be real: the overflow form, never letters in the field.
+        {"###", std::numeric_limits<float>::infinity(), "%INF"},
+        {"###.##%", -std::numeric_limits<float>::infinity(), "%-INF%"},
+        {"Question ###", std::numeric_limits<float>::quiet_NaN(), "Question %NAN"},
         // Only the first run of '#' is the field; the rest is literal.
         {"##.## and ##", 1.5f, " 1.50 and ##"},
         {"#..", 3, "3.."},

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/errors.h"
 #include "console/error_code_of.h"
+#include "console/errors.h"
 #include "console/temp_folder.h"
 
 namespace sk {
@@ -56,6 +56,22 @@ TEST_F(PrinterTest, PrintListsLayOutLinesWithTabStops) {
     printer.printerPrint({std::string("NEXT")}, true);
     printer.endJob();
     EXPECT_EQ(spool("spool.txt").substr(spool("spool.txt").size() - 6), "NEXT\r\n");
+}
+
+TEST_F(PrinterTest, LinesPastColumn80ContinueOnTheNextLine) {
+    Printer printer(spoolTo("wide.txt"));
+    const std::string rule(80, '=');
+    printer.printerPrint({rule}, true);  // exactly the width: one line
+    printer.printerPrint({std::string(79, 'a'), std::string("bcd")}, true);
+    printer.printerPrint({Tab{75}, std::string("0123456789")}, false);  // a list left open
+    printer.printerPrint({std::string("XY")}, true);
+    printer.printerPrint({std::string(165, 'z')}, true);
+    printer.endJob();
+    EXPECT_EQ(spool("wide.txt"), rule + "\r\n" +                                      //
+                                     std::string(79, 'a') + "b\r\ncd\r\n" +           //
+                                     std::string(74, ' ') + "012345\r\n6789XY\r\n" +  //
+                                     std::string(80, 'z') + "\r\n" + std::string(80, 'z') +
+                                     "\r\nzzzzz\r\n");
 }
 
 TEST_F(PrinterTest, TextsReachThePrinterAsUtf8OrAsTheirBytes) {

@@ -30,6 +30,43 @@ TEST(Screen, LastColumnOfTheBottomRowsNeverScrolls) {
     }
 }
 
+TEST(Screen, TextPastRow24ContinuesOnRow25) {
+    Screen s;
+    s.locate(1, 1);
+    s.print("top");
+    s.locate(24, 79);
+    s.print("abcd");
+    EXPECT_EQ(s.rowText(24).substr(78), "ab");
+    EXPECT_EQ(s.rowText(25).substr(0, 3), "cd ");
+    EXPECT_EQ(s.cursor().row, 25);
+    EXPECT_EQ(s.cursor().column, 3);
+    EXPECT_EQ(s.rowText(1).substr(0, 3), "top");
+
+    // The last column of row 24 and a line end: row 25, without a scroll.
+    s.locate(24, 80);
+    s.printLine("X");
+    EXPECT_EQ(s.cursor().row, 25);
+    EXPECT_EQ(s.cursor().column, 1);
+    EXPECT_EQ(s.rowText(1).substr(0, 3), "top");
+    EXPECT_EQ(s.at(24, 80).ch, 'X');
+
+    // Row 25 stops at its last column.
+    s.locate(25, 79);
+    s.print("yz!");
+    EXPECT_EQ(s.rowText(25).substr(78), "y!");
+    EXPECT_EQ(s.rowText(1).substr(0, 3), "top");
+
+    // The message box's side rows still end where they began.
+    s.locate(24, 1);
+    s.print("|");
+    s.tabTo(80);
+    s.print("|");
+    s.locate(25, 1);
+    s.print("=");
+    EXPECT_EQ(s.at(24, 80).ch, '|');
+    EXPECT_EQ(s.at(25, 1).ch, '=');
+}
+
 TEST(Screen, TabToWritesBlanksUpToTheColumn) {
     Screen s;
     s.setColours(7, 4);

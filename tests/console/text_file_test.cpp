@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/record_file.h"
 #include "console/error_code_of.h"
+#include "console/record_file.h"
 #include "console/temp_folder.h"
 
 namespace sk {
@@ -140,6 +142,38 @@ TEST_F(TextFileTest, ReadLineKeepsEmptyLines) {
     EXPECT_EQ(codeOf([&] { in.readLine(); }), errc::inputPastEnd);
 }
 
+// Reading costs time in proportion to the file: a long run of empty or blank lines before
+// the data, and many items on one long line. Read quadratically, each of these takes
+// minutes; the bound is generous for a slow machine with the sanitizers on.
+TEST_F(TextFileTest, ReadersTakeTimeInProportionToTheFile) {
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += i % 2 ? "\r\n" : "   \r\n";
+    std::string items;
+    for (int i = 0; i < 100000; ++i) items += "\"x\",7,";
+    test::writeBytes(host("LONG.TXT"), lines + "\"last\",5\r\n" + items + "\r\n");
+
+    const auto start = std::chrono::steady_clock::now();
+    TextFile in(registry, "C:\\LONG.TXT", TextMode::read);
+    int lineCount = 0;
+    while (!in.atEnd() && lineCount < 100000) {
+        EXPECT_EQ(in.readLine().find_first_not_of(' '), std::string::npos);
+        ++lineCount;
+    }
+    EXPECT_EQ(lineCount, 100000);
+    EXPECT_EQ(in.readText(), "last");
+    EXPECT_EQ(in.readNumber(), 5.0f);
+    int itemCount = 0;
+    while (!in.atEnd()) {
+        ASSERT_EQ(in.readText(), "x");
+        ASSERT_EQ(in.readNumber(), 7.0f);
+        ++itemCount;
+    }
+    EXPECT_EQ(itemCount, 100000);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0);
+}
+
 TEST_F(TextFileTest, EmptyFileIsAtEnd) {
     test::writeBytes(host("EMPTY.TXT"), "");
     TextFile in(registry, "C:\\EMPTY.TXT", TextMode::read);
@@ -150,6 +184,8 @@ TEST_F(TextFileTest, EmptyFileIsAtEnd) {
 
 TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     fs::create_directories(host("FOLDER"));
+    ASSERT_EQ(mkfifo(host("PIPE.DAT").c_str(), 0666), 0);
+    fs::create_symlink("/dev/zero", host("DEVICE.DAT"));
     struct Case {
         const char* name;
         TextMode mode;
@@ -162,6 +198,11 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
         {"C:\\NOFOLDER\\X.DAT", TextMode::replace, errc::pathNotFound},
         {"C:\\FOLDER", TextMode::read, errc::pathFileAccessError},
         {"C:\\FOLDER", TextMode::replace, errc::pathFileAccessError},
+        // Pipes and devices never block the program: refused at once.
+        {"C:\\PIPE.DAT", TextMode::read, errc::pathFileAccessError},
+        {"C:\\PIPE.DAT", TextMode::write, errc::pathFileAccessError},
+        {"C:\\DEVICE.DAT", TextMode::read, errc::pathFileAccessError},
+        {"C:\\DEVICE.DAT", TextMode::write, errc::pathFileAccessError},
         {"N:\\X.DAT", TextMode::write, errc::diskNotReady},
         {"C:\\", TextMode::write, errc::badFileName},
     };
@@ -174,6 +215,16 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     EXPECT_EQ(codeOf([&] { TextFile f(registry, "C:\\X.DAT", TextMode::write); }),
               errc::permissionDenied);
     EXPECT_FALSE(fs::exists(host("X.DAT")));
+}
+
+TEST_F(TextFileTest, RecordFileRefusesAPipeOrADevice) {
+    ASSERT_EQ(mkfifo(host("TEST.001").c_str(), 0666), 0);
+    fs::create_symlink("/dev/zero", host("TEST.002"));
+    for (const char* name : {"C:\\TEST.001", "C:\\TEST.002"}) {
+        EXPECT_EQ(codeOf([&] { RecordFile f(registry, name, 736); }), errc::pathFileAccessError)
+            << name;
+    }
+    EXPECT_EQ(registry.openCount(), 0);
 }
 
 TEST_F(TextFileTest, WrongModeAndClosedFile) {

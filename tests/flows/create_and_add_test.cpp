@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "editing/create_subject.h"
 #include "flows/editing_flow_fixture.h"
+#include "store/catalogue.h"
 
 namespace sk::test {
 namespace {
@@ -210,6 +212,29 @@ TEST_F(CreateAndAddTest, CtrlCAtOnceSavesABlankQuestionWithABlankAnswerLetter) {
     runProgramToEnd();
     EXPECT_EQ(bank(1), bankOf({"Old question"}) + std::string(736, ' '));
     EXPECT_EQ(catalogue(), catalogueText({{"Biology", 2}}));
+}
+
+TEST_F(CreateAndAddTest, AddSubjectNeedsNoScreenAndRefusesAFullCatalogue) {
+    app().shell.dataPath = "C:\\";
+    writeCatalogue(subjects(2));
+    readCatalogue(app());
+    EXPECT_EQ(addSubject(app(), "A \"quoted\" name that is far too long"), 3);
+    EXPECT_EQ(catalogue(), catalogueText({{"Subject 1", 1},
+                                          {"Subject 2", 1},
+                                          {"A ''quoted'' name that is f", 0},
+                                          {"NO DATA", 0}}));
+    EXPECT_EQ(app().catalogue.subjectName, "A \"quoted\" name that is f");
+    EXPECT_EQ(app().catalogue.testFileName, "TEST.003");
+    EXPECT_EQ(app().editing.catalogueLength, 3);
+    EXPECT_EQ(bank(3), "");
+    EXPECT_EQ(app().files.openCount(), 0);
+
+    writeCatalogue(subjects(20));
+    const std::string full = catalogue();
+    readCatalogue(app());
+    EXPECT_EQ(addSubject(app(), "One too many"), 0);
+    EXPECT_EQ(catalogue(), full);
+    EXPECT_TRUE(backend_.tones().empty());
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
             a.question.testDatabase.emplace(a.files, "C:\\HISTORY.TST", 10);
         })
         .key("J")
+        .key(keys::esc)  // straight back from the print menu
         .check([this](const Screen& s) {
             EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << s.dump();
             const App& a = app();
@@ -137,16 +138,6 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
         });
     runProgramToEnd();
     EXPECT_TRUE(backend_.scriptDone());
-}
-
-TEST_F(MainMenuTest, LettersOfFlowsStillToComeReturnToAFreshMenu) {
-    for (const char* letter : {"J"}) {
-        backend_.key(letter).check([letter](const Screen& s) {
-            EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << letter;
-        });
-    }
-    runProgramToEnd();
-    EXPECT_TRUE(backend_.tones().empty());
 }
 
 }  // namespace

@@ -224,6 +224,33 @@ TEST_F(SettingsDateTimeTest, RefusedEntriesAskAgainAndGoodOnesSetTheClock) {
     EXPECT_TRUE(backend_.tones().empty());
 }
 
+TEST_F(SettingsDateTimeTest, LongEntriesStopAtTheFrameAndARefusalBlanksThemWhole) {
+    const std::string side = "\xBA";
+    backend_.type(std::string(30, '1'))
+        .check([&](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(9).substr(53, 16), std::string(16, '1'));
+            EXPECT_EQ(s.rowBytes(9).substr(69, 1), side) << s.dump();
+            EXPECT_EQ(s.rowBytes(9).substr(70), std::string(10, ' '));
+        })
+        .key(keys::enter)
+        .key(keys::enter)  // the refused date asks again; no new date
+        .type(std::string(30, '9'))
+        .check([&](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(15).substr(53, 16), std::string(16, '9'));
+            EXPECT_EQ(s.rowBytes(15).substr(69, 1), side) << s.dump();
+        })
+        .key(keys::enter)
+        .check([&](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(15).substr(19, 50),
+                      "Please Enter New Time (hh:mm:ss): " + std::string(16, ' '));
+            EXPECT_EQ(s.rowBytes(15).substr(69, 1), side) << s.dump();
+        })
+        .key(keys::enter)
+        .key("x");
+    EXPECT_NO_THROW(runDateTimeScreen(app()));
+    EXPECT_TRUE(backend_.scriptDone());
+}
+
 TEST_F(SettingsDateTimeTest, FromTheMenuAKeyBringsAFreshMenu) {
     backend_.key("b")
         .type("3-1-2027")
@@ -390,6 +417,26 @@ TEST_F(SettingsDriveDirectoryTest, AnInvalidDriveSoundsTheToneAndTheMessagesRepl
     // The invalid drive never reached dataPath; the missing folder did.
     EXPECT_EQ(app().shell.dataPath, "C:\\NOWHERE\\");
     EXPECT_FALSE(std::filesystem::exists(driveC() / "NOWHERE"));
+}
+
+TEST_F(SettingsDriveDirectoryTest, ALongPathStopsAtTheFrameAndARefusalBlanksItWhole) {
+    const std::string side = "\xBA";
+    backend_.key("Y")
+        .type("C:\\" + std::string(60, 'X'))
+        .check([&](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(17).substr(20, 49), "C:\\" + std::string(46, 'X'));
+            EXPECT_EQ(s.rowBytes(17).substr(69, 1), side) << s.dump();
+        })
+        .key(keys::enter)
+        .check([&](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(19).substr(19, 42), "Either the Drive/Path is invalid or there ");
+            EXPECT_EQ(s.rowBytes(17).substr(18, 51), " >" + std::string(49, ' ')) << s.dump();
+            EXPECT_EQ(s.rowBytes(17).substr(69, 1), side);
+        })
+        .key(keys::enter);
+    app().shell.dataPath = "C:\\";
+    EXPECT_NO_THROW(runDriveDirectoryScreen(app()));
+    EXPECT_EQ(app().shell.dataPath, "C:\\" + std::string(46, 'X') + "\\");
 }
 
 TEST_F(SettingsDriveDirectoryTest, TheCatalogueInMemoryIsEmptiedOnEntry) {

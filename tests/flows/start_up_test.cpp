@@ -5,6 +5,7 @@
 #include "shell/start_up.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -105,6 +106,14 @@ TEST_F(StartUpTest, ColourFileIsReadAsTwoNumbers) {
         {"", 15, 0, true},
         {"99 3\r\n", 15, 0, true},
         {" 2 , 20\r\n", 2, 0, true},
+        // Damage: text or binary junk, or text in the colour of its background.
+        {"junk\r\n", 15, 0, true},
+        {"\x01\x9C\xFF\x00\x7F", 15, 0, true},
+        {" 14 junk\r\n", 14, 0, true},
+        {"7x 1\r\n", 15, 0, true},
+        {" 7 7\r\n", 15, 0, true},
+        {" 0 0\r\n", 15, 0, true},
+        {" 9 1\r\n", 9, 1, false},
     };
     for (const Case& c : cases) {
         writeColourFile(c.bytes);
@@ -227,6 +236,31 @@ TEST_F(StartUpTest, YesThenEscGoesToTheMenuWithoutADrive) {
     runProgramToEnd();
     EXPECT_FALSE(colourFileWritten);
     EXPECT_EQ(app().shell.dataPath, "A:\\");
+}
+
+TEST_F(StartUpTest, NamedPipesInPlaceOfTheDataFilesNeverBlock) {
+    // A pipe as ZEB.CRT is an unreadable colour file; saving the colours puts a file in its
+    // place. A pipe as SUBJECT.DAT is a drive that cannot be read, asked for again.
+    settings_.commandLine = "";
+    ASSERT_EQ(mkfifo((cwd() / "ZEB.CRT").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo((driveC() / "SUBJECT.DAT").c_str(), 0666), 0);
+    backend_
+        .check([](const Screen& s) {
+            EXPECT_EQ(cellsOf(s, 24, 4, 35), "Do You have a Color Monitor? [Y/N] ") << s.dump();
+        })
+        .key("n")
+        .check(expectDriveQuestion)
+        .key("c")
+        .check([](const Screen& s) {
+            EXPECT_EQ(cellsOf(s, 23, 4, 33), " Sorry... Drive 'C' isn't ready..") << s.dump();
+        })
+        .key(" ")
+        .check(expectDriveQuestion);
+    EXPECT_FALSE(runProgramToEnd());
+    EXPECT_TRUE(fs::is_regular_file(cwd() / "ZEB.CRT"));
+    EXPECT_EQ(fileBytes(cwd() / "ZEB.CRT"), " 15 " + std::string(10, ' ') + " 0 \r\n");
+    EXPECT_TRUE(fs::is_fifo(driveC() / "SUBJECT.DAT"));
+    EXPECT_EQ(app().files.openCount(), 0);
 }
 
 TEST_F(StartUpTest, EscAtTheFirstDriveQuestionEndsTheProgram) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "console/errors.h"
@@ -185,6 +186,10 @@ TEST(StoreCatalogueLine, ParsesByTheRulesOfTheTextFiles) {
         {"\"Mixed\",12abc", std::nullopt},
         {"\"Half\",2.5", std::nullopt},
         {"\"Huge\",1E+30", std::nullopt},
+        {"\"Largest\",100000", CatalogueLine{"Largest", 100000}},
+        {"\"Beyond any bank\",100001", std::nullopt},
+        {"\"Beyond any bank\",1000000000", std::nullopt},
+        {"\"Beyond any bank\",-1000000000", std::nullopt},
         {"\"Nothing after\",", std::nullopt},
         {"No comma at all", std::nullopt},
     };
@@ -203,6 +208,24 @@ TEST(StoreCatalogueLine, QuotesInNamesAreWrittenAsTwoSingleQuotes) {
     EXPECT_EQ(nameFromFile("Say ''hi''"), "Say \"hi\"");
     EXPECT_EQ(nameFromFile("O'Brien's"), "O'Brien's");
     EXPECT_EQ(nameForFile("two\r\nlines"), "two  lines");
+}
+
+// A hand-edited catalogue with a long run of empty lines before its subject is read in
+// time in proportion to its size (read quadratically it took seconds); each empty line is a
+// free slot in its own place.
+TEST_F(StoreCatalogue, LongRunOfEmptyLinesIsReadQuickly) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "\r\n";
+    writeFile(cataloguePath(), "\"Biology\",12\r\n" + text + "\"Late\",3\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(readCatalogue(app()), 100002);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(name(1), "Biology");
+    EXPECT_EQ(count(1), 12);
+    EXPECT_EQ(name(2), "NO DATA");
+    EXPECT_EQ(findFirstFreeSlot(app().catalogue), 2);
 }
 
 }  // namespace

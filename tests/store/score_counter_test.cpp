@@ -33,6 +33,21 @@ TEST_F(StoreScoreCounter, MissingOrEmptyCounterIsRecreatedHoldingZero) {
     }
 }
 
+TEST_F(StoreScoreCounter, CountThatNoLogCanHaveIsRecreatedHoldingZero) {
+    // The next score would be written as record scoreCount + 1 of the log.
+    for (const char* damaged : {"-1\r\n", "2.5\r\n", "101\r\n", "1E+30\r\n", "1E+44\r\n"}) {
+        writeFile(counterPath(), damaged);
+        EXPECT_FALSE(readOrRecreateScoreCounter(app())) << damaged;
+        EXPECT_EQ(app().shell.scoreCount, 0.0f) << damaged;
+        EXPECT_EQ(fileBytes(counterPath()), "0\r\n") << damaged;
+    }
+    for (const char* kept : {"0\r\n", "100\r\n", " 99 \r\n"}) {
+        writeFile(counterPath(), kept);
+        EXPECT_TRUE(readOrRecreateScoreCounter(app())) << kept;
+        EXPECT_EQ(fileBytes(counterPath()), kept);
+    }
+}
+
 TEST_F(StoreScoreCounter, WritesTheCountWithoutBlanks) {
     app().shell.scoreCount = 100;
     writeScoreCounter(app());

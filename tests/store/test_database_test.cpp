@@ -181,6 +181,16 @@ TEST_F(StoreTestDatabase, MakingRoomPastRecordsBeyondTheCountOverwritesThem) {
     EXPECT_EQ(markersOnDisk(), "AABCY");
 }
 
+TEST_F(StoreTestDatabase, ClosingAGapInAShortFileNeverLengthensIt) {
+    // The catalogue counts more questions than the file holds (a file cut short).
+    makeBank("ABCD");
+    app().catalogue.bankCount = 1000;
+    closeGap(app(), 2);
+    EXPECT_EQ(markersOnDisk(), "ACDD");
+    closeGap(app(), 50);
+    EXPECT_EQ(markersOnDisk(), "ACDD");
+}
+
 TEST_F(StoreTestDatabase, NothingToMoveReportsNothing) {
     makeBank("");
     int reports = 0;

@@ -1,6 +1,6 @@
 // The question editor of the built program on a real terminal: a subject is created and a
-// question typed through tmux, with a word wrap, a graphics character (Alt+G arrives as ESC g)
-// and insert mode, and the record is read back from the bank.
+// question typed through tmux, with a word wrap, a graphics character (Alt+G arrives as ESC g),
+// insert mode and Ctrl+Y, and the record is read back from the bank.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,11 @@ TEST(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert
     session.sendText(" box");
     session.sendKeys({"Enter"});
     session.sendText("B. no");
+    // Ctrl+Y reaches the program (the terminal's own use of it is off while it runs) and
+    // erases the line.
+    session.sendKeys({"Enter"});
+    session.sendText("junk");
+    session.sendKeys({"C-y"});
     // Insert mode at the start of line 1 pushes the line right instead of overwriting it.
     session.sendKeys({"Home", "IC", "X", "C-a"});
     ASSERT_TRUE(session.waitFor("CORRECT ANSWER:")) << session.capture();

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cp437.h"
@@ -186,6 +188,33 @@ TEST_F(TerminalTest, WrongKeysRingTheBellAndLeaveTheScreenAlone) {
     EXPECT_EQ(dump(screenRows(*session_)), dump(before));
 }
 
+TEST_F(TerminalTest, LongPasteAtTheMenuCannotLockTheProgram) {
+    // Each of 2,000 wrong keys would ring its tone for minutes; only the fifteen the
+    // type-ahead holds do, and Q typed after the paste still quits.
+    startAtMenu();
+    session_->pasteText(std::string(2000, '9'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = std::chrono::steady_clock::now();
+    session_->sendKeys({"q"});
+    ASSERT_TRUE(test::waitUntil([&] { return session_->exitStatus() >= 0; }, 8))
+        << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_EQ(session_->exitStatus(), 0);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_LE(session_->bellCount(), 2 * static_cast<int>(15));
+}
+
+TEST_F(TerminalTest, EscThenEnterLeavesNoAltForTheNextLetter) {
+    // ESC CR back to back, then D half a second later: the drive screen, not the shell.
+    startAtMenu();
+    session_->sendKeys({"Escape", "Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    session_->sendKeys({"d"});
+    ASSERT_TRUE(session_->waitFor("C H A N G E   DRIVE/DIRECTORY")) << session_->capture();
+    EXPECT_EQ(session_->capture().find(shellMessage), std::string::npos);
+}
+
 TEST_F(TerminalTest, AltDOpensTheCommandShellAndExitComesBack) {
     startAtMenu();
     const auto menu = screenRows(*session_);
@@ -233,6 +262,67 @@ TEST_F(TerminalTest, QuitGivesTheTerminalBackAsItWas) {
     EXPECT_TRUE(test::waitUntil([&] { return rowIs("back-again"); })) << session_->capture();
 }
 
+// tmux's word on the pane's modes: which of them the program leaves changed.
+std::string paneModes(const TmuxSession& session) {
+    return session.format(
+        "cursor=#{cursor_flag} insert=#{insert_flag} keypad=#{keypad_flag} "
+        "cursorkeys=#{keypad_cursor_flag} wrap=#{wrap_flag} origin=#{origin_flag} "
+        "alternate=#{alternate_on} mouse=#{mouse_any_flag}");
+}
+
+TEST_F(TerminalTest, AltKeyModeAndCursorShapeAreSetWhileRunningAndPutBackAfter) {
+    startShell();
+    const auto log = folder_.path() / "pane-output.bin";
+    const auto before = folder_.path() / "stty-before.txt";
+    const auto after = folder_.path() / "stty-after.txt";
+    const std::string modesBefore = paneModes(*session_);
+    session_->tmux({"pipe-pane", "-O", "cat > " + test::shellQuote(log.string())});
+    type("stty -a > " + test::shellQuote(before.string()) + "; " + programCommand() +
+         "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+
+    // The date entry shows the usual underline cursor; then back to the menu and quit.
+    session_->sendKeys({"b"});
+    ASSERT_TRUE(session_->waitFor("Please Enter New Date")) << session_->capture();
+    EXPECT_EQ(session_->format("#{cursor_flag}"), "1");
+    session_->sendKeys({"Enter"});
+    ASSERT_TRUE(session_->waitFor("Please Enter New Time")) << session_->capture();
+    session_->sendKeys({"Enter"});
+    ASSERT_TRUE(session_->waitFor("Press Any Key")) << session_->capture();
+    session_->sendKeys({"x"});
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    session_->sendKeys({"q"});
+    ASSERT_TRUE(test::waitUntil([&] { return rowIs("status=0"); })) << session_->capture();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    // What the shell wrote after the program has reached the log: so has everything before.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::readBytes(log).find("status=0") != std::string::npos; }));
+    session_->tmux({"pipe-pane"});
+
+    const std::string out = test::readBytes(log);
+    const auto at = [&](std::string_view text, std::size_t from = 0) {
+        return out.find(text, from);
+    };
+    const auto last = [&](std::string_view text) { return out.rfind(text); };
+    const auto npos = std::string::npos;
+    // Alt keys as ESC and the key: the terminal's setting saved, then set, then restored.
+    ASSERT_NE(at("\x1b[?1036s"), npos);
+    EXPECT_LT(at("\x1b[?1036s"), at("\x1b[?1036h"));
+    EXPECT_NE(at("\x1b[?1039h"), npos);
+    EXPECT_LT(at("\x1b[?1036h"), at(menuTitle));
+    ASSERT_NE(last("\x1b[?1036r"), npos);
+    EXPECT_GT(last("\x1b[?1036r"), last(menuTitle));
+    EXPECT_NE(last("\x1b[?1039r"), npos);
+    // The underline cursor asked for by its shape, and the user's shape back at the end.
+    ASSERT_NE(at("\x1b[3 q"), npos);
+    EXPECT_GT(at("\x1b[3 q"), at("Please Enter New Date"));
+    ASSERT_NE(last("\x1b[0 q"), npos);
+    EXPECT_GT(last("\x1b[0 q"), last("\x1b[3 q"));
+
+    EXPECT_EQ(test::readBytes(after), test::readBytes(before));
+    EXPECT_EQ(paneModes(*session_), modesBefore);
+}
+
 TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
     // Told to stop, the program ends with 128 + the signal; on a crash it dies of the
     // signal, but only after it has put the terminal's settings back.
@@ -261,6 +351,82 @@ TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
     }
 }
 
+TEST_F(TerminalTest, StopSignalEndsLongWorkWithinASecond) {
+    // Long work that reaches no key poll or screen update: reading a data directory whose
+    // catalogue holds a great many empty lines (40 MB of them). Told to stop meanwhile, the
+    // program ends within about a second, the terminal given back.
+    std::filesystem::create_directories(folder_.path() / "c" / "BIG");
+    {
+        std::ofstream catalogue(folder_.path() / "c" / "BIG" / "SUBJECT.DAT", std::ios::binary);
+        std::string crlf;
+        for (int i = 0; i < (1 << 19); ++i) crlf += "\r\n";
+        for (int i = 0; i < 40; ++i) catalogue << crlf;
+        catalogue << "\"Biology\",12\r\n";
+    }
+    startShell();
+    const auto after = folder_.path() / "stty-after.txt";
+    type(programCommand() + "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    std::vector<int> program;
+    ASSERT_TRUE(test::waitUntil([&] {
+        program = childrenOf(std::stoi(session_->format("#{pane_pid}")));
+        return program.size() == 1;
+    }));
+    session_->sendKeys({"d"});
+    ASSERT_TRUE(session_->waitFor("<Y>es  or  <N>o")) << session_->capture();
+    session_->sendKeys({"y"});
+    ASSERT_TRUE(session_->waitFor("Enter Entire")) << session_->capture();
+    type("C:\\BIG");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Still reading: neither back at the menu nor ended.
+    ASSERT_FALSE(test::processEnded(program[0]));
+    ASSERT_EQ(session_->capture().find(menuTitle), std::string::npos) << session_->capture();
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program[0], SIGTERM);
+    ASSERT_TRUE(session_->waitFor("status=143")) << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_LT(seconds, 2.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    auto words = sttyWords(after);
+    EXPECT_TRUE(words.count("icanon") && words.count("echo") && words.count("isig"))
+        << test::readBytes(after);
+    EXPECT_EQ(session_->capture().find("DRIVE/DIRECTORY"), std::string::npos)
+        << "the program's screen is still up: " << session_->capture();
+}
+
+TEST_F(TerminalTest, StopSignalEndsTheProgramWhileTheCommandShellRuns) {
+    // Waiting for the command interpreter is a call that blocks; the signal ends the program
+    // (and the interpreter) within about a second all the same, the terminal given back.
+    startShell();
+    const auto after = folder_.path() / "stty-after.txt";
+    type(programCommand() + "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
+    ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    std::vector<int> program;
+    ASSERT_TRUE(test::waitUntil([&] {
+        program = childrenOf(std::stoi(session_->format("#{pane_pid}")));
+        return program.size() == 1;
+    }));
+    session_->sendKeys({"M-d"});
+    ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+    ASSERT_EQ(childrenOf(program[0]).size(), 1u);
+
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program[0], SIGTERM);
+    // The interpreter's last prompt stays on the row before the status.
+    ASSERT_TRUE(session_->waitFor("status=143")) << session_->capture();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_LT(seconds, 2.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readBytes(after).empty(); }));
+    auto words = sttyWords(after);
+    EXPECT_TRUE(words.count("icanon") && words.count("echo") && words.count("isig"))
+        << test::readBytes(after);
+    type("echo back-again");
+    EXPECT_TRUE(test::waitUntil([&] { return rowIs("back-again"); })) << session_->capture();
+}
+
 TEST_F(TerminalTest, HangUpEndsTheProgram) {
     startAtMenu();
     int pid = session_->panePid();
@@ -272,12 +438,19 @@ TEST_F(TerminalTest, HangUpEndsTheProgram) {
         << session_->capture();
     EXPECT_EQ(session_->exitStatus(), 129);
 
-    // ... and a terminal that really goes away.
-    startAtMenu();
-    pid = session_->panePid();
-    session_->tmux({"kill-pane"});
-    EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }))
-        << "still running: " << pid;
+    // ... and a terminal that really goes away, at the menu and while the command
+    // interpreter has it.
+    for (bool inShell : {false, true}) {
+        startAtMenu();
+        pid = session_->panePid();
+        if (inShell) {
+            session_->sendKeys({"M-d"});
+            ASSERT_TRUE(session_->waitFor(promptShown)) << session_->capture();
+        }
+        session_->tmux({"kill-pane"});
+        EXPECT_TRUE(test::waitUntil([&] { return test::processEnded(pid); }, 3))
+            << "still running: " << pid << (inShell ? " (in the shell)" : "");
+    }
 }
 
 TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItFits) {

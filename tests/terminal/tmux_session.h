@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,8 +208,25 @@ public:
         args.insert(args.end(), keys.begin(), keys.end());
         tmux(args);
     }
-    // Text typed as it stands, without key names.
-    void sendText(const std::string& text) const { tmux({"send-keys", "-l", text}); }
+    // Text typed as it stands, without key names, in small groups with a pause between, the
+    // way a quick typist's keys arrive: the program keeps only fifteen keys waiting, so a
+    // longer burst would lose the rest.
+    void sendText(const std::string& text) const {
+        constexpr std::size_t group = 8;
+        for (std::size_t at = 0; at < text.size(); at += group) {
+            if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // As hexadecimal bytes, so that no group reads as a tmux option or separator.
+            std::vector<std::string> args{"send-keys", "-H"};
+            for (const char c : text.substr(at, group)) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+                args.emplace_back(hex);
+            }
+            tmux(args);
+        }
+    }
+    // Text arriving all at once, as a paste does.
+    void pasteText(const std::string& text) const { tmux({"send-keys", "-l", "--", text}); }
 
     // The pane as UTF-8 text, one line per row; with colours as escape sequences.
     std::string capture(bool colours = false) const {

@@ -1,7 +1,11 @@
-// Times makeRoom(1) on a bank of 10,000 questions against copying the same file with cp, and
-// counts how often the progress report reached the screen while the records moved.
+// Times makeRoom(1) and closeGap(1) on a bank of 10,000 questions against a durable copy of
+// the same file (cp, then a data sync of the copy: what it costs to put that many bytes on
+// the disk for sure), and counts how often the progress report reached the screen while the
+// records moved. The aim is 1.5 for both ratios. Then times reading a catalogue of 10 MB of
+// empty lines with one subject at its end (aim: well under a second; reading costs time in
+// proportion to the file's size).
 //
-// make_room_bench [records] [rounds] [folder]
+// record_moves_bench [records] [rounds] [folder]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +25,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/screen_kit.h"
+#include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -118,42 +123,79 @@ int main(int argc, char** argv) {
     app.catalogue.bankCount = static_cast<int>(records);
     sk::openTestDatabase(app);
 
-    double bestRoom = 1e9, bestMove = 1e9, bestCopy = 1e9, bestDurableCopy = 1e9;
-    long reports = 0;
-    int presents = 0;
-    for (int round = 0; round < rounds; ++round) {
-        reports = 0;
+    struct Best {
+        double total = 1e9;  // the whole call
+        double moved = 1e9;  // until the last record had moved, before the data sync
+        long reports = 0;
+        int presents = 0;
+    };
+    // One timed move; the caller's change of bankCount follows it, as the editor's does.
+    const auto timeMove = [&](Best& best, auto move) {
+        long reports = 0;
         backend.presents = 0;
         const auto progress = sk::throttledProgress(console, [&](long done, long total) {
             sk::fillProgressBar(console, 22, 12, static_cast<int>(58.0 * done / total));
         });
-        double moved = 0;  // when the last record had moved, before they were put on the disk
+        double moved = 0;
         const auto start = Clock::now();
-        sk::makeRoom(app, 1, [&](long done, long total) {
+        move([&](long done, long total) {
             ++reports;
             progress(done, total);
             if (done == total) moved = secondsSince(start);
         });
-        bestRoom = std::min(bestRoom, secondsSince(start));
-        bestMove = std::min(bestMove, moved);
-        presents = backend.presents;
+        best.total = std::min(best.total, secondsSince(start));
+        best.moved = std::min(best.moved, moved);
+        best.reports = reports;
+        best.presents = backend.presents;
+    };
+
+    Best room, gap;
+    double bestCopy = 1e9, bestDurableCopy = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        timeMove(room, [&](const sk::MoveProgress& p) { sk::makeRoom(app, 1, p); });
+        app.catalogue.bankCount += 1;
+        timeMove(gap, [&](const sk::MoveProgress& p) { sk::closeGap(app, 1, p); });
+        app.catalogue.bankCount -= 1;
         bestCopy = std::min(bestCopy, timeCp(folder / "ORIGINAL", folder / "COPY", false));
         bestDurableCopy =
             std::min(bestDurableCopy, timeCp(folder / "ORIGINAL", folder / "COPY", true));
+    }
+
+    constexpr std::size_t emptyLineBytes = 10 * 1000 * 1000;
+    {
+        std::ofstream catalogue(folder / "SUBJECT.DAT", std::ios::binary);
+        std::string lines;
+        for (std::size_t i = 0; i + 1 < emptyLineBytes; i += 2) lines += "\r\n";
+        catalogue << lines << "\"Biology\",12\r\n";
+    }
+    double bestCatalogue = 1e9;
+    int catalogueLines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        catalogueLines = sk::readCatalogue(app);
+        bestCatalogue = std::min(bestCatalogue, secondsSince(start));
     }
     app.closeAllFiles();
     std::filesystem::remove_all(folder);
 
     std::printf("records: %ld (%.2f MB), best of %d rounds\n", records,
                 static_cast<double>(records) * sk::questionRecord::length / 1e6, rounds);
-    std::printf("makeRoom(1):        %7.2f ms (%ld progress reports, %d screen updates)\n",
-                bestRoom * 1e3, reports, presents);
-    std::printf("  records moved in: %7.2f ms (the rest is putting them on the disk)\n",
-                bestMove * 1e3);
+    for (const auto& [name, best] : {std::pair<const char*, const Best&>{"makeRoom(1)", room},
+                                     std::pair<const char*, const Best&>{"closeGap(1)", gap}}) {
+        std::printf("%-12s        %7.2f ms (%ld progress reports, %d screen updates)\n", name,
+                    best.total * 1e3, best.reports, best.presents);
+        std::printf("  records moved in: %7.2f ms (the rest is putting them on the disk)\n",
+                    best.moved * 1e3);
+    }
     std::printf("cp:                 %7.2f ms\n", bestCopy * 1e3);
-    std::printf("cp, then on disk:   %7.2f ms\n", bestDurableCopy * 1e3);
-    std::printf("ratio makeRoom / cp:                    %.2f\n", bestRoom / bestCopy);
-    std::printf("ratio moving alone / cp:                %.2f\n", bestMove / bestCopy);
-    std::printf("ratio makeRoom / cp with its data sync: %.2f\n", bestRoom / bestDurableCopy);
+    std::printf("cp, then data sync: %7.2f ms\n", bestDurableCopy * 1e3);
+    std::printf("ratio makeRoom(1) / durable copy: %.2f (aim < 1.5)\n",
+                room.total / bestDurableCopy);
+    std::printf("ratio closeGap(1) / durable copy: %.2f (aim < 1.5)\n",
+                gap.total / bestDurableCopy);
+    std::printf("ratio moving alone / plain cp:    %.2f and %.2f\n", room.moved / bestCopy,
+                gap.moved / bestCopy);
+    std::printf("readCatalogue, %.0f MB of empty lines: %7.2f ms (%d lines; aim: well under 1 s)\n",
+                emptyLineBytes / 1e6, bestCatalogue * 1e3, catalogueLines);
     return 0;
 }

@@ -1,0 +1,29 @@
+#!/bin/sh
+# Every benchmark of the program in one run, on the optimised build without sanitizers: the
+# record moves of a 10,000-question bank against a durable copy of its file, start-up to the
+# main menu and the peak memory there, and what the idle main menu costs. They report; they
+# do not fail. The figures in the README's Performance section come from this command.
+#
+#   bench/run.sh [build-folder] [idle-seconds]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(dirname "$here")
+build=${1:-$source_dir/build-bench}
+idle_seconds=${2:-30}
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF &&
+       cmake --build "$build" --target scholarkeep; } >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
+
+echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
+echo "== record moves"
+"$here/record_moves.sh" "$build"
+echo "== start-up"
+"$build/start_up_bench" "$build/scholarkeep" 20
+echo "== idle at the main menu"
+"$here/idle_menu.sh" "$build/scholarkeep" "$idle_seconds"
