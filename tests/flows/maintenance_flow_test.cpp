@@ -33,6 +33,28 @@ TEST_F(MaintenanceFlowTest, DeleteFromTheMenuAndTheSelectionListsTheRest) {
     EXPECT_EQ(fileBytes(bankPath(2)), bankBytes("bank 3", 5));
 }
 
+// Deleting one of twenty subjects leaves 19 and two free lines, 21 lines in all; creating a
+// subject then takes the free slot instead of reporting a full directory.
+TEST_F(MaintenanceFlowTest, CreateAfterDeletingOneOfTwentyTakesTheFreeSlot) {
+    writeSubjects(20);
+    backend_.key("H").key("A").key("Y").check(
+        [](const Screen& s) { EXPECT_TRUE(showsMenu(s)) << s.dump(); });
+    backend_.key("E");
+    for (const char c : std::string("Geology")) backend_.key(std::string(1, c));
+    backend_.key(keys::enter).check([this](const Screen& s) {
+        EXPECT_NE(s.rowText(3).find("Question   1 of   1"), std::string::npos) << s.dump();
+        std::vector<std::pair<std::string, int>> expected;
+        for (int slot = 2; slot <= 20; ++slot)
+            expected.emplace_back(subjectOf(slot), countOf(slot));
+        expected.emplace_back("Geology", 0);
+        expected.emplace_back("NO DATA", 0);
+        EXPECT_EQ(catalogueOnDisk(), catalogueText(expected));
+        EXPECT_TRUE(std::filesystem::exists(bankPath(20)));
+    });
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.scriptDone());
+}
+
 // The refused deletion goes to the central recovery as any failure of an editing flow does.
 struct RefusedCase {
     const char* name;
