@@ -18,6 +18,23 @@ void drawDoubleFrame(Console& console, int top, int bottom, int column, int inne
                     frameLine(doubleBottomLeft, doubleHorizontal, innerWidth, doubleBottomRight));
 }
 
+void drawStatusFrame(Console& console, std::string_view title, int bottomRow) {
+    using namespace glyph;
+    const int tabWidth = static_cast<int>(title.size());
+    console.printAt(2, 19, frameLine(doubleTopLeft, doubleHorizontal, tabWidth, doubleTopRight));
+    console.printAt(3, 5, frameLine(doubleTopLeft, doubleHorizontal, 13, doubleTeeLeft));
+    console.print(std::string(title));
+    console.print(frameLine(doubleTeeRight, doubleHorizontal, 13, doubleTopRight));
+    console.printAt(4, 5,
+                    glyphText(doubleVertical) + std::string(13, ' ') +
+                        frameLine(doubleBottomLeft, doubleHorizontal, tabWidth, doubleBottomRight) +
+                        std::string(13, ' ') + glyphText(doubleVertical));
+    for (int row = 5; row < bottomRow; ++row)
+        console.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
+    console.printAt(bottomRow, 5,
+                    frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
+}
+
 void wrongKeyTone(Console& console) {
     console.tone(1000, 2);
 }

@@ -31,6 +31,11 @@ std::string frameLine(std::uint8_t left, std::uint8_t fill, int count, std::uint
 // cells between the sides, written as blanks in the current colours.
 void drawDoubleFrame(Console& console, int top, int bottom, int column, int innerWidth);
 
+// The framed status screen of the error, print and merge screens: the title (40 characters,
+// "     The Scholarkeep - Print Status     ") on a tab over a double frame from row 3 to
+// bottomRow, columns 5 to 74, written as blanks in the current colours.
+void drawStatusFrame(Console& console, std::string_view title, int bottomRow);
+
 // The tone that answers a refused key.
 void wrongKeyTone(Console& console);
 // count beeps of 1000 Hz for 2 ticks, with pauses of 2 ticks between them.

@@ -44,20 +44,9 @@ void drawStatusLines(App& app) {
 void drawMergeScreen(App& app) {
     using namespace glyph;
     Console& c = app.console;
-    const std::string line13 = repeatChar(13, doubleHorizontal);
     c.clearScreen();
     c.showCursor(false);
-    c.printAt(2, 19, frameLine(doubleTopLeft, doubleHorizontal, 40, doubleTopRight));
-    c.printAt(3, 5,
-              glyphText(doubleTopLeft) + line13 + glyphText(doubleTeeLeft) +
-                  "     The Scholarkeep - Merge Status     " + glyphText(doubleTeeRight) + line13 +
-                  glyphText(doubleTopRight));
-    c.printAt(4, 5, glyphText(doubleVertical));
-    c.printAt(4, 19, frameLine(doubleBottomLeft, doubleHorizontal, 40, doubleBottomRight));
-    c.printAt(4, 74, glyphText(doubleVertical));
-    for (int row = 5; row <= 17; ++row)
-        c.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
-    c.printAt(18, 5, frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
+    drawStatusFrame(c, "     The Scholarkeep - Merge Status     ", 18);
     drawStatusLines(app);
     c.printAt(9, 10, "Select a Test Database you want MERGED to the Current Test:");
     c.printAt(10, 10, frameLine(singleTopLeft, singleHorizontal, 58, singleTopRight));

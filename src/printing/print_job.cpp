@@ -17,19 +17,9 @@ void blankRows(Console& c, int firstRow, int lastRow, int column, int width) {
     for (int row = firstRow; row <= lastRow; ++row) c.printAt(row, column, std::string(width, ' '));
 }
 
-void drawStatusFrame(Console& c) {
-    using namespace glyph;
+void drawPrintStatusFrame(Console& c) {
     c.clearScreen();
-    c.printAt(2, 19, frameLine(doubleTopLeft, doubleHorizontal, 40, doubleTopRight));
-    c.printAt(3, 5, frameLine(doubleTopLeft, doubleHorizontal, 13, doubleTeeLeft));
-    c.print("     The Scholarkeep - Print Status     ");
-    c.print(frameLine(doubleTeeRight, doubleHorizontal, 13, doubleTopRight));
-    c.printAt(4, 5, glyphText(doubleVertical));
-    c.printAt(4, 19, frameLine(doubleBottomLeft, doubleHorizontal, 40, doubleBottomRight));
-    c.printAt(4, 74, glyphText(doubleVertical));
-    for (int row = 5; row <= 17; ++row)
-        c.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
-    c.printAt(18, 5, frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
+    drawStatusFrame(c, "     The Scholarkeep - Print Status     ", 18);
 }
 
 void showPrinterReadyPrompt(Console& c) {
@@ -77,7 +67,7 @@ void showQuotedTitle(Console& console, int row, std::string_view title) {
 
 void confirmTitle(App& app) {
     Console& c = app.console;
-    drawStatusFrame(c);
+    drawPrintStatusFrame(c);
     if (app.printing.titleConfirmationMode != 2 && !renameDialog(app)) {
         app.printing.titleConfirmationMode = 1;
         return;

@@ -9,23 +9,10 @@ namespace sk {
 namespace {
 
 void drawErrorStatusScreen(Console& c) {
-    using namespace glyph;
     c.clearScreen();
     c.showCursor(false);
     beeps(c, 2);
-    const std::string line13 = repeatChar(13, doubleHorizontal);
-    c.printAt(2, 19, frameLine(doubleTopLeft, doubleHorizontal, 40, doubleTopRight));
-    c.printAt(3, 5,
-              glyphText(doubleTopLeft) + line13 + glyphText(doubleTeeLeft) +
-                  "     The Scholarkeep - Error Status     " + glyphText(doubleTeeRight) + line13 +
-                  glyphText(doubleTopRight));
-    c.printAt(4, 5,
-              glyphText(doubleVertical) + std::string(13, ' ') +
-                  frameLine(doubleBottomLeft, doubleHorizontal, 40, doubleBottomRight) +
-                  std::string(13, ' ') + glyphText(doubleVertical));
-    for (int row = 5; row <= 12; ++row)
-        c.printAt(row, 5, frameLine(doubleVertical, ' ', 68, doubleVertical));
-    c.printAt(13, 5, frameLine(doubleBottomLeft, doubleHorizontal, 68, doubleBottomRight));
+    drawStatusFrame(c, "     The Scholarkeep - Error Status     ", 13);
 }
 
 void showMessage(Console& c, const std::string& first, const std::string& second) {
