@@ -75,6 +75,12 @@ void AikenReader::line(const SourceText& raw) {
         open_ = true;
     }
     if (q_.refused) return;
+    // A question starts with its text, whatever that looks like: a question that begins
+    // "A. " or "Answer: B" is written so by the export, and must read back.
+    if (q_.stem.empty()) {
+        q_.stem = text;
+        return;
+    }
     if (const std::optional<char32_t> letter = answerOf(text)) {
         if (*letter == U'\0') {
             refuse(number, "ANSWER: must be followed by one letter");
@@ -85,10 +91,6 @@ void AikenReader::line(const SourceText& raw) {
         return;
     }
     if (auto alternative = alternativeOf(text)) {
-        if (q_.stem.empty()) {
-            refuse(number, "no question text before the alternatives");
-            return;
-        }
         q_.alternatives.push_back(std::move(*alternative));
         return;
     }
@@ -98,7 +100,7 @@ void AikenReader::line(const SourceText& raw) {
     }
     // The lines of the question are one text, as the other readers take a line break of
     // the file.
-    if (!q_.stem.empty()) q_.stem.push_back({U' ', number, 0});
+    q_.stem.push_back({U' ', number, 0});
     q_.stem.insert(q_.stem.end(), text.begin(), text.end());
 }
 

@@ -10,7 +10,8 @@
 
 namespace sk {
 
-// The question text may run over several lines before the first alternative.
+// The question text may run over several lines before the first alternative; its first line
+// is question text even when it looks like an alternative or the ANSWER: line.
 ReadResult readAiken(const SourceText& text, bool replace);
 
 // One line for the question and one for each alternative; the format has no place for the

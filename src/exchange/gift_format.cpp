@@ -93,12 +93,12 @@ SourceText softened(const SourceText& text) {
     return out;
 }
 
+constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plain]", U"[markdown]"};
+
 // A format marker such as [html] or [markdown] at the start of a text; it is dropped.
 SourceText withoutFormatMarker(const SourceText& text) {
-    static constexpr std::u32string_view markers[] = {U"[html]", U"[moodle]", U"[plain]",
-                                                      U"[markdown]"};
     const SourceText trimmedText = trimmedLeft(text);
-    for (const std::u32string_view marker : markers) {
+    for (const std::u32string_view marker : formatMarkers) {
         if (startsWith(trimmedText, 0, marker)) return slice(trimmedText, marker.size());
     }
     return trimmedText;
@@ -302,6 +302,21 @@ bool isCategory(const SourceText& line) {
     return upperUtf8(trimmedLeft(line)).starts_with("$CATEGORY:");
 }
 
+bool startsLikeComment(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first != std::string_view::npos && text.substr(first).starts_with("//");
+}
+
+bool startsWithMarker(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    for (const std::u32string_view marker : formatMarkers) {
+        const std::string ascii(marker.begin(), marker.end());  // the markers are ASCII
+        if (text.substr(first).starts_with(ascii)) return true;
+    }
+    return false;
+}
+
 // Escapes the characters GIFT gives a meaning to.
 std::string giftText(std::string_view cp437) {
     std::string out;
@@ -346,12 +361,14 @@ std::string writeGift(const std::vector<BankQuestion>& questions, std::string_vi
                       " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) +
                       "\n";
 
-    // Paragraphs one a line, each after the first behind a \n.
+    // Paragraphs one a line, each after the first behind a \n; one that would read as a
+    // comment line stays on the line of the \n instead.
     const auto paragraphs = [](const std::vector<std::string>& text) {
         std::string joined;
         for (std::size_t k = 0; k < text.size(); ++k) {
-            if (k > 0) joined += "\\n\n";
-            joined += giftText(text[k]);
+            const std::string paragraph = giftText(text[k]);
+            if (k > 0) joined += startsLikeComment(paragraph) ? "\\n" : "\\n\n";
+            joined += paragraph;
         }
         return joined;
     };
@@ -360,7 +377,10 @@ std::string writeGift(const std::vector<BankQuestion>& questions, std::string_vi
         if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
         if (!q.reference.empty() && q.reference != exchange::noReference)
             out += "::" + giftText(q.reference) + "::";
-        out += paragraphs(q.stem);
+        // A marker first keeps a question that starts like a comment or a marker as it is.
+        const std::string stem = paragraphs(q.stem);
+        if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";
+        out += stem;
         if (q.alternatives.empty()) {
             out += '\n';
             continue;

@@ -112,7 +112,8 @@ void drawCopyScreen(App& app) {
     c.printAt(13, 10, "Reading Question #" + std::string(20, ' ') + "Saving Question #");
 }
 
-// Copies records 1 to mergeCount of the second bank behind the current subject's questions.
+// Copies records 1 to mergeCount of the second bank behind the current subject's questions,
+// then puts them all on the disk with one data sync, before the catalogue may count them.
 void copyQuestions(App& app) {
     Console& c = app.console;
     MaintenanceState& state = app.maintenance;
@@ -129,7 +130,7 @@ void copyQuestions(App& app) {
         c.printAt(13, 28, formatUsing("####", static_cast<float>(state.sourceRecord)));
         unpackQuestion(source.read(state.sourceRecord), app.question.workingQuestion);
         c.printAt(13, 65, formatUsing("####", static_cast<float>(app.question.currentRecord)));
-        writeQuestion(app);
+        storeQuestion(app);
         ++app.question.currentRecord;
         // The bar is drawn for the record to come, so it runs one step ahead (and is capped).
         const int cells = std::min(
@@ -138,6 +139,7 @@ void copyQuestions(App& app) {
         fillProgressBar(c, barRow, barColumn, cells);
         if (throttle.due(state.sourceRecord, state.mergeCount)) c.present();
     }
+    syncTestDatabase(app);
     source.close();
 }
 

@@ -49,9 +49,16 @@ void readQuestion(App& app) {
 }
 
 void writeQuestion(App& app) {
-    RecordFile& file = openDatabase(app);
-    file.write(app.question.currentRecord, packQuestion(app.question.workingQuestion));
-    file.sync();
+    storeQuestion(app);
+    syncTestDatabase(app);
+}
+
+void storeQuestion(App& app) {
+    openDatabase(app).write(app.question.currentRecord, packQuestion(app.question.workingQuestion));
+}
+
+void syncTestDatabase(App& app) {
+    openDatabase(app).sync();
 }
 
 void makeRoom(App& app, long p, const MoveProgress& progress) {

@@ -23,6 +23,13 @@ void readQuestion(App& app);
 // past the end lengthens the file. The record is on the disk when this returns.
 void writeQuestion(App& app);
 
+// As writeQuestion, but the record is only sure to be on the disk after syncTestDatabase: for
+// copying many records with one data sync for them all.
+void storeQuestion(App& app);
+
+// Puts every record written to the open test database on the disk.
+void syncTestDatabase(App& app);
+
 // Moves records p..bankCount up one place (the last first), making room at p; record p keeps
 // its old content. The caller raises bankCount.
 void makeRoom(App& app, long p, const MoveProgress& progress = {});

@@ -18,10 +18,12 @@ std::string fitted(std::string_view text, std::size_t width) {
     return out;
 }
 
-// scoreCount as a line number; a damaged counter never names a line before the first.
+// scoreCount as a line number; a damaged counter never names a line before the first, nor
+// one beyond any log a disk holds (1E+30 would not even convert).
 long countedLines(const App& app) {
+    constexpr float mostLines = 1e9f;
     const float count = app.shell.scoreCount;
-    return count > 0 ? static_cast<long>(std::floor(count)) : 0;
+    return count > 0 ? static_cast<long>(std::floor(std::min(count, mostLines))) : 0;
 }
 
 }  // namespace

@@ -180,6 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Which planet is the largest?", "", "A. Mars", "B. Jupiter"},
                    'B',
                    "None Listed."},
+        RecordCase{"AikenFirstLineIsTheQuestionThoughItLooksLettered",
+                   ExchangeFormat::aiken,
+                   "A. B. or C. first?\nA. A\nB) B\nANSWER: B\n",
+                   {"A. B. or C. first?", "", "A. A", "B. B"},
+                   'B',
+                   "None Listed."},
         RecordCase{"CsvQuotesCommasBreaksAndShuffle",
                    ExchangeFormat::csv,
                    "Question,Answer,Reference,Shuffle,A,B,C\r\n"
@@ -408,6 +414,41 @@ TEST(ExchangeRoundTrip, LaidOutQuestionsComeBackThroughEveryLosslessFormat) {
     }
     EXPECT_GT(laidOut, 100);
     EXPECT_GT(withBreaks, 20);
+}
+
+// Question texts that start like a line the format gives a meaning to (an Aiken alternative
+// or answer line, a GIFT comment or format marker) still come back as those questions.
+TEST(ExchangeRoundTrip, QuestionTextThatLooksLikeTheFormatsOwnLines) {
+    struct Case {
+        std::string stem;
+        bool lineBreak;  // Aiken has no place for one
+    };
+    const Case cases[] = {{"A. or B. first?", false},    {"B) then?", false},
+                          {"Answer: C", false},          {"ANSWER: D is?", false},
+                          {"// not a comment", false},   {"  //indented", false},
+                          {"[html]<b>shown</b>", false}, {"[plain] too", false},
+                          {"First\n// second", true},    {"First\n  // second", true}};
+    for (const Case& c : cases) {
+        ImportedQuestion q;
+        q.stem = c.stem;
+        q.alternatives = {"yes", "no"};
+        q.answer = 1;
+        const LaidOutQuestion first = layOutQuestion(q);
+        ASSERT_TRUE(first.record) << first.refusal;
+        for (const ExchangeFormat format :
+             {ExchangeFormat::gift, ExchangeFormat::aiken, ExchangeFormat::csv}) {
+            if (format == ExchangeFormat::aiken && c.lineBreak) continue;
+            std::vector<Notice> warnings;
+            const std::string text =
+                writeQuestions(format, {readBankQuestion(*first.record)}, "", warnings);
+            const ReadResult read = readQuestions(format, text, false);
+            EXPECT_TRUE(read.refused.empty()) << text;
+            ASSERT_EQ(read.questions.size(), 1u) << text;
+            const LaidOutQuestion again = layOutQuestion(read.questions[0]);
+            ASSERT_TRUE(again.record) << again.refusal;
+            EXPECT_EQ(textLines(*again.record), textLines(*first.record)) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -125,5 +125,37 @@ TEST_F(MaintenanceFlowTest, FailedMergeShowsItsReportThenTheMenuWithTempaGone) {
     EXPECT_EQ(fileBytes(bankPath(1)), bankBytes("bank 1", 3));
 }
 
+// Whichever file operation of a merge fails (the space check, a read, a write, the one data
+// sync of the copied questions, the catalogue's rewrite), the catalogue never counts a
+// question that was not copied, and the current subject's questions are as they were.
+TEST_F(MaintenanceFlowTest, AMergeFailingAtAnyFileOperationCountsOnlyWhatIsOnTheDisk) {
+    const std::string before = bankBytes("bank 1", 3);
+    const std::string after = before + bankBytes("bank 2", 4);
+    int failed = 0;
+    for (int nth = 1; nth <= 40; ++nth) {
+        writeSubjects(2);
+        backend_.key("I")
+            .key("A")
+            .then([this, nth] { app().files.failOperation(nth, 61); })
+            .key("M")
+            .key("x");
+        runProgramToEnd();
+        app().files.clearFaults();
+        const std::string catalogue = catalogueOnDisk();
+        const std::string bank = fileBytes(bankPath(1));
+        if (catalogue.starts_with("\"Subject 1\",7\r\n")) {
+            EXPECT_EQ(bank, after) << nth;
+        } else {
+            ++failed;
+            EXPECT_TRUE(catalogue.starts_with("\"Subject 1\",3\r\n")) << nth << catalogue;
+            EXPECT_EQ(bank.substr(0, before.size()), before) << nth;
+        }
+        EXPECT_FALSE(fs::exists(driveC() / "TEMPA")) << nth;
+    }
+    // The faults reached every operation of the merge and beyond it.
+    EXPECT_GT(failed, 10);
+    EXPECT_LT(failed, 40);
+}
+
 }  // namespace
 }  // namespace sk::test

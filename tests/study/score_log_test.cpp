@@ -76,6 +76,24 @@ TEST_F(ScoreLogTest, PrepareReadsTheLastNumberOfTheCounterAndShiftsNothing) {
     EXPECT_EQ(scoreCounter(), "7\r\n100\r\n");
 }
 
+TEST_F(ScoreLogTest, ADamagedCounterReadAgainStillLogsTheScore) {
+    struct Case {
+        const char* counter;
+        int line;  // where the new score goes
+    };
+    // Below 1 the log starts again at line 1; from 100 on (1E+30 too) the oldest line goes.
+    for (const Case c :
+         {Case{"-4\r\n", 1}, Case{"2.5\r\n", 3}, Case{"1E+30\r\n", 100}, Case{"-1E+30\r\n", 1}}) {
+        writeLog(3);
+        writeFile(driveC() / "SCORE.CNT", c.counter);
+        prepareScoreLog(app());
+        logScore(app(), "Learn", 5, 80);
+        EXPECT_EQ(scoreCounter(), std::to_string(c.line) + "\r\n") << c.counter;
+        EXPECT_EQ(line(c.line).substr(10, 7), "Biology") << c.counter;
+        EXPECT_EQ(readScoreLog(app()).size(), static_cast<std::size_t>(c.line)) << c.counter;
+    }
+}
+
 TEST_F(ScoreLogTest, AFullLogDropsItsOldestLineForTheNewScore) {
     writeLog(100);
     prepareScoreLog(app());

@@ -1,0 +1,100 @@
+#pragma once
+// What the GIFT, Aiken and CSV fuzz targets check of any file: every question the reader
+// accepts and the record layout takes passes the editor's format check and fits the record;
+// reading with replacement takes at least what reading without it takes, and the same way;
+// and what was read, exported in the same format and imported again, gives back the same
+// records (Aiken, which has no place for references, keep-order marks or line breaks, only
+// for questions that have none of them).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/bank_question.h"
+#include "exchange/exchange_formats.h"
+#include "fuzz_app.h"
+#include "store/question_format.h"
+#include "store/question_record.h"
+
+namespace sk::fuzz {
+
+// The records of the questions read that lay out into the record.
+inline std::vector<WorkingQuestion> laidOutRecords(const ReadResult& read) {
+    std::vector<WorkingQuestion> records;
+    for (const ImportedQuestion& q : read.questions) {
+        const LaidOutQuestion laid = layOutQuestion(q);
+        SK_FUZZ_CHECK(laid.record.has_value() == laid.refusal.empty());
+        if (!laid.record) continue;
+        const WorkingQuestion& record = *laid.record;
+        SK_FUZZ_CHECK(checkQuestionFormat(record) == QuestionFormat::correct);
+        for (int entry = 1; entry <= questionRecord::fieldCount; ++entry)
+            SK_FUZZ_CHECK(record[static_cast<std::size_t>(entry)].size() == fieldWidth(entry));
+        // Stored and read back, nothing changes.
+        const std::string bytes = packQuestion(record);
+        SK_FUZZ_CHECK(bytes.size() == questionRecord::length);
+        WorkingQuestion reread;
+        unpackQuestion(bytes, reread);
+        SK_FUZZ_CHECK(reread == record);
+        records.push_back(record);
+    }
+    return records;
+}
+
+// Whether a format keeps everything of this question.
+inline bool keepsWhole(ExchangeFormat format, const BankQuestion& q) {
+    if (format != ExchangeFormat::aiken) return true;
+    if (q.keepOrder || q.stem.size() > 1 || q.reference != exchange::noReference) return false;
+    for (const auto& alternative : q.alternatives)
+        if (alternative.size() > 1) return false;
+    return true;
+}
+
+inline void checkExchangeReader(ExchangeFormat format, const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = bytesOf(data, size);
+    const ReadResult strict = readQuestions(format, bytes, false);
+    const ReadResult replacing = readQuestions(format, bytes, true);
+    SK_FUZZ_CHECK(strict.fileError.has_value() == replacing.fileError.has_value());
+    if (strict.fileError) {
+        SK_FUZZ_CHECK(strict.questions.empty());
+        return;
+    }
+    SK_FUZZ_CHECK(replacing.questions.size() >= strict.questions.size());
+    if (strict.refused.empty()) {
+        // Nothing needed replacing, so both read the file alike.
+        SK_FUZZ_CHECK(replacing.questions.size() == strict.questions.size());
+        for (std::size_t k = 0; k < strict.questions.size(); ++k) {
+            SK_FUZZ_CHECK(replacing.questions[k].stem == strict.questions[k].stem);
+            SK_FUZZ_CHECK(replacing.questions[k].alternatives == strict.questions[k].alternatives);
+        }
+    }
+    laidOutRecords(strict);
+    const std::vector<WorkingQuestion> records = laidOutRecords(replacing);
+
+    // Out and in again.
+    std::vector<BankQuestion> bank;
+    for (const WorkingQuestion& record : records) {
+        bank.push_back(readBankQuestion(record));
+        SK_FUZZ_CHECK(bank.back().unreadable.empty());
+    }
+    std::vector<Notice> warnings;
+    const std::string exported = writeQuestions(format, bank, "Fuzzed subject", warnings);
+    const ReadResult again = readQuestions(format, exported, false);
+    // What was exported is the first thing to look at when reading it back breaks a promise.
+    if (again.fileError || !again.refused.empty() || !again.skipped.empty() ||
+        again.questions.size() != records.size()) {
+        std::fprintf(stderr, "exported:\n%s\n", exported.c_str());
+    }
+    SK_FUZZ_CHECK(!again.fileError);
+    SK_FUZZ_CHECK(again.refused.empty());
+    SK_FUZZ_CHECK(again.skipped.empty());
+    SK_FUZZ_CHECK(again.questions.size() == records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const LaidOutQuestion laid = layOutQuestion(again.questions[k]);
+        if (!keepsWhole(format, bank[k])) continue;
+        SK_FUZZ_CHECK(laid.record.has_value());
+        SK_FUZZ_CHECK(*laid.record == records[k]);
+    }
+}
+
+}  // namespace sk::fuzz
