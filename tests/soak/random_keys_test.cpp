@@ -2,7 +2,8 @@
 // of keys from the main menu on a virtual clock, weighted so that every flow is reached and
 // goes deep, with the files checked each time the menu is back. The run must end without a
 // crash, a hang, a sanitizer report or a catalogue whose counts disagree with its banks.
-// Quitting (Q, Esc at the drive question) starts the program afresh over the same folders.
+// Quitting (Q, Esc at the drive question) starts the program afresh over the same folders,
+// with or without its command line.
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,10 @@ protected:
             for (const auto& mark : marks)
                 if (text.find(mark) != std::string::npos) reached_.insert(name);
         if (text.find("Error Status") != std::string::npos) ++errorScreens_;
+        // A screen that no key leads away from is a hang on the virtual clock.
+        if (isMainMenu(s)) lastMenuKey_ = played_;
+        longestAway_ = std::max(longestAway_, played_ - lastMenuKey_);
+        ASSERT_LT(played_ - lastMenuKey_, 5000) << "no way back to the main menu" << trail();
         if (isMainMenu(s)) {
             checkFiles("at the main menu");
             if (HasFatalFailure()) return;
@@ -419,6 +424,8 @@ protected:
     std::string lastCatalogue_;
     int catalogueChanges_ = 0;
     long mostScores_ = 0;
+    int lastMenuKey_ = 0;
+    int longestAway_ = 0;
     Program* program_ = nullptr;
 };
 
@@ -430,6 +437,8 @@ TEST_P(RandomKeyRun, EndsWithFilesThatAgree) {
     std::unique_ptr<Program> program;
     backend_.check([this](const Screen& screen) { nextStep(screen); });
     while (!HasFatalFailure()) {
+        // Every other start on average has no command line, so the drive question comes.
+        settings_.commandLine = starts == 0 || roll(2) ? "/C:\\" : "";
         program = std::make_unique<Program>(settings_, backend_);
         program_ = program.get();
         if (starts++ == 0) baseDescriptors_ = openDescriptors();
@@ -453,9 +462,9 @@ TEST_P(RandomKeyRun, EndsWithFilesThatAgree) {
     for (const auto& name : reached_) seen += " [" + name + "]";
     std::printf(
         "seed %u: %d keys, %d starts, %d shell hand-overs, %d error screens, "
-        "%d catalogues, up to %ld scores, %.1f s; seen%s\n",
+        "%d catalogues, up to %ld scores, at most %d keys away from the menu, %.1f s; seen%s\n",
         GetParam().seed, played_, starts, backend_.shellRuns(), errorScreens_, catalogueChanges_,
-        mostScores_,
+        mostScores_, longestAway_,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(),
         seen.c_str());
     for (char letter = 'A'; letter <= 'Q'; ++letter)
