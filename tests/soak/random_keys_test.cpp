@@ -63,6 +63,7 @@ struct PromptEntries {
     const char* shown;   // the prompt is waiting when this is on screen
     const char* absent;  // ... and, when given, this is not (the next step's text)
     std::vector<std::string> entries;
+    bool line = true;  // the entry is ended by Enter; else it is one key
 };
 const std::vector<PromptEntries> promptEntries = {
     {"Please Enter New Date",
@@ -76,6 +77,12 @@ const std::vector<PromptEntries> promptEntries = {
     {"Please Enter Total Minutes", nullptr, {"0", "1", "2", "600"}},
     {"Enter Entire 'New Drive and Path'", nullptr, {"C", "C:\\", "A", "C:SUB", "5:\\X", ""}},
     {"Print Test Name As", nullptr, {"Quiz", "", "\"A, B\""}},
+    // The editor's questions after the text, so that questions get saved.
+    {"Indicate the Correct Answer", nullptr, {"A", "B", "b", "Z"}},
+    {"You may enter up to 19 Characters", nullptr, {"", "p. 12", "a reference too long to keep"}},
+    {"be RANDOMIZED?", nullptr, {"N", "Y"}, false},
+    {"any changes to your question?", nullptr, {"N", "N", "Y"}, false},
+    {"the question is incorrectly formatted", nullptr, {"N", "Y"}, false},
 };
 
 // A readable name of a key, for the trail printed when the run fails.
@@ -188,9 +195,10 @@ protected:
             checkFiles("at the main menu");
             if (HasFatalFailure()) return;
             menuKey();
+        } else if (promptEntry(text)) {
         } else if (text.find("Edit Field is Now Activated") != std::string::npos) {
             editorKey();
-        } else if (!promptEntry(text)) {
+        } else {
             dialogueKey();
         }
         backend_.check([this](const Screen& screen) { nextStep(screen); });
@@ -270,7 +278,7 @@ protected:
         }
     }
 
-    // Half the time at a prompt of the table, one of its entries and Enter.
+    // Half the time at a prompt of the table, one of its entries.
     bool promptEntry(const std::string& text) {
         for (const PromptEntries& prompt : promptEntries) {
             if (text.find(prompt.shown) == std::string::npos ||
@@ -278,7 +286,7 @@ protected:
                 continue;
             if (roll(2)) return false;
             typeText(pick(prompt.entries));
-            press(keys::enter);
+            if (prompt.line) press(keys::enter);
             return true;
         }
         return false;
