@@ -325,7 +325,8 @@ protected:
     // The files of every data folder the run has used must agree with each other.
     void checkFiles(const std::string& where) {
         ASSERT_EQ(program_->files.openCount(), 0) << where << trail();
-        ASSERT_LE(openDescriptors(), baseDescriptors_) << where << trail();
+        // One descriptor more is the lock the program holds on its data directory.
+        ASSERT_LE(openDescriptors(), baseDescriptors_ + 1) << where << trail();
         for (const auto& entry : fs::recursive_directory_iterator(root())) {
             if (!entry.is_regular_file()) continue;
             if (upperText(entry.path().filename().string()) == "SUBJECT.DAT")
