@@ -157,6 +157,8 @@ double timeMerge(const fs::path& folder, long questions, int* presents = nullptr
     writeBank(folder / "TEST.001", questions, "First");
     writeBank(folder / "TEST.002", questions, "Second");
     writeCatalogue(folder, {questions, questions});
+    // The fixture goes to the disk first, so the merge's own data sync is not charged with it.
+    ::sync();
     Program program(folder);
     program.backend.keys = {"A", "M"};
     const auto start = Clock::now();
@@ -210,7 +212,7 @@ int merge(const fs::path& folder, long questions, int rounds) {
                 rounds);
     std::printf("  merge, main-menu I:        %8.2f ms (%d screen updates)\n", best * 1e3,
                 presents);
-    std::printf("    of which the space check: %7.2f ms (a scratch file as long, synced)\n",
+    std::printf("    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
                 bestCheck * 1e3);
     std::printf("  cp, then data sync:        %8.2f ms\n", bestCopy * 1e3);
     std::printf("  ratio merge / durable copy: %.2f (aim < 1.5)\n", best / bestCopy);

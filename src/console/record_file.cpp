@@ -152,6 +152,16 @@ void RecordFile::sync() {
     if (::fdatasync(fd_) != 0) throwHostError(errno, FileOp::write);
 }
 
+void RecordFile::reserve(long count) {
+    requireOpen();
+    const off_t end = offsetOf(count + 1);
+    registry().checkOperation();
+    // posix_fallocate gives its error as the result, not in errno.
+    if (const int error = ::posix_fallocate(fd_, 0, end); error != 0)
+        throwHostError(error, FileOp::write);
+    refreshSize();
+}
+
 void RecordFile::moveRecords(long first, long last, long by,
                              const std::function<void(long done, long total)>& progress,
                              const ChunkHook& beforeChunk) {

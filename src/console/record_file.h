@@ -35,6 +35,11 @@ public:
     // Puts what was written on the disk before the program goes on.
     void sync();
 
+    // Takes the disk space of records 1..count for the file without writing them: the file
+    // grows to that length with zero bytes, so this is for a scratch file only. A disk
+    // without that room fails with 61.
+    void reserve(long count);
+
     // Moves records first..last by `by` places, as if each were read and written one by one
     // (moving up works from the last record down, moving down from the first up), but in
     // large chunks; a move that lengthens the file lengthens it before anything else is

@@ -126,19 +126,34 @@ void copyQuestions(App& app) {
     drawCopyScreen(app);
     state.mergeScale = static_cast<float>(barCells) / static_cast<float>(state.mergeCount);
     ProgressThrottle throttle(c);
-    for (state.sourceRecord = 1; state.sourceRecord <= state.mergeCount; ++state.sourceRecord) {
-        c.printAt(13, 28, formatUsing("####", static_cast<float>(state.sourceRecord)));
-        unpackQuestion(source.read(state.sourceRecord), app.question.workingQuestion);
-        c.printAt(13, 65, formatUsing("####", static_cast<float>(app.question.currentRecord)));
-        storeQuestion(app);
-        ++app.question.currentRecord;
-        // The bar is drawn for the record to come, so it runs one step ahead (and is capped).
-        const int cells = std::min(
-            barCells,
-            static_cast<int>(state.mergeScale * static_cast<float>(state.sourceRecord + 1)));
-        fillProgressBar(c, barRow, barColumn, cells);
-        if (throttle.due(state.sourceRecord, state.mergeCount)) c.present();
+    // The records are read and written a run at a time, as they are; the counters and the
+    // bar are drawn for a record whenever the screen is brought up to date, so what the user
+    // sees is what drawing them for every record would show.
+    constexpr long runRecords = 1024;
+    std::string run;
+    for (long first = 1; first <= state.mergeCount; first += runRecords) {
+        const long count = std::min(runRecords, state.mergeCount - first + 1);
+        source.readRecords(first, count, run);
+        const long firstTarget = app.question.currentRecord;
+        for (long k = 0; k < count; ++k) {
+            state.sourceRecord = first + k;
+            if (throttle.due(state.sourceRecord, state.mergeCount)) {
+                c.printAt(13, 28, formatUsing("####", static_cast<float>(state.sourceRecord)));
+                c.printAt(13, 65,
+                          formatUsing("####", static_cast<float>(app.question.currentRecord)));
+                // The bar is drawn for the record to come, so it runs one step ahead (and is
+                // capped).
+                const int cells = std::min(
+                    barCells, static_cast<int>(state.mergeScale *
+                                               static_cast<float>(state.sourceRecord + 1)));
+                fillProgressBar(c, barRow, barColumn, cells);
+                c.present();
+            }
+            ++app.question.currentRecord;
+        }
+        storeRecords(app, firstTarget, run);
     }
+    state.sourceRecord = state.mergeCount + 1;
     syncTestDatabase(app);
     source.close();
 }

@@ -57,6 +57,10 @@ void storeQuestion(App& app) {
     openDatabase(app).write(app.question.currentRecord, packQuestion(app.question.workingQuestion));
 }
 
+void storeRecords(App& app, long first, std::string_view records) {
+    openDatabase(app).writeRecords(first, records);
+}
+
 void syncTestDatabase(App& app) {
     openDatabase(app).sync();
 }
@@ -133,9 +137,10 @@ void checkFreeSpace(App& app) {
 void checkRoomFor(App& app, long records) {
     const std::string name = app.shell.dataPath + scratchFileName;
     {
+        // The space is taken for real, as writing every record would take it, but without
+        // writing or syncing megabytes that are deleted at once.
         RecordFile scratch(app.files, name, questionRecord::length);
-        scratch.write(records, packQuestion(app.question.workingQuestion));
-        scratch.sync();
+        scratch.reserve(records);
         scratch.close();
     }
     TextFile::removeFile(app.files, name);

@@ -27,6 +27,10 @@ void writeQuestion(App& app);
 // copying many records with one data sync for them all.
 void storeQuestion(App& app);
 
+// Records first.. of the open test database, packed whole one after another, in one write; as
+// storeQuestion, they are only sure to be on the disk after syncTestDatabase.
+void storeRecords(App& app, long first, std::string_view records);
+
 // Puts every record written to the open test database on the disk.
 void syncTestDatabase(App& app);
 
@@ -52,9 +56,9 @@ void makeRoomAndCount(App& app, long p, int catalogueLength, const MoveProgress&
 // TEMPA of ten records is written, closed and deleted. A failure is left to the error recovery.
 void checkFreeSpace(App& app);
 
-// Proves the disk takes `records` more records before a merge copies anything: workingQuestion
-// is written as that record of the scratch file TEMPA (the records before it as blanks), which
-// is then closed and deleted. A failure is left to the caller's handler.
+// Proves the disk takes `records` more records before a merge copies anything: the scratch
+// file TEMPA takes the space of that many records, then is closed and deleted. A failure is
+// left to the caller's handler.
 void checkRoomFor(App& app, long records);
 
 // Deletes the scratch file TEMPA if it is there; any trouble doing so is ignored, since the
