@@ -110,6 +110,29 @@ TEST_P(PrinterFaultTest, ReportShowsItsLineAndAKeyLeadsToTheMainMenu) {
     EXPECT_EQ(app().files.openCount(), 0);
 }
 
+// A spooler command that fails half-way through a long job: the report says so at once, before
+// the rest of the bank is sent, and the bank and the catalogue are as they were.
+TEST_F(PrintMenuTest, CommandFailingHalfWayThroughAJobIsReportedAndChangesNoFile) {
+    settings_.printer.destination = "|head -c 3000 > /dev/null; exit 1";
+    writeNumberedBank("BIOLOGY", 300);
+    const std::string bank = fileBytes(driveC() / "TEST.001");
+    const std::string catalogue = fileBytes(driveC() / "SUBJECT.DAT");
+    startListing();
+    letJobRun();
+    backend_.wait(300).check([this](const Screen& s) {
+        EXPECT_NE(s.rowText(22).find("Your Printer has a fault, You'll have to START OVER!"),
+                  std::string::npos)
+            << s.dump();
+        EXPECT_EQ(s.rowText(15).find("Question # 300"), std::string::npos);
+    });
+    backend_.key(" ").check([this](const Screen& s) { EXPECT_TRUE(showsMainMenu(s)) << s.dump(); });
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.scriptDone());
+    EXPECT_FALSE(app().printer.jobOpen());
+    EXPECT_EQ(fileBytes(driveC() / "TEST.001"), bank);
+    EXPECT_EQ(fileBytes(driveC() / "SUBJECT.DAT"), catalogue);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, PrinterFaultTest,
     ::testing::Values(
