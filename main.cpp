@@ -15,10 +15,15 @@
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
+#include "exchange/subcommands.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (sk::isSubcommand(arguments)) {
+        return sk::runSubcommand(
+            arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
+    }
     const sk::SettingsResult parsed =
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {

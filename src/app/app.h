@@ -10,6 +10,7 @@
 
 #include "app/settings.h"
 #include "console/console.h"
+#include "console/directory_lock.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
 #include "console/record_file.h"
@@ -84,6 +85,7 @@ struct App {
     StudyState study;
     EditingState editing;
     PrintState printing;
+    DirectoryLock dataLock;  // held on the data directory while the program works there
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

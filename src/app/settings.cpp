@@ -28,10 +28,17 @@ bool setEncoding(Settings& settings, const std::string& value) {
     return true;
 }
 
+// "/C:" and what follows it.
+bool namesDriveDirectory(const std::string& arg) {
+    return arg.size() >= 3 && arg[0] == '/' && std::isalpha(static_cast<unsigned char>(arg[1])) &&
+           arg[2] == ':';
+}
+
 }  // namespace
 
 SettingsResult parseSettings(const std::vector<std::string>& arguments,
-                             const std::function<const char*(const char*)>& getenv) {
+                             const std::function<const char*(const char*)>& getenv,
+                             std::vector<std::string>* operands) {
     SettingsResult result;
     Settings& s = result.settings;
     s.dataHome = DataDirectory::defaultDataHome();
@@ -76,6 +83,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                 result.error = "--printer-encoding takes utf-8 or cp437";
         } else if (arg == "--support-phone") {
             if (value(v)) s.supportPhone = v;
+        } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
+            operands->push_back(arg);
         } else if (!arg.empty() && arg[0] == '/') {
             if (s.commandLine.empty()) s.commandLine = arg;
         } else {
@@ -88,6 +97,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
+           "       scholarkeep subjects|import|export ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -103,7 +113,16 @@ std::string helpText() {
            "  --support-phone TEXT      shown in error messages         SCHOLARKEEP_SUPPORT_PHONE\n"
            "  --no-bell                 silence the terminal bell       SCHOLARKEEP_BELL=0\n"
            "  --help                    show this text\n"
-           "  --version                 show the version\n";
+           "  --version                 show the version\n"
+           "\n"
+           "Subcommands, without a terminal (the data directory as above, else drive C's root):\n"
+           "  subjects [/DRIVE:\\DIR]                     list the subjects\n"
+           "  import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
+           "         [--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]\n"
+           "                                              bring a bank in as a new subject\n"
+           "  export LETTER [--format gift|aiken|csv] [-o FILE] [/DRIVE:\\DIR]\n"
+           "                                              write one subject's bank out\n"
+           "'scholarkeep import --help' and the like tell more.\n";
 }
 
 std::string versionText() {

@@ -31,8 +31,11 @@ struct SettingsResult {
 };
 
 // Reads the environment first, then the options, which win. getenv is passed in for tests.
+// With operands (the subcommands), an argument that is no option goes there, unless it names
+// a data directory with its drive ("/C:\TESTS"), so that a file path may start with '/'.
 SettingsResult parseSettings(const std::vector<std::string>& arguments,
-                             const std::function<const char*(const char*)>& getenv);
+                             const std::function<const char*(const char*)>& getenv,
+                             std::vector<std::string>* operands = nullptr);
 
 std::string helpText();
 std::string versionText();

@@ -92,26 +92,30 @@ std::string upperText(std::string_view text) {
     return out;
 }
 
+std::optional<char32_t> decodeUtf8(std::string_view utf8, std::size_t& pos) {
+    auto lead = static_cast<unsigned char>(utf8[pos]);
+    std::size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t ch = lead & (0x7F >> extra);
+    bool ok = (lead & 0xC0) != 0x80 && pos + extra < utf8.size();
+    for (std::size_t k = 1; ok && k <= extra; ++k) {
+        auto cont = static_cast<unsigned char>(utf8[pos + k]);
+        ok = (cont & 0xC0) == 0x80;
+        ch = (ch << 6) | (cont & 0x3F);
+    }
+    if (!ok) {
+        ++pos;
+        return std::nullopt;
+    }
+    pos += extra + 1;
+    return ch;
+}
+
 std::string utf8ToCp437(std::string_view utf8) {
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-        char32_t ch = lead & (0x7F >> extra);
-        bool ok = (lead & 0xC0) != 0x80 && i + extra < utf8.size();
-        for (std::size_t k = 1; ok && k <= extra; ++k) {
-            auto cont = static_cast<unsigned char>(utf8[i + k]);
-            ok = (cont & 0xC0) == 0x80;
-            ch = (ch << 6) | (cont & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        auto code = unicodeToCp437(ch);
+        const std::optional<char32_t> ch = decodeUtf8(utf8, i);
+        const auto code = ch ? unicodeToCp437(*ch) : std::nullopt;
         out += code ? static_cast<char>(*code) : '?';
     }
     return out;

@@ -18,6 +18,10 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 std::string cp437ToUtf8(std::string_view cp437);
 void appendUtf8(std::string& out, char32_t ch);
 
+// The character whose UTF-8 form starts at pos, moving pos past it; for a malformed or cut
+// short sequence nothing, with pos moved on by one byte.
+std::optional<char32_t> decodeUtf8(std::string_view utf8, std::size_t& pos);
+
 // Decodes UTF-8 text into CP437; characters the code page lacks become '?'.
 std::string utf8ToCp437(std::string_view utf8);
 

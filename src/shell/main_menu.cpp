@@ -173,6 +173,7 @@ void mainMenuEntry(App& app) {
         app.shell.dataPath.clear();
         startUp(app, StartUpFrom::colours);
     }
+    app.dataLock.follow(app.files.directory(), app.shell.dataPath);
     resetFlowState(app);
     c.setWidth(80);
     c.setColours(app.shell.textColour, app.shell.backgroundColour);

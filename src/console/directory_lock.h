@@ -1,0 +1,43 @@
+#pragma once
+// An advisory lock on a data directory's host folder. The running program holds it shared
+// for the folder it works in, so that a subcommand that writes there (which takes it
+// exclusively) refuses instead of changing files behind the program's back: the program
+// rewrites the catalogue from its memory and would drop what the subcommand added. The lock
+// lives on an open descriptor of the folder itself, so it adds no file to the directory and
+// the kernel lets it go however the process ends.
+
+#include <filesystem>
+#include <string_view>
+
+#include "console/data_directory.h"
+
+namespace sk {
+
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    ~DirectoryLock() { release(); }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+    // Takes the lock on folder without waiting, shared or exclusive; true when it is held.
+    // A lock held on another folder is let go first. A folder that cannot be opened is not
+    // locked (false).
+    bool tryHold(const std::filesystem::path& folder, bool exclusive);
+
+    // The running program's lock: shared on the host folder of dataPath, moved there when
+    // dataPath names another folder; none for an empty dataPath or a drive that is not
+    // ready. Never throws: the program works on without it where it cannot be had.
+    void follow(const DataDirectory& directory, std::string_view dataPath) noexcept;
+
+    void release() noexcept;
+    bool held() const { return fd_ >= 0; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    int fd_ = -1;
+    bool exclusive_ = false;
+    std::filesystem::path folder_;
+};
+
+}  // namespace sk

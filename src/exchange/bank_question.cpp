@@ -1,0 +1,262 @@
+#include "exchange/bank_question.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "store/question_format.h"
+
+namespace sk {
+
+namespace {
+
+constexpr std::size_t width = questionRecord::textLineWidth;
+// The editor moves a word that would reach the last column down to the next line, so a
+// wrapped line holds its words within the columns before it.
+constexpr std::size_t wordColumns = width - 1;
+// A further line of an alternative that would read as a lettered line stands this far in.
+constexpr std::string_view guardIndent = "   ";
+// A line with this many leading blanks ends an alternative on the study screens.
+constexpr std::size_t alternativeEndBlanks = 10;
+
+std::string cutRight(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::string cutLeft(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::vector<std::string> paragraphsOf(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find('\n', start);
+        out.push_back(cutRight(text.substr(start, end - start)));
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+bool isLetteredLine(std::string_view line) {
+    return line.size() >= 2 && line[1] == '.';
+}
+
+// A further line of an alternative that the study screens would take for the start of
+// another alternative, or for the end of this one.
+bool misreadInAlternative(std::string_view line) {
+    return isLetteredLine(line) || line.find_first_not_of(' ') >= alternativeEndBlanks;
+}
+
+// One paragraph broken into lines as the editor's word wrap breaks them: at the last blank
+// before the last column, or, in a run without blanks, at the last column; the next line
+// starts with the next word. The break never falls inside the first keep characters or the
+// leading blanks. In an alternative, a further line that would be misread stands in.
+void wrapInto(std::vector<std::string>& out, std::string line, std::size_t keep, bool alternative) {
+    while (line.size() > wordColumns) {
+        const std::size_t lead = line.find_first_not_of(' ');
+        const std::size_t earliest = std::max(keep, lead + 1);
+        const std::size_t blank = line.rfind(' ', wordColumns);
+        std::string rest;
+        if (blank == std::string::npos || blank < earliest) {
+            rest = cutLeft(line.substr(width));
+            line.resize(width);
+        } else {
+            rest = cutLeft(line.substr(blank + 1));
+            line.resize(blank);
+        }
+        out.push_back(cutRight(line));
+        if (rest.empty()) return;
+        keep = 0;
+        line = rest;
+        if (alternative && misreadInAlternative(line)) {
+            line = std::string(guardIndent) + line;
+            keep = guardIndent.size();
+        }
+    }
+    out.push_back(cutRight(line));
+}
+
+// One paragraph of a text: the first starts with the prefix (an alternative's letter), a
+// later one keeps its leading blanks, and in an alternative one that would be misread stands
+// in.
+void layOutParagraph(std::vector<std::string>& out, const std::string& paragraph, bool first,
+                     const std::string& prefix, bool alternative) {
+    if (first) {
+        wrapInto(out, prefix + cutLeft(paragraph), prefix.size() + 1, alternative);
+    } else if (!cutLeft(paragraph).empty()) {
+        const bool misread = alternative && misreadInAlternative(paragraph);
+        wrapInto(out, misread ? std::string(guardIndent) + cutLeft(paragraph) : paragraph,
+                 misread ? guardIndent.size() : 0, alternative);
+    }
+}
+
+void layOutText(std::vector<std::string>& out, const std::vector<std::string>& paragraphs,
+                const std::string& prefix) {
+    for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+        layOutParagraph(out, paragraphs[k], k == 0, prefix, !prefix.empty());
+    }
+}
+
+// The record's lines of one text as paragraphs: a line joins the paragraph before it when
+// the word wrap, given the joined paragraph, would have broken it just there.
+std::vector<std::string> paragraphsFromLines(const std::vector<std::string>& lines,
+                                             const std::string& prefix) {
+    std::vector<std::string> paragraphs;
+    std::vector<std::string> wanted;  // the lines of the paragraph being built
+    const auto wraps = [&](const std::string& paragraph) {
+        std::vector<std::string> made;
+        layOutParagraph(made, paragraph, paragraphs.empty(), prefix, !prefix.empty());
+        return made == wanted;
+    };
+    std::string current;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        if (n > 0) {
+            wanted.push_back(line);
+            const std::string joined = current + " " + cutLeft(line);
+            if (wraps(joined)) {
+                current = joined;
+                continue;
+            }
+            paragraphs.push_back(current);
+            wanted.clear();
+        }
+        // A new paragraph: the first line of the text, or one the wrap would not have made.
+        wanted.push_back(n == 0 ? prefix + cutLeft(line) : line);
+        current = n == 0 ? cutLeft(line) : line;
+    }
+    paragraphs.push_back(current);
+    return paragraphs;
+}
+
+}  // namespace
+
+LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
+    LaidOutQuestion result;
+    const auto refuse = [&](std::string why) {
+        result.refusal = std::move(why);
+        return result;
+    };
+    const int count = static_cast<int>(question.alternatives.size());
+    if (count == 0) return refuse("no alternatives");
+    if (count > exchange::maxAlternatives) {
+        return refuse(std::to_string(count) + " alternatives; at most " +
+                      std::to_string(exchange::maxAlternatives) + " fit (A to I)");
+    }
+    if (question.answer < 0 || question.answer >= count) return refuse("no right answer");
+
+    // The stem: an empty paragraph would leave a blank line that ends it early, so it goes.
+    std::vector<std::string> stem;
+    for (const std::string& paragraph : paragraphsOf(question.stem)) {
+        if (!cutLeft(paragraph).empty())
+            stem.push_back(stem.empty() ? cutLeft(paragraph) : paragraph);
+    }
+    if (stem.empty()) return refuse("no question text");
+    std::vector<std::string> lines;
+    layOutText(lines, stem, "");
+    lines.emplace_back();
+
+    for (int k = 0; k < count; ++k) {
+        const std::vector<std::string> paragraphs =
+            paragraphsOf(question.alternatives[static_cast<std::size_t>(k)]);
+        const std::string letter(1, static_cast<char>('A' + k));
+        if (cutLeft(paragraphs.front()).empty())
+            return refuse("alternative " + letter + " is empty");
+        layOutText(lines, paragraphs, letter + ". ");
+    }
+    const auto used = static_cast<int>(lines.size());
+    if (used > questionRecord::textLineCount) {
+        return refuse("the question needs " + std::to_string(used) + " lines; " +
+                      std::to_string(questionRecord::textLineCount) + " fit");
+    }
+
+    WorkingQuestion record;
+    for (int n = 1; n <= questionRecord::textLineCount; ++n) {
+        std::string text = n <= used ? lines[static_cast<std::size_t>(n - 1)] : std::string();
+        text.resize(width, ' ');
+        record[static_cast<std::size_t>(n)] = text;
+    }
+    record[questionRecord::answerEntry] = std::string(1, static_cast<char>('A' + question.answer));
+    std::string reference = question.reference ? cutRight(cutLeft(*question.reference))
+                                               : std::string(exchange::noReference);
+    std::replace(reference.begin(), reference.end(), '\n', ' ');
+    if (reference.empty()) reference = exchange::noReference;
+    if (reference.size() > questionRecord::referenceTextWidth) {
+        reference.resize(questionRecord::referenceTextWidth);
+        result.warnings.push_back("reference cut to " +
+                                  std::to_string(questionRecord::referenceTextWidth) +
+                                  " characters: \"" + cp437ToUtf8(cutRight(reference)) + "\"");
+    }
+    record[questionRecord::referenceEntry] = makeReferenceField(reference, question.keepOrder);
+    if (checkQuestionFormat(record) != QuestionFormat::correct) {
+        return refuse("the question does not have the layout the editor accepts");
+    }
+    result.record = record;
+    return result;
+}
+
+BankQuestion readBankQuestion(const WorkingQuestion& record) {
+    BankQuestion q;
+    std::vector<std::string> lines;
+    for (int n = 1; n <= questionRecord::textLineCount; ++n) {
+        lines.push_back(cutRight(record[static_cast<std::size_t>(n)]));
+    }
+    const std::string& field = record[questionRecord::referenceEntry];
+    q.reference = cutRight(std::string_view(field).substr(
+        0, std::min(field.size(), questionRecord::referenceTextWidth)));
+    q.keepOrder = keepsOrder(field);
+
+    std::size_t blank = 1;
+    while (blank < lines.size() && !lines[blank].empty()) ++blank;
+    if (lines[0].empty()) {
+        q.unreadable = "it has no question text on its first line";
+        return q;
+    }
+    q.stem = paragraphsFromLines(
+        {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(blank)}, "");
+
+    std::size_t last = lines.size();
+    while (last > blank && lines[last - 1].empty()) --last;
+    if (blank >= last) {
+        q.unreadable = "it has no alternatives";
+        return q;
+    }
+    const std::string& answerEntry = record[questionRecord::answerEntry];
+    const char answer = answerEntry.empty() ? ' ' : upperLetter(answerEntry[0]);
+    int found = 0;
+    std::vector<std::vector<std::string>> alternativeLines;
+    for (std::size_t n = blank + 1; n < last; ++n) {
+        const std::string& line = lines[n];
+        if (isLetteredLine(line)) {
+            if (upperLetter(line[0]) == answer) {
+                q.answer = static_cast<int>(alternativeLines.size());
+                ++found;
+            }
+            alternativeLines.push_back({cutLeft(std::string_view(line).substr(2))});
+        } else if (alternativeLines.empty()) {
+            q.unreadable =
+                "line " + std::to_string(n + 1) + " after the blank line is no alternative";
+        } else if (line.empty() || line.find_first_not_of(' ') >= alternativeEndBlanks) {
+            q.unreadable = "line " + std::to_string(n + 1) + " belongs to no alternative";
+        } else {
+            alternativeLines.back().push_back(line);
+        }
+        if (!q.unreadable.empty()) return q;
+    }
+    if (found != 1) {
+        q.unreadable = found == 0 ? "its answer letter names no alternative"
+                                  : "its answer letter names more than one alternative";
+        return q;
+    }
+    for (std::size_t k = 0; k < alternativeLines.size(); ++k) {
+        const std::string letter(1, static_cast<char>('A' + k));
+        q.alternatives.push_back(paragraphsFromLines(alternativeLines[k], letter + ". "));
+    }
+    return q;
+}
+
+}  // namespace sk

@@ -1,0 +1,279 @@
+#include "exchange/csv_format.h"
+
+#include <algorithm>
+#include <map>
+
+#include "console/cp437.h"
+
+namespace sk {
+
+namespace {
+
+struct Row {
+    int line = 0;
+    std::vector<SourceText> cells;
+};
+
+bool isEmptyRow(const Row& row) {
+    for (const SourceText& cell : row.cells) {
+        if (!isBlank(cell)) return false;
+    }
+    return true;
+}
+
+// Splits the text into rows of cells by RFC 4180. A malformed quote stops the reading: what
+// follows it cannot be told apart from the cells around it.
+std::optional<std::vector<Row>> parseRows(const SourceText& text, Notice& error) {
+    std::vector<Row> rows;
+    Row row;
+    SourceText cell;
+    bool rowOpen = false;
+    std::size_t k = 0;
+    const auto endCell = [&] {
+        row.cells.push_back(std::move(cell));
+        cell.clear();
+    };
+    while (k < text.size()) {
+        const SourceChar& c = text[k];
+        if (!rowOpen) {
+            row = {};
+            row.line = c.line;
+            rowOpen = true;
+        }
+        if (c.ch == U'"' && cell.empty()) {
+            const SourceChar& opening = c;
+            ++k;
+            bool closed = false;
+            while (k < text.size()) {
+                if (text[k].ch == U'"') {
+                    if (k + 1 < text.size() && text[k + 1].ch == U'"') {
+                        cell.push_back(text[k]);
+                        k += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++k;
+                    break;
+                }
+                cell.push_back(text[k++]);
+            }
+            if (!closed) {
+                error = {opening.line, opening.column,
+                         "the quoted cell opened here is never closed"};
+                return std::nullopt;
+            }
+            if (k < text.size() && text[k].ch != U',' && text[k].ch != U'\n') {
+                error = {text[k].line, text[k].column,
+                         "text after the closing quote of a cell; a quote inside a quoted cell "
+                         "is written twice"};
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (c.ch == U'"') {
+            error = {c.line, c.column,
+                     "a quote inside a cell that does not start with one; such a cell is "
+                     "written in quotes with the quote doubled"};
+            return std::nullopt;
+        }
+        if (c.ch == U',') {
+            endCell();
+        } else if (c.ch == U'\n') {
+            endCell();
+            rows.push_back(std::move(row));
+            rowOpen = false;
+        } else {
+            cell.push_back(c);
+        }
+        ++k;
+    }
+    if (rowOpen) {
+        endCell();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+struct Columns {
+    int question = -1;
+    int answer = -1;
+    int reference = -1;
+    int shuffle = -1;
+    std::map<int, int> alternatives;  // letter number (0 = A) -> column
+};
+
+std::string quoted(const std::string& cp437) {
+    std::string out = "\"";
+    for (const char c : cp437) {
+        if (c == '"') {
+            out += "\"\"";
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            appendUtf8(out, cp437ToUnicode(static_cast<unsigned char>(c)));
+        }
+    }
+    return out + "\"";
+}
+
+std::string linesText(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        if (n > 0) out += '\n';
+        out += lines[n];
+    }
+    return out;
+}
+
+}  // namespace
+
+ReadResult readCsv(const SourceText& text, bool replace) {
+    ReadResult result;
+    Notice error;
+    std::optional<std::vector<Row>> rows = parseRows(text, error);
+    if (!rows) {
+        result.fileError = error;
+        return result;
+    }
+    std::size_t first = 0;
+    while (first < rows->size() && isEmptyRow((*rows)[first])) ++first;
+    if (first == rows->size()) return result;
+
+    const Row& header = (*rows)[first];
+    Columns columns;
+    for (std::size_t k = 0; k < header.cells.size(); ++k) {
+        const std::string name = upperText(utf8Of(trimmed(header.cells[k])));
+        const int column = static_cast<int>(k);
+        int* slot = name == "QUESTION"    ? &columns.question
+                    : name == "ANSWER"    ? &columns.answer
+                    : name == "REFERENCE" ? &columns.reference
+                    : name == "SHUFFLE"   ? &columns.shuffle
+                                          : nullptr;
+        const bool letter = name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z';
+        const bool twice =
+            letter ? columns.alternatives.contains(name[0] - 'A') : slot && *slot >= 0;
+        if (twice) {
+            result.fileError = {header.line, 0, "the header names the column " + name + " twice"};
+            return result;
+        }
+        if (letter) {
+            columns.alternatives[name[0] - 'A'] = column;
+        } else if (slot) {
+            *slot = column;
+        } else {
+            result.warnings.push_back({header.line, 0,
+                                       "the column \"" + utf8Of(trimmed(header.cells[k])) +
+                                           "\" is not one this program reads; ignored"});
+        }
+    }
+    if (columns.question < 0 || columns.answer < 0 || !columns.alternatives.contains(0)) {
+        result.warnings.clear();
+        result.fileError = {header.line, 0,
+                            "the header row must name the columns Question, Answer and A (and "
+                            "may name Reference, Shuffle and B, C ...)"};
+        return result;
+    }
+
+    for (std::size_t r = first + 1; r < rows->size(); ++r) {
+        const Row& row = (*rows)[r];
+        if (isEmptyRow(row)) continue;
+        const auto cell = [&](int column) {
+            return column >= 0 && static_cast<std::size_t>(column) < row.cells.size()
+                       ? trimmed(row.cells[static_cast<std::size_t>(column)])
+                       : SourceText{};
+        };
+        const auto refuse = [&](std::string why) {
+            result.refused.push_back({row.line, 0, std::move(why)});
+        };
+        bool extra = false;
+        for (std::size_t k = header.cells.size(); k < row.cells.size(); ++k)
+            extra = extra || !isBlank(row.cells[k]);
+        if (extra) {
+            refuse("more cells than the header row names");
+            continue;
+        }
+
+        std::vector<SourceText> alternatives;
+        int gap = -1;
+        std::string refusal;
+        for (const auto& [letter, column] : columns.alternatives) {
+            SourceText t = cell(column);
+            if (t.empty()) continue;
+            if (letter != static_cast<int>(alternatives.size()) && refusal.empty()) {
+                gap = static_cast<int>(alternatives.size());
+                refusal = std::string("alternative ") + static_cast<char>('A' + gap) +
+                          " is empty, but " + static_cast<char>('A' + letter) + " is not";
+            }
+            alternatives.push_back(std::move(t));
+        }
+        if (!refusal.empty()) {
+            refuse(refusal);
+            continue;
+        }
+        const std::string answer = upperText(utf8Of(cell(columns.answer)));
+        if (answer.empty()) {
+            refuse("no right answer: the Answer cell is empty");
+            continue;
+        }
+        if (answer.size() != 1 || answer[0] < 'A' || answer[0] > 'Z') {
+            refuse("the Answer \"" + answer + "\" is not a letter");
+            continue;
+        }
+        if (answer[0] - 'A' >= static_cast<int>(alternatives.size())) {
+            refuse("no right answer: Answer " + answer + " names no alternative");
+            continue;
+        }
+        const std::string shuffle = upperText(utf8Of(cell(columns.shuffle)));
+        bool keepOrder = false;
+        if (shuffle == "NO" || shuffle == "N" || shuffle == "FALSE" || shuffle == "0") {
+            keepOrder = true;
+        } else if (!shuffle.empty() && shuffle != "YES" && shuffle != "Y" && shuffle != "TRUE" &&
+                   shuffle != "1") {
+            refuse("Shuffle must be yes or no, not \"" + utf8Of(cell(columns.shuffle)) + "\"");
+            continue;
+        }
+
+        CodePageConverter convert(replace);
+        ImportedQuestion q;
+        q.line = row.line;
+        q.stem = convert(cell(columns.question));
+        for (const SourceText& t : alternatives) q.alternatives.push_back(convert(t));
+        q.answer = answer[0] - 'A';
+        const SourceText reference = cell(columns.reference);
+        if (!reference.empty()) q.reference = convert(reference);
+        q.keepOrder = keepOrder;
+        if (convert.refusal()) {
+            result.refused.push_back(*convert.refusal());
+            continue;
+        }
+        result.questions.push_back(std::move(q));
+    }
+    return result;
+}
+
+std::string writeCsv(const std::vector<BankQuestion>& questions, std::vector<Notice>& warnings) {
+    (void)warnings;
+    std::size_t widest = 1;
+    for (const BankQuestion& q : questions) widest = std::max(widest, q.alternatives.size());
+    std::string out =
+        "\xEF\xBB\xBF"
+        "Question,Answer,Reference,Shuffle";
+    for (std::size_t k = 0; k < widest; ++k) {
+        out += ',';
+        out += static_cast<char>('A' + k);
+    }
+    out += "\r\n";
+    for (const BankQuestion& q : questions) {
+        out += quoted(linesText(q.stem)) + ',';
+        if (!q.alternatives.empty()) out += static_cast<char>('A' + q.answer);
+        out += ',' + quoted(q.reference) + ',' + (q.keepOrder ? "no" : "yes");
+        for (std::size_t k = 0; k < widest; ++k) {
+            out += ',';
+            if (k < q.alternatives.size()) out += quoted(linesText(q.alternatives[k]));
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace sk

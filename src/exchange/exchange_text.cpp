@@ -1,0 +1,131 @@
+#include "exchange/exchange_text.h"
+
+#include <cstdio>
+
+#include "console/cp437.h"
+
+namespace sk {
+
+namespace {
+
+bool isSpace(const SourceChar& c, bool lineEnds) {
+    return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || (lineEnds && c.ch == U'\n'));
+}
+
+std::string describe(char32_t ch) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+    if (ch < 32 || ch == 127) return std::string("the control character ") + code;
+    std::string glyph;
+    appendUtf8(glyph, ch);
+    return "the character '" + glyph + "' (" + code + ")";
+}
+
+}  // namespace
+
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    SourceText out;
+    out.reserve(bytes.size());
+    int line = 1;
+    int column = 1;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const std::optional<char32_t> ch = decodeUtf8(bytes, pos);
+        if (!ch) {
+            malformed = {line, column, "not UTF-8 text"};
+            return std::nullopt;
+        }
+        if (*ch == U'\r' || *ch == U'\n') {
+            if (*ch == U'\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+            out.push_back({U'\n', line, column});
+            ++line;
+            column = 1;
+            continue;
+        }
+        out.push_back({*ch, line, column});
+        ++column;
+    }
+    return out;
+}
+
+std::vector<SourceText> splitLines(const SourceText& text) {
+    std::vector<SourceText> lines(1);
+    for (const SourceChar& c : text) {
+        if (c.ch == U'\n' && !c.escaped) {
+            lines.emplace_back();
+        } else {
+            lines.back().push_back(c);
+        }
+    }
+    if (lines.back().empty() && lines.size() > 1) lines.pop_back();
+    return lines;
+}
+
+SourceText trimmedLeft(const SourceText& text, bool lineEnds) {
+    std::size_t first = 0;
+    while (first < text.size() && isSpace(text[first], lineEnds)) ++first;
+    return SourceText(text.begin() + static_cast<std::ptrdiff_t>(first), text.end());
+}
+
+SourceText trimmedRight(const SourceText& text, bool lineEnds) {
+    std::size_t end = text.size();
+    while (end > 0 && isSpace(text[end - 1], lineEnds)) --end;
+    return SourceText(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+SourceText trimmed(const SourceText& text, bool lineEnds) {
+    return trimmedRight(trimmedLeft(text, lineEnds), lineEnds);
+}
+
+bool isBlank(const SourceText& text) {
+    return trimmed(text).empty();
+}
+
+std::string utf8Of(const SourceText& text) {
+    std::string out;
+    for (const SourceChar& c : text) appendUtf8(out, c.ch);
+    return out;
+}
+
+std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal) {
+    std::string out;
+    out.reserve(text.size());
+    for (const SourceChar& c : text) {
+        if (c.ch == U'\n') {
+            out += '\n';
+            continue;
+        }
+        if (c.ch == U'\t') {
+            out += ' ';
+            continue;
+        }
+        // Control characters have glyphs in the code page, but in a text file they are
+        // damage, not the box-drawing and symbol characters those codes show.
+        const std::optional<std::uint8_t> code =
+            c.ch < 32 || c.ch == 127 ? std::nullopt : unicodeToCp437(c.ch);
+        if (code) {
+            out += static_cast<char>(*code);
+        } else if (replace) {
+            out += '?';
+        } else {
+            refusal = {c.line, c.column,
+                       describe(c.ch) + " has no form in the program's code page"};
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string CodePageConverter::operator()(const SourceText& text) {
+    if (refusal_) return {};
+    Notice notice;
+    std::optional<std::string> converted = toCodePage(text, replace_, notice);
+    if (!converted) {
+        refusal_ = notice;
+        return {};
+    }
+    return *converted;
+}
+
+}  // namespace sk

@@ -1,0 +1,64 @@
+#pragma once
+// Text files from other tools: UTF-8 decoded into characters that remember their line and
+// column, so that every refusal can point at the place in the file; and the conversion into
+// the program's code page, refusing (or replacing) what it has no form for.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sk {
+
+struct SourceChar {
+    char32_t ch = 0;
+    int line = 0;
+    int column = 0;
+    // Taken literally: it stood after a backslash (GIFT) and has lost any special meaning.
+    bool escaped = false;
+};
+
+using SourceText = std::vector<SourceChar>;
+
+// Something a reader or writer reports about a place in a file (column 0: the whole line).
+struct Notice {
+    int line = 0;
+    int column = 0;
+    std::string text;
+};
+
+// The file's characters, lines ended by '\n' (CR LF, LF and a lone CR all end a line),
+// a leading byte order mark dropped. A malformed UTF-8 sequence gives nothing and its place.
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed);
+
+// The lines of a text, without their '\n'.
+std::vector<SourceText> splitLines(const SourceText& text);
+
+// Blanks and tabs (and line ends, when lineEnds) removed from both ends or one end.
+SourceText trimmed(const SourceText& text, bool lineEnds = true);
+SourceText trimmedLeft(const SourceText& text, bool lineEnds = true);
+SourceText trimmedRight(const SourceText& text, bool lineEnds = true);
+bool isBlank(const SourceText& text);
+
+// The plain characters as UTF-8, for messages and comparisons.
+std::string utf8Of(const SourceText& text);
+
+// The text in the code page: '\n' stays a line end and a tab becomes a blank. A character the
+// code page lacks (or a control character) becomes '?' when replace is set; otherwise the
+// conversion stops and names the first one in refusal.
+std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal);
+
+// The conversion of a whole question: every text must convert, or the question is refused at
+// the first character that does not.
+class CodePageConverter {
+public:
+    explicit CodePageConverter(bool replace) : replace_(replace) {}
+    std::string operator()(const SourceText& text);
+    const std::optional<Notice>& refusal() const { return refusal_; }
+
+private:
+    bool replace_;
+    std::optional<Notice> refusal_;
+};
+
+}  // namespace sk

@@ -1,0 +1,414 @@
+// The readers and the record layout: small GIFT, Aiken and CSV inputs and the records they
+// give, and the inputs that are refused with the message each gives.
+
+#include "exchange/exchange_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "store/question_record.h"
+
+namespace sk {
+namespace {
+
+// The text lines of a record up to its last non-blank one, trailing blanks cut.
+std::vector<std::string> textLines(const WorkingQuestion& q) {
+    std::vector<std::string> lines;
+    for (int n = 1; n <= questionRecord::textLineCount; ++n) {
+        std::string line = q[static_cast<std::size_t>(n)];
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+struct Imported {
+    std::vector<WorkingQuestion> records;
+    std::vector<std::string> messages;  // "line: text" of every refusal, skip and warning
+};
+
+Imported importText(ExchangeFormat format, const std::string& text, bool replace = false) {
+    Imported out;
+    const ReadResult read = readQuestions(format, text, replace);
+    const auto note = [&](const Notice& n, const char* kind) {
+        std::string where = std::to_string(n.line);
+        if (n.column > 0) where += ":" + std::to_string(n.column);
+        out.messages.push_back(where + ": " + kind + ": " + n.text);
+    };
+    if (read.fileError) note(*read.fileError, "error");
+    for (const Notice& n : read.refused) note(n, "refused");
+    for (const Notice& n : read.skipped) note(n, "skipped");
+    for (const Notice& n : read.warnings) note(n, "warning");
+    for (const ImportedQuestion& q : read.questions) {
+        const LaidOutQuestion laid = layOutQuestion(q);
+        for (const std::string& w : laid.warnings) note({q.line, 0, w}, "warning");
+        if (laid.record) {
+            out.records.push_back(*laid.record);
+        } else {
+            note({q.line, 0, laid.refusal}, "refused");
+        }
+    }
+    return out;
+}
+
+struct RecordCase {
+    const char* name;
+    ExchangeFormat format;
+    std::string input;
+    std::vector<std::string> lines;
+    char answer;
+    std::string reference;
+    bool keepOrder = false;
+    std::vector<std::string> messages = {};
+};
+
+const std::string longAlternative =
+    "It moves water and the salts dissolved in it from the roots up to the leaves";
+
+class ImportedRecordTest : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(ImportedRecordTest, GivesTheRecordTheEditorWouldHaveSaved) {
+    const RecordCase& c = GetParam();
+    const Imported got = importText(c.format, c.input);
+    EXPECT_EQ(got.messages, c.messages);
+    ASSERT_EQ(got.records.size(), 1u);
+    const WorkingQuestion& q = got.records[0];
+    EXPECT_EQ(textLines(q), c.lines);
+    EXPECT_EQ(q[12], std::string(1, c.answer));
+    EXPECT_EQ(q[13], makeReferenceField(c.reference, c.keepOrder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ImportedRecordTest,
+    ::testing::Values(
+        RecordCase{"GiftEscapes",
+                   ExchangeFormat::gift,
+                   "::Ch\\: 1::What does \\~ mean in \\{braces\\}?"
+                   "{=about ~exactly \\= ~nothing \\# at all}\n",
+                   {"What does ~ mean in {braces}?", "", "A. about",
+                    "B. exactly =", "C. nothing # at all"},
+                   'A',
+                   "Ch: 1"},
+        RecordCase{"GiftTitleCommentsCategoryFeedback",
+                   ExchangeFormat::gift,
+                   "// unit 1\n$CATEGORY: Biology/Cells\n\n// before the question\n"
+                   "::Q1 title:: Which is a gas?{~Iron#no, a metal =Neon#right ~Salt}\n",
+                   {"Which is a gas?", "", "A. Iron", "B. Neon", "C. Salt"},
+                   'B',
+                   "Q1 title"},
+        RecordCase{"GiftMultiLineStemIsOneParagraph",
+                   ExchangeFormat::gift,
+                   "Which of the following\n   is the right one?\n{\n\t~x\n\t=y\n}\n",
+                   {"Which of the following is the right one?", "", "A. x", "B. y"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"GiftLineBreakEscapeKeepsTheBreak",
+                   ExchangeFormat::gift,
+                   "First line\\n\n  indented second line{=a ~b}",
+                   {"First line", "  indented second line", "", "A. a", "B. b"},
+                   'A',
+                   "None Listed."},
+        RecordCase{"GiftTwoLineAlternative",
+                   ExchangeFormat::gift,
+                   "What does the xylem do?{=" + longAlternative + " ~It makes sugar}",
+                   {"What does the xylem do?", "",
+                    "A. It moves water and the salts dissolved in it from the roots",
+                    "up to the leaves", "B. It makes sugar"},
+                   'A',
+                   "None Listed."},
+        RecordCase{
+            "GiftLongStemWrapsBeforeTheLastColumn",
+            ExchangeFormat::gift,
+            std::string(60, 'a') + " bbbb " + std::string(70, 'c') + " d{=x ~y}",
+            {std::string(60, 'a'), "bbbb", std::string(65, 'c'), "ccccc d", "", "A. x", "B. y"},
+            'A',
+            "None Listed."},
+        RecordCase{"GiftTrueFalse",
+                   ExchangeFormat::gift,
+                   "The sky is green.{FALSE#It is blue.}",
+                   {"The sky is green.", "", "A. True", "B. False"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"GiftTrueShort",
+                   ExchangeFormat::gift,
+                   "::T::Water is wet.{T}",
+                   {"Water is wet.", "", "A. True", "B. False"},
+                   'A',
+                   "T"},
+        RecordCase{"GiftMissingWord",
+                   ExchangeFormat::gift,
+                   "Grant is {~buried =entombed ~living} in Grant's tomb.",
+                   {"Grant is _____ in Grant's tomb.", "", "A. buried", "B. entombed", "C. living"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"GiftKeepOrderAndLongTitle",
+                   ExchangeFormat::gift,
+                   "// keep order\n::Chapter 12, section 4, page 301::Pick one.{=1 ~2 ~3}",
+                   {"Pick one.", "", "A. 1", "B. 2", "C. 3"},
+                   'A',
+                   "Chapter 12, section",
+                   true,
+                   {"2: warning: reference cut to 19 characters: \"Chapter 12, section\""}},
+        RecordCase{"GiftContinuationThatWouldReadAsALetter",
+                   ExchangeFormat::gift,
+                   "Which?{=" + std::string(60, 'x') + " e.g. this ~that}",
+                   {"Which?", "", "A. " + std::string(60, 'x'), "   e.g. this", "B. that"},
+                   'A',
+                   "None Listed."},
+        RecordCase{"GiftCodePageLetters",
+                   ExchangeFormat::gift,
+                   "::Fran\xC3\xA7"
+                   "ais::\xC3\x89t\xC3\xA9 ou hiver ?{=\xC3\xA9t\xC3\xA9 ~hiver}",
+                   {"\x90t\x82 ou hiver ?", "", "A. \x82t\x82", "B. hiver"},
+                   'A',
+                   "Fran\x87"
+                   "ais"},
+        RecordCase{"AikenWithBothLetterForms",
+                   ExchangeFormat::aiken,
+                   "\xEF\xBB\xBFWhat is 2 + 2?\r\nA. 3\r\nB) 4\r\nC. 5\r\nANSWER: B\r\n",
+                   {"What is 2 + 2?", "", "A. 3", "B. 4", "C. 5"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"AikenQuestionOverTwoLines",
+                   ExchangeFormat::aiken,
+                   "\n\nWhich planet is\nthe largest?\nA) Mars\nB) Jupiter\nANSWER:  b\n\n",
+                   {"Which planet is the largest?", "", "A. Mars", "B. Jupiter"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"CsvQuotesCommasBreaksAndShuffle",
+                   ExchangeFormat::csv,
+                   "Question,Answer,Reference,Shuffle,A,B,C\r\n"
+                   "\"He said \"\"hi\"\", then left.\r\nWhat did he say?\",c,Unit 3,no,"
+                   "\"bye, then\",nothing,hi\r\n",
+                   {"He said \"hi\", then left.", "What did he say?", "", "A. bye, then",
+                    "B. nothing", "C. hi"},
+                   'C',
+                   "Unit 3",
+                   true},
+        RecordCase{"CsvColumnsInAnyOrderAndOtherColumnsIgnored",
+                   ExchangeFormat::csv,
+                   "b,a,Notes,question,ANSWER\nno,yes,mine,Is it?,a",
+                   {"Is it?", "", "A. yes", "B. no"},
+                   'A',
+                   "None Listed.",
+                   false,
+                   {"1: warning: the column \"Notes\" is not one this program reads; ignored"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    ExchangeFormat format;
+    std::string input;
+    std::vector<std::string> messages;
+};
+
+class RefusedInputTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedInputTest, NamesTheLineAndTheReason) {
+    const RefusedCase& c = GetParam();
+    const Imported got = importText(c.format, c.input);
+    EXPECT_TRUE(got.records.empty());
+    EXPECT_EQ(got.messages, c.messages);
+}
+
+std::string tenLineStem() {
+    std::string stem = "line 1";
+    for (int n = 2; n <= 10; ++n) stem += "\\n\nline " + std::to_string(n);
+    return stem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, RefusedInputTest,
+    ::testing::Values(
+        RefusedCase{"TooLong",
+                    ExchangeFormat::gift,
+                    "\n" + tenLineStem() + "{=a ~b}",
+                    {"2: refused: the question needs 13 lines; 11 fit"}},
+        RefusedCase{"TooManyAlternatives",
+                    ExchangeFormat::gift,
+                    "Count?{=1 ~2 ~3 ~4 ~5 ~6 ~7 ~8 ~9 ~10}",
+                    {"1: refused: 10 alternatives; at most 9 fit (A to I)"}},
+        RefusedCase{"GiftNoRightAnswer",
+                    ExchangeFormat::gift,
+                    "// the first\n\nQ2?{~a ~b}",
+                    {"3: refused: no right answer: no answer starts with ="}},
+        RefusedCase{"AikenNoAnswerLine",
+                    ExchangeFormat::aiken,
+                    "Q?\nA. x\nB. y\n",
+                    {"1: refused: no right answer: the question has no ANSWER: line"}},
+        RefusedCase{"AikenAnswerNamesNoAlternative",
+                    ExchangeFormat::aiken,
+                    "Q?\nA. x\nB. y\nANSWER: D\n",
+                    {"4: refused: no right answer: ANSWER: D names no alternative"}},
+        RefusedCase{"CsvNoRightAnswer",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A,B\nQ?,,x,y\n",
+                    {"2: refused: no right answer: the Answer cell is empty"}},
+        RefusedCase{"CsvGapInTheAlternatives",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A,B,C\nQ?,A,x,,z\n",
+                    {"2: refused: alternative B is empty, but C is not"}},
+        RefusedCase{"MatchingQuestion",
+                    ExchangeFormat::gift,
+                    "// kinds without a multiple-choice form\nMatch.{=a -> 1 =b -> 2}\n\n"
+                    "Name it.{=x =y}\n\nHow many?{#3}\n\nDiscuss.{}\n\nJust a text.\n\n"
+                    "Weighted.{~%50%a ~%50%b ~c}\n\nTwo right.{=a =b ~c}",
+                    {"2: skipped: a matching question has no multiple-choice form here",
+                     "4: skipped: a short-answer question has no multiple-choice form here",
+                     "6: skipped: a numerical question has no multiple-choice form here",
+                     "8: skipped: an essay question has no multiple-choice form here",
+                     "10: skipped: a description without answers has no multiple-choice form "
+                     "here",
+                     "12: skipped: weighted answers (%...%) have no multiple-choice form here",
+                     "14: skipped: several right answers have no multiple-choice form here"}},
+        RefusedCase{"CharacterOutsideTheCodePage",
+                    ExchangeFormat::gift,
+                    "::T::\nWhich is \xF0\x9F\x98\x80?{=a ~b}",
+                    {"2:10: refused: the character '\xF0\x9F\x98\x80' (U+1F600) has no form in "
+                     "the program's code page"}},
+        RefusedCase{"ControlCharacter",
+                    ExchangeFormat::aiken,
+                    "Q\x01?\nA. x\nANSWER: A",
+                    {"1:2: refused: the control character U+0001 has no form in the program's "
+                     "code page"}},
+        RefusedCase{"CsvTextAfterAClosingQuote",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A\n\"abc\"x,A,b\n",
+                    {"2:6: error: text after the closing quote of a cell; a quote inside a "
+                     "quoted cell is written twice"}},
+        RefusedCase{"CsvQuoteInsideAPlainCell",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A\nab\"c,A,b\n",
+                    {"2:3: error: a quote inside a cell that does not start with one; such a "
+                     "cell is written in quotes with the quote doubled"}},
+        RefusedCase{"CsvQuoteNeverClosed",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A\nQ?,A,\"open\r\nQ2?,A,x\n",
+                    {"2:6: error: the quoted cell opened here is never closed"}},
+        RefusedCase{"CsvHeaderWithoutTheColumns",
+                    ExchangeFormat::csv,
+                    "Stem,Right,A\nQ?,A,x\n",
+                    {"1: error: the header row must name the columns Question, Answer and A "
+                     "(and may name Reference, Shuffle and B, C ...)"}},
+        RefusedCase{
+            "NotUtf8", ExchangeFormat::gift, "Q?{=caf\xE9 ~tea}", {"1:8: error: not UTF-8 text"}},
+        RefusedCase{"GiftTwoQuestionsWithoutABlankLine",
+                    ExchangeFormat::gift,
+                    "Q1?{=a ~b}\nQ2?{=c ~d}",
+                    {"2: refused: a second answer block; questions are separated by a blank "
+                     "line"}},
+        RefusedCase{"GiftAnswersNeverClosed",
+                    ExchangeFormat::gift,
+                    "Q?\n{=a ~b\n",
+                    {"2: refused: the answers after { are never closed with }"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExchangeText, ReplaceGivesQuestionMarksForCharactersTheCodePageLacks) {
+    const Imported got =
+        importText(ExchangeFormat::gift, "Which is \xF0\x9F\x98\x80?{=\xE2\x82\xAC ~b}", true);
+    EXPECT_TRUE(got.messages.empty());
+    ASSERT_EQ(got.records.size(), 1u);
+    EXPECT_EQ(textLines(got.records[0]),
+              (std::vector<std::string>{"Which is ??", "", "A. ?", "B. b"}));
+}
+
+TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
+    EXPECT_EQ(formatNamed("GIFT"), ExchangeFormat::gift);
+    EXPECT_EQ(formatNamed("aiken"), ExchangeFormat::aiken);
+    EXPECT_EQ(formatNamed("xml"), std::nullopt);
+    EXPECT_EQ(formatOfFile("bank.gift"), ExchangeFormat::gift);
+    EXPECT_EQ(formatOfFile("/x/Bank.CSV"), ExchangeFormat::csv);
+    EXPECT_EQ(formatOfFile("q.aiken"), ExchangeFormat::aiken);
+    EXPECT_EQ(formatOfFile("q.txt"), ExchangeFormat::aiken);
+    EXPECT_EQ(formatOfFile("q.doc"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace sk
+
+namespace sk {
+namespace {
+
+// Questions of random words, some longer than a line, some that would read as a lettered
+// line, some paragraphs with leading blanks, and the characters the formats give a meaning to.
+class QuestionMaker {
+public:
+    explicit QuestionMaker(unsigned seed) : random_(seed) {}
+
+    ImportedQuestion make() {
+        ImportedQuestion q;
+        q.stem = text(2, 20);
+        const int count = pick(2, 4);
+        for (int k = 0; k < count; ++k) q.alternatives.push_back(text(2, 8));
+        q.answer = pick(0, count - 1);
+        if (pick(0, 3) > 0) q.reference = word(pick(1, 19));
+        q.keepOrder = pick(0, 1) == 1;
+        return q;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::string word(int length) {
+        static const std::string letters =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789.,;?!'\"()~=#{}:\\%-"
+            "\x82\x87\x90\xE1\x01";
+        std::string w;
+        for (int k = 0; k < length; ++k) w += letters[static_cast<std::size_t>(pick(0, 56))];
+        return w;
+    }
+
+    std::string paragraph(int most) {
+        std::string p;
+        const int words = pick(1, most);
+        for (int k = 0; k < words; ++k) {
+            const int kind = pick(0, 30);
+            std::string w = kind == 0 ? word(pick(60, 80)) : kind == 1 ? "e.g." : word(pick(1, 12));
+            p += (p.empty() ? "" : " ") + w;
+        }
+        return p;
+    }
+
+    std::string text(int paragraphs, int words) {
+        std::string t = paragraph(words);
+        const int more = pick(0, paragraphs - 1);
+        for (int k = 0; k < more; ++k)
+            t += "\n" + std::string(pick(0, 1) * pick(1, 4), ' ') + paragraph(words);
+        return t;
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(ExchangeRoundTrip, LaidOutQuestionsComeBackThroughEveryLosslessFormat) {
+    QuestionMaker maker(20261222);
+    int laidOut = 0;
+    int withBreaks = 0;  // stems with a line break the word wrap would not make
+    for (int n = 0; n < 400; ++n) {
+        const LaidOutQuestion first = layOutQuestion(maker.make());
+        if (!first.record) continue;  // too long for the record
+        ++laidOut;
+        const BankQuestion bank = readBankQuestion(*first.record);
+        ASSERT_EQ(bank.unreadable, "") << packQuestion(*first.record);
+        if (bank.stem.size() > 1) ++withBreaks;
+        for (const ExchangeFormat format : {ExchangeFormat::gift, ExchangeFormat::csv}) {
+            std::vector<Notice> warnings;
+            const std::string text = writeQuestions(format, {bank}, "Random", warnings);
+            const ReadResult read = readQuestions(format, text, false);
+            ASSERT_EQ(read.questions.size(), 1u) << text;
+            const LaidOutQuestion again = layOutQuestion(read.questions[0]);
+            ASSERT_TRUE(again.record) << again.refusal << "\n" << text;
+            ASSERT_EQ(packQuestion(*again.record), packQuestion(*first.record)) << text;
+        }
+    }
+    EXPECT_GT(laidOut, 100);
+    EXPECT_GT(withBreaks, 20);
+}
+
+}  // namespace
+}  // namespace sk

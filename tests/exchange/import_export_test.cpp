@@ -1,0 +1,365 @@
+// The import and export subcommands over a data directory: the catalogue and bank bytes they
+// leave, nothing written when anything is refused, a full catalogue and a full disk, the lock
+// of a running program, and the round trip of a bank through export and import.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "exchange/bank_question.h"
+#include "exchange/subcommands.h"
+#include "flows/editing_flow_fixture.h"
+#include "shell/main_menu.h"
+
+namespace sk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixture =
+    std::string(SCHOLARKEEP_SOURCE_DIR) + "/tests/exchange/fixtures/cell_biology.gift";
+
+// A record as the importer lays it out: the lines, the answer, the reference text.
+std::string recordOf(const std::vector<std::string>& lines, char answer,
+                     const std::string& reference, bool keepOrder = false) {
+    WorkingQuestion q;
+    for (int n = 1; n <= 11; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        q[i] = i <= lines.size() ? lines[i - 1] : "";
+    }
+    q[12] = std::string(1, answer);
+    q[13] = makeReferenceField(reference, keepOrder);
+    return packQuestion(q);
+}
+
+// The interactive program started on the settings' data directory and waiting at its main
+// menu; it ends when the object goes.
+struct RunningProgram {
+    explicit RunningProgram(const Settings& settings)
+        : directory(settings.drives, settings.dataHome),
+          files(directory),
+          printer(settings.printer),
+          console(backend),
+          app(console, files, printer, settings) {
+        try {
+            runProgram(app);
+        } catch (const ScriptEnded&) {
+        }
+    }
+    DataDirectory directory;
+    FileRegistry files;
+    Printer printer;
+    ScriptedBackend backend;
+    Console console;
+    App app;
+};
+
+class ExchangeTest : public EditingFlowTest {
+protected:
+    App& dataApp() {
+        App& a = app();
+        a.shell.dataPath = "C:\\";
+        return a;
+    }
+    std::string file(const std::string& name, const std::string& text) {
+        const fs::path path = root() / name;
+        writeFile(path, text);
+        return path.string();
+    }
+    int import(ImportRequest request) {
+        out_.str("");
+        err_.str("");
+        return importBank(dataApp(), request, out_, err_);
+    }
+    std::string exportText(char letter, ExchangeFormat format) {
+        out_.str("");
+        err_.str("");
+        ExportRequest request;
+        request.letter = letter;
+        request.format = format;
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+        return out_.str();
+    }
+    // Exports subject letter and imports the text again as a new subject.
+    void roundTrip(char letter, ExchangeFormat format, const char* extension) {
+        const std::string text = exportText(letter, format);
+        ImportRequest request;
+        request.file = file(std::string("again.") + extension, text);
+        EXPECT_EQ(import(request), exitStatus::done) << err_.str() << "\n" << text;
+    }
+
+    std::ostringstream out_, err_;
+};
+
+TEST_F(ExchangeTest, NewSubjectTakesTheFirstFreeSlotWithItsRecordsAndCount) {
+    writeCatalogue({{"Physics", 2}, {"NO DATA", 0}, {"NO DATA", 0}});
+    writeBank(1, {"p1", "p2"});
+    ImportRequest request;
+    request.file = file("Algebra and geometry for the upper school.gift",
+                        "::Ch. 1::What is 2 + 3?{~4 =5 ~6}\n\n"
+                        "// keep order\nPick the even one.{~1 =2 ~3}\n");
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+
+    EXPECT_EQ(out_.str(),
+              "Imported 2 questions into subject B \"Algebra and geometry for \" (new), 2 in "
+              "all.\n");
+    EXPECT_EQ(catalogue(), catalogueText({{"Physics", 2}, {"Algebra and geometry for ", 2}}));
+    EXPECT_EQ(bank(2), recordOf({"What is 2 + 3?", "", "A. 4", "B. 5", "C. 6"}, 'B', "Ch. 1") +
+                           recordOf({"Pick the even one.", "", "A. 1", "B. 2", "C. 3"}, 'B',
+                                    "None Listed.", true));
+    EXPECT_EQ(bank(1), bankOf({"p1", "p2"}));
+}
+
+TEST_F(ExchangeTest, IntoAppendsAfterTheLastQuestionAndCountsThem) {
+    writeCatalogue({{"Physics", 2}, {"Chemistry", 1}, {"NO DATA", 0}});
+    writeBank(1, {"p1", "p2", "left over"});
+    writeBank(2, {"c1"});
+    ImportRequest request;
+    request.file = file("more.aiken", "Q3?\nA. x\nB. y\nANSWER: A\n");
+    request.into = 'a';
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    EXPECT_EQ(catalogue(), catalogueText({{"Physics", 3}, {"Chemistry", 1}}));
+    EXPECT_EQ(bank(1),
+              bankOf({"p1", "p2"}) + recordOf({"Q3?", "", "A. x", "B. y"}, 'A', "None Listed."));
+
+    request.into = 'c';
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(err_.str(), "scholarkeep: there is no subject C in C:\\; nothing imported\n");
+}
+
+TEST_F(ExchangeTest, ADirectoryWithoutACatalogueGetsAFreshOne) {
+    ImportRequest request;
+    request.file = fixture;
+    request.subject = "  Cell biology  ";
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    EXPECT_EQ(catalogue(), catalogueText({{"Cell biology", 9}}));
+    EXPECT_EQ(fs::file_size(driveC() / "TEST.001"), 9u * questionRecord::length);
+}
+
+TEST_F(ExchangeTest, TheFixtureReportsItsSkippedKindsAndTheCutReference) {
+    ImportRequest request;
+    request.file = fixture;
+    ASSERT_EQ(import(request), exitStatus::done);
+    const std::string f = fixture + ":";
+    EXPECT_EQ(err_.str(),
+              f + "28: warning: reference cut to 19 characters: \"Ch. 2 p. 38, figure\"\n" + f +
+                  "37: skipped: a short-answer question has no multiple-choice form here\n" + f +
+                  "39: skipped: a matching question has no multiple-choice form here\n" + f +
+                  "45: skipped: a numerical question has no multiple-choice form here\n" + f +
+                  "65: skipped: an essay question has no multiple-choice form here\n");
+    EXPECT_EQ(catalogue(), catalogueText({{"cell_biology", 9}}));
+}
+
+TEST_F(ExchangeTest, ARefusedQuestionStopsTheWholeImportUnlessSkipBadIsGiven) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    writeBank(1, {"p1"});
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = file("mixed.gift", "Good?{=a ~b}\n\nBad?{~a ~b}\n\nAlso good?{=c ~d}\n");
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(err_.str(), request.file +
+                              ":3: refused: no right answer: no answer starts with =\n"
+                              "scholarkeep: 1 question refused; nothing imported (--skip-bad "
+                              "imports the others)\n");
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+
+    request.skipBad = true;
+    ASSERT_EQ(import(request), exitStatus::done);
+    EXPECT_EQ(err_.str(), request.file + ":3: refused: no right answer: no answer starts with =\n");
+    EXPECT_EQ(catalogue(), catalogueText({{"Physics", 1}, {"mixed", 2}}));
+    EXPECT_EQ(bank(2), recordOf({"Good?", "", "A. a", "B. b"}, 'A', "None Listed.") +
+                           recordOf({"Also good?", "", "A. c", "B. d"}, 'A', "None Listed."));
+}
+
+TEST_F(ExchangeTest, ADryRunChecksEverythingAndWritesNothing) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = fixture;
+    request.dryRun = true;
+    ASSERT_EQ(import(request), exitStatus::done);
+    EXPECT_EQ(out_.str(),
+              "Dry run: 9 questions would go into subject B \"cell_biology\" (new), 9 in all; "
+              "nothing written.\n");
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+}
+
+TEST_F(ExchangeTest, AFullCatalogueIsAClearErrorWithNothingChanged) {
+    std::vector<std::pair<std::string, int>> full;
+    for (int n = 1; n <= 20; ++n) full.push_back({"Subject " + std::to_string(n), 1});
+    full.push_back({"NO DATA", 0});
+    writeCatalogue(full);
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = fixture;
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(err_.str().substr(err_.str().rfind("scholarkeep:")),
+              "scholarkeep: the catalogue of C:\\ is full (20 subjects); nothing imported\n");
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.021"));
+}
+
+TEST_F(ExchangeTest, AFullDiskLeavesTheCatalogueAndTheBanksAsTheyWere) {
+    writeCatalogue({{"Physics", 2}, {"NO DATA", 0}});
+    writeBank(1, {"p1", "p2"});
+    // A bank left in the free slot by an earlier subject: reused, and cut back on failure.
+    writeBank(2, {"old"});
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = fixture;
+    // Fail one operation after another further into the import, until it goes through.
+    bool whole = false;
+    for (int nth = 1; nth <= 100 && !whole; ++nth) {
+        SCOPED_TRACE(nth);
+        dataApp().files.failOperation(nth, errc::diskFull);
+        const int status = import(request);
+        dataApp().files.clearFaults();
+        if (status == exitStatus::done) {
+            // The fault fell after the last operation: then the import is whole.
+            EXPECT_EQ(catalogue(), catalogueText({{"Physics", 2}, {"cell_biology", 9}}));
+            whole = true;
+            break;
+        }
+        EXPECT_EQ(status, exitStatus::refused);
+        EXPECT_NE(err_.str().find("the disk is full"), std::string::npos) << err_.str();
+        EXPECT_EQ(catalogue(), before);
+        EXPECT_EQ(bank(2), bankOf({"old"}));
+        EXPECT_EQ(bank(1), bankOf({"p1", "p2"}));
+    }
+    EXPECT_TRUE(whole);
+    request.into = 'A';
+    dataApp().files.failOperation(12, errc::diskFull);
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(bank(1), bankOf({"p1", "p2"}));
+}
+
+TEST_F(ExchangeTest, AFullRealDiskLeavesTheCatalogueAsItWasAndNoBank) {
+    // Two pages: the catalogue and its replacement fit, the nine records do not.
+    if (::mount("tmpfs", driveC().c_str(), "tmpfs", 0, "size=8k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    const std::string before = catalogue();
+    ImportRequest request;
+    request.file = fixture;
+    EXPECT_EQ(import(request), exitStatus::refused);
+    EXPECT_EQ(err_.str().substr(err_.str().rfind("scholarkeep:")),
+              "scholarkeep: C:\\TEST.002: the disk is full; nothing imported\n");
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+    app().closeAllFiles();
+    EXPECT_EQ(::umount(driveC().c_str()), 0);
+}
+
+TEST_F(ExchangeTest, ARunningProgramsLockRefusesTheImportUntilItQuits) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    {
+        const RunningProgram program(settings_);
+        ASSERT_TRUE(program.app.dataLock.held());
+        ImportRequest request;
+        request.file = fixture;
+        EXPECT_EQ(import(request), exitStatus::refused);
+        EXPECT_EQ(err_.str().substr(err_.str().rfind("scholarkeep:")),
+                  "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there "
+                  "first. Nothing imported.\n");
+        EXPECT_EQ(catalogue(), catalogueText({{"Physics", 1}, {"NO DATA", 0}}));
+    }
+    ImportRequest request;
+    request.file = fixture;
+    EXPECT_EQ(import(request), exitStatus::done) << err_.str();
+}
+
+TEST_F(ExchangeTest, GiftAndCsvGiveBackTheImportersRecordsByteForByte) {
+    ImportRequest request;
+    request.file = fixture;
+    ASSERT_EQ(import(request), exitStatus::done);
+    // A record in the editor's layout with breaks the word wrap would not make, an indented
+    // line and a two-line alternative typed with its break.
+    std::string typed = recordOf(
+        {"First line of the stem", "  an indented second line", "", "A. " + std::string(40, 'x'),
+         "and its second line", "B. e.g. a short one", "C. the last"},
+        'C', "Typed by hand", true);
+    writeFile(driveC() / "TEST.001", bank(1) + typed);
+    writeCatalogue({{"cell_biology", 10}, {"NO DATA", 0}});
+
+    roundTrip('A', ExchangeFormat::gift, "gift");
+    roundTrip('A', ExchangeFormat::csv, "csv");
+    EXPECT_EQ(catalogue(), catalogueText({{"cell_biology", 10}, {"again", 10}, {"again", 10}}));
+    EXPECT_EQ(bank(2), bank(1));
+    EXPECT_EQ(bank(3), bank(1));
+}
+
+TEST_F(ExchangeTest, ABankTypedInTheEditorComesBackByteForByte) {
+    writeCatalogue(std::vector<std::pair<std::string, int>>(20, {"NO DATA", 0}));
+    // A stem long enough to wrap, an alternative that wraps, a reference and the keep-order
+    // mark; then a stem broken by Enter in the middle.
+    keys("ETyped bank{Enter}");
+    keys(
+        "Which part of a plant cell holds the green pigment that captures the light for "
+        "photosynthesis?{Enter}{Enter}A. The cell wall{Enter}B. The chloroplast, a small "
+        "body with its own membranes and its own DNA inside it{Enter}C. The vacuole");
+    keys("{CtrlA}bCh. 3 p. 12{Enter}nN");
+    keys("y");
+    keys(
+        "Short one?{Enter}a second line after Enter{Enter}{Enter}A. yes{Enter}B. no"
+        "{CtrlA}a{Enter}yN");
+    keys("n");
+    backend_.check([](const Screen& s) {
+        EXPECT_NE(s.rowText(3).find("M A I N     M E N U"), std::string::npos);
+    });
+    keys("Q");
+    EXPECT_TRUE(runProgramToEnd());
+    // The program has quit; its process would end here and let the lock go with it.
+    app().dataLock.release();
+    ASSERT_EQ(catalogue(), catalogueText({{"Typed bank", 2}}));
+    ASSERT_EQ(bank(1).size(), 2 * questionRecord::length);
+    EXPECT_EQ(bank(1).substr(0, 65 * 5),
+              std::string("Which part of a plant cell holds the green pigment that captures ") +
+                  "the light for photosynthesis?                                    " +
+                  std::string(65, ' ') +
+                  "A. The cell wall                                                 " +
+                  "B. The chloroplast, a small body with its own membranes and its  ");
+
+    roundTrip('A', ExchangeFormat::gift, "gift");
+    roundTrip('A', ExchangeFormat::csv, "csv");
+    EXPECT_EQ(catalogue(), catalogueText({{"Typed bank", 2}, {"again", 2}, {"again", 2}}));
+    EXPECT_EQ(bank(2), bank(1));
+    EXPECT_EQ(bank(3), bank(1));
+}
+
+TEST_F(ExchangeTest, AnUnreadableRecordIsExportedAsItsStemWithAWarning) {
+    writeCatalogue({{"Odd", 2}, {"NO DATA", 0}});
+    writeFile(driveC() / "TEST.001", recordOf({"Stem only", "", "no letters here"}, 'A', "x") +
+                                         recordOf({"Fine?", "", "A. yes", "B. no"}, 'B', "y"));
+    EXPECT_EQ(exportText('A', ExchangeFormat::gift),
+              "// Odd: 2 questions from Scholarkeep PLUS\n$CATEGORY: Odd\n\n::x::Stem only\n\n"
+              "::y::Fine? {\n\t~yes\n\t=no\n}\n");
+    EXPECT_EQ(err_.str(),
+              "scholarkeep: warning: question 1: exported as its stem alone: line 3 after the "
+              "blank line is no alternative\n");
+}
+
+TEST_F(ExchangeTest, AikenAndCsvTextsOfABank) {
+    writeCatalogue({{"Mixed", 2}, {"NO DATA", 0}});
+    writeFile(
+        driveC() / "TEST.001",
+        recordOf({"Which \"one\", then?", "", "A. this, here", "B. that"}, 'A', "Ref") +
+            recordOf({"Two", "lines", "", "A. x", "B. y", "C. z"}, 'C', "None Listed.", true));
+    EXPECT_EQ(exportText('A', ExchangeFormat::aiken),
+              "Which \"one\", then?\nA. this, here\nB. that\nANSWER: A\n\n"
+              "Two lines\nA. x\nB. y\nC. z\nANSWER: C\n");
+    EXPECT_EQ(err_.str(),
+              "scholarkeep: warning: Aiken has no place for references, keep-order marks or line "
+              "breaks; 2 of the questions lose some of them\n");
+    EXPECT_EQ(exportText('A', ExchangeFormat::csv),
+              "\xEF\xBB\xBFQuestion,Answer,Reference,Shuffle,A,B,C\r\n"
+              "\"Which \"\"one\"\", then?\",A,\"Ref\",yes,\"this, here\",\"that\",\r\n"
+              "\"Two\r\nlines\",C,\"None Listed.\",no,\"x\",\"y\",\"z\"\r\n");
+}
+
+}  // namespace
+}  // namespace sk::test

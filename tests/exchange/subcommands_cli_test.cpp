@@ -1,0 +1,158 @@
+// The subcommands of the built program: their help, usage errors, exit statuses and
+// messages, the data directory named as on the program's command line, and the lock of the
+// interactive program running on a real terminal.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/temp_folder.h"
+#include "terminal/tmux_session.h"
+
+namespace sk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixture =
+    std::string(SCHOLARKEEP_SOURCE_DIR) + "/tests/exchange/fixtures/cell_biology.gift";
+
+class SubcommandTest : public ::testing::Test {
+protected:
+    SubcommandTest() { fs::create_directories(drive()); }
+    fs::path drive() const { return folder_.path() / "drive-c"; }
+    std::vector<std::string> environment() const {
+        return {"SCHOLARKEEP_DRIVE_C=" + drive().string(),
+                "XDG_DATA_HOME=" + (folder_.path() / "data").string(),
+                "HOME=" + folder_.path().string()};
+    }
+    CommandResult run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), SCHOLARKEEP_BINARY);
+        return runCommand(arguments, environment());
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(SubcommandTest, HelpListsTheSubcommandsAndEachHasItsOwn) {
+    const CommandResult help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : {"  subjects [/DRIVE:\\DIR]", "  import FILE [--format gift|aiken|csv]",
+                             "  export LETTER [--format gift|aiken|csv] [-o FILE]"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
+    }
+    const CommandResult import = run({"import", "--help"});
+    EXPECT_EQ(import.status, 0);
+    EXPECT_TRUE(import.out.starts_with("Usage: scholarkeep import FILE [options]")) << import.out;
+    EXPECT_NE(import.out.find("--skip-bad"), std::string::npos);
+    EXPECT_TRUE(run({"export", "-h"}).out.starts_with("Usage: scholarkeep export LETTER"));
+}
+
+TEST_F(SubcommandTest, UsageErrorsExitWithTwo) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::string bank = (folder_.path() / "bank.doc").string();
+    writeBytes(bank, "Q?{=a ~b}");
+    const std::vector<Case> cases = {
+        {{"import"}, "scholarkeep import: which FILE?\nTry 'scholarkeep import --help'.\n"},
+        {{"import", bank},
+         "scholarkeep import: cannot tell the format of " + bank +
+             " from its name; give --format gift, aiken or csv\n"},
+        {{"import", bank, "--format", "xml"},
+         "scholarkeep import: --format takes gift, aiken or csv\nTry 'scholarkeep import "
+         "--help'.\n"},
+        {{"import", bank, "--subject", "x", "--into", "A"},
+         "scholarkeep import: --subject and --into exclude each other\nTry 'scholarkeep import "
+         "--help'.\n"},
+        {{"export", "7"},
+         "scholarkeep export: export takes the letter of a subject, not \"7\"\nTry 'scholarkeep "
+         "export --help'.\n"},
+        {{"subjects", "extra"},
+         "scholarkeep subjects: unexpected argument: extra\nTry 'scholarkeep subjects --help'.\n"},
+        {{"subjects", "--dry-run"},
+         "scholarkeep subjects: unknown option: --dry-run\nTry 'scholarkeep subjects --help'.\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments.front() << " " << r.err;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST_F(SubcommandTest, ImportsListsAndExportsThroughTheDataDirectoryOfTheCommandLine) {
+    // The directory is matched without regard to case, as the program matches it.
+    fs::create_directories(drive() / "Tests");
+    const CommandResult imported = run({"import", fixture, "--subject", "Cells", "/C:\\TESTS"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "Imported 9 questions into subject A \"Cells\" (new), 9 in all.\n");
+    EXPECT_NE(imported.err.find(fixture + ":37: skipped: a short-answer question"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_EQ(readBytes(drive() / "Tests" / "SUBJECT.DAT"), "\"Cells\",9\r\n");
+
+    const CommandResult listed = run({"subjects", "/c:\\tests"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.out,
+              "   Subject                   Questions\n"
+              "A  Cells                             9\n");
+    EXPECT_EQ(run({"subjects"}).status, 1);  // drive C's root holds no catalogue
+
+    const CommandResult exported = run({"export", "a", "/C:\\TESTS"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(exported.out.starts_with("// Cells: 9 questions from Scholarkeep PLUS\n"));
+    const std::string out = (folder_.path() / "cells.csv").string();
+    const CommandResult toFile = run({"export", "A", "-o", out, "/C:\\TESTS"});
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(readBytes(out).starts_with("\xEF\xBB\xBFQuestion,Answer,Reference,Shuffle,A,B"));
+
+    const CommandResult missing = run({"export", "B", "/C:\\TESTS"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "scholarkeep: there is no subject B in C:\\TESTS\\\n");
+}
+
+TEST_F(SubcommandTest, RefusedInputExitsWithOneAndNamesTheFileAndLine) {
+    const std::string bank = (folder_.path() / "bad.gift").string();
+    writeBytes(bank, "Fine?{=a ~b}\r\n\r\n\xEF\xBB\xBFNo answer?{~a ~b}\r\n");
+    const CommandResult r = run({"import", bank, "--dry-run"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, bank +
+                         ":3: refused: no right answer: no answer starts with =\n"
+                         "scholarkeep: 1 question refused; nothing imported (--skip-bad "
+                         "imports the others)\n");
+    EXPECT_FALSE(fs::exists(drive() / "SUBJECT.DAT"));
+    EXPECT_EQ(run({"import", (folder_.path() / "none.gift").string()}).status, 1);
+}
+
+TEST_F(SubcommandTest, ImportIsRefusedWhileTheProgramRunsOnTheDirectory) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    writeBytes(drive() / "SUBJECT.DAT", "\"Physics\",3\r\n");
+    std::string command = "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8";
+    for (const std::string& setting : environment()) command += " " + shellQuote(setting);
+    command += " " + shellQuote(SCHOLARKEEP_BINARY) + " '/C:\\'";
+    TmuxSession session(command, folder_.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+
+    const CommandResult refused = run({"import", fixture});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit "
+                               "it there first. Nothing imported.\n"),
+              std::string::npos)
+        << refused.err;
+    const std::string before = readBytes(drive() / "SUBJECT.DAT");
+    // Reading is no danger to the program.
+    EXPECT_EQ(run({"subjects"}).status, 0);
+
+    session.sendKeys({"q"});
+    ASSERT_TRUE(waitUntil([&] { return session.paneDead(); })) << session.capture();
+    EXPECT_EQ(readBytes(drive() / "SUBJECT.DAT"), before);
+    const CommandResult imported = run({"import", fixture});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+}
+
+}  // namespace
+}  // namespace sk::test
