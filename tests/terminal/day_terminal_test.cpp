@@ -143,6 +143,27 @@ public:
         return testing::AssertionFailure()
                << "row " << r << " reads\n\"" << row(r) << "\", not\n\"" << expected << "\"";
     }
+    // Waits until the terminal's cursor is shown at row r, column col.
+    testing::AssertionResult cursorAt(int r, int col) const {
+        const std::string want = std::to_string(col - 1) + "," + std::to_string(r - 1) + ",1";
+        const auto cursor = [&] {
+            return session_.format("#{cursor_x},#{cursor_y},#{cursor_flag}");
+        };
+        if (test::waitUntil([&] { return cursor() == want; })) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "cursor (x,y,shown from 0) " << cursor() << ", not " << want;
+    }
+    bool cursorHidden() const {
+        return test::waitUntil([&] { return session_.format("#{cursor_flag}") == "0"; });
+    }
+    // Whether row r shows a running clock hh:mm:ss from column col.
+    bool clockAt(int r, int col) const {
+        const std::string t = columns(row(r), col, 8);
+        for (int k : {0, 1, 3, 4, 6, 7})
+            if (!std::isdigit(static_cast<unsigned char>(t[k]))) return false;
+        return t[2] == ':' && t[5] == ':';
+    }
+
     // Waits until text is gone from the screen.
     bool hides(const std::string& text, double seconds = 10) const {
         return test::waitUntil([&] { return screen().find(text) == std::string::npos; }, seconds);
@@ -289,6 +310,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
     auto day = std::make_unique<Day>(home, drive, spool);
     ASSERT_TRUE(day->session().started());
     ASSERT_TRUE(day->shows(mainMenu)) << day->screen();
+    EXPECT_TRUE(day->cursorHidden());
     const std::string today = columns(day->row(3), 8, 10);
     ASSERT_EQ(today.size(), 10u) << day->screen();
     EXPECT_EQ(today[2], '-');
@@ -312,6 +334,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
         << day->screen();
     ASSERT_TRUE(day->showsAt(5, 3, " <A> ")) << day->screen();
     ASSERT_TRUE(day->typeEchoed(5, 8, "Ocean Life")) << day->screen();
+    EXPECT_TRUE(day->cursorAt(5, 18));
     day->keys({"Enter"});
     ASSERT_TRUE(day->showsAt(3, 57, "Question   1 of   1")) << day->screen();
     EXPECT_TRUE(day->showsAt(3, 6, "SUBJECT: Ocean Life")) << day->screen();
@@ -335,6 +358,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
     ASSERT_TRUE(day->rowReads(6, rowOf({{3, "║"}, {9, whale.lines[0]}, {78, "║"}})))
         << day->screen();
     ASSERT_TRUE(day->showsAt(7, 9, "oceans ")) << day->screen();
+    EXPECT_TRUE(day->cursorAt(7, 15));  // just after the fragment that moved down
     day->type(" of Earth?");
     ASSERT_TRUE(day->showsAt(7, 9, "oceans of Earth?")) << day->screen();
     day->keys({"Enter", "Enter"});
@@ -350,6 +374,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
         22, 6, "Please Enter the Letter that will Indicate the Correct Answer.        "))
         << day->screen();
     EXPECT_TRUE(day->showsAt(23, 6, "CORRECT ANSWER: ")) << day->screen();
+    EXPECT_TRUE(day->cursorAt(23, 22));
     day->type("a");
     ASSERT_TRUE(day->showsAt(
         22, 6, "Reference for your Question?  You may enter up to 19 Characters for  "))
@@ -357,6 +382,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
     EXPECT_TRUE(day->showsAt(18, 9, "Correct Answer: A")) << day->screen();
     EXPECT_TRUE(day->showsAt(23, 6, "your REFERENCE: ")) << day->screen();
     ASSERT_TRUE(day->typeEchoed(23, 22, "Nature p. 12")) << day->screen();
+    EXPECT_TRUE(day->cursorAt(23, 34));
     day->keys({"Enter"});
     ASSERT_TRUE(day->showsAt(
         22, 6, "Can the Distractors in this question be RANDOMIZED?                  "))
@@ -536,6 +562,8 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
         // Learn keeps the stored order of the questions.
         const Question* shown = shownQuestion(*day, oceanBank);
         ASSERT_EQ(shown, oceanBank[n - 1]) << day->screen();
+        EXPECT_TRUE(day->showsAt(3, 6, "SUBJECT: Ocean Life")) << day->screen();
+        EXPECT_TRUE(day->clockAt(3, 68)) << day->screen();
         const char right = day->letterOf(shown->right);
         ASSERT_NE(right, 0) << day->screen();
         if (shown == &warmthChanged) {
