@@ -883,8 +883,8 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
               bankOf({pacific, whale, warmthChanged, tides, nile, danube}));
     EXPECT_EQ(test::readBytes(drive / "TEST.002"), bankOf({nile, danube}));
     EXPECT_FALSE(std::filesystem::exists(drive / "TEMPA"));
-    const std::string merged = test::readBytes(drive / "SUBJECT.DAT");
-    EXPECT_TRUE(merged.starts_with(catalogue({{"Ocean Life", 6}, {"Rivers", 2}}))) << merged;
+    EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"),
+              catalogue({{"Ocean Life", 6}, {"Rivers", 2}, {"NO DATA", 0}}));
 
     day->keys({"h"});
     ASSERT_TRUE(day->showsAt(7, 3, " <B> Rivers")) << day->screen();
@@ -939,9 +939,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
          "XDG_DATA_HOME=" + (home / "data").string()});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "Imported 2 questions into subject B \"Seas\" (new), 2 in all.\n");
-    const std::string afterImport = test::readBytes(drive / "SUBJECT.DAT");
-    EXPECT_TRUE(afterImport.starts_with(catalogue({{"Ocean Life", 6}, {"Seas", 2}})))
-        << afterImport;
+    EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), catalogue({{"Ocean Life", 6}, {"Seas", 2}}));
     const Question salt{
         {"Which sea is the saltiest?", "", "A. Dead Sea", "B. Red Sea", "C. Baltic Sea"},
         'A',
