@@ -164,11 +164,6 @@ public:
         return t[2] == ':' && t[5] == ':';
     }
 
-    // Waits until text is gone from the screen.
-    bool hides(const std::string& text, double seconds = 10) const {
-        return test::waitUntil([&] { return screen().find(text) == std::string::npos; }, seconds);
-    }
-
     void keys(const std::vector<std::string>& names) const { session_.sendKeys(names); }
     void type(const std::string& text) const { session_.sendText(text); }
     // Types text one character at a time, waiting for each to be echoed at row r from col.
@@ -768,36 +763,49 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
             }
             return out;
         };
-        auto at = [](int col, const std::string& text) { return std::string(col - 1, ' ') + text; };
+        // A printed line with each text from its column.
+        auto at = [](const std::vector<std::pair<int, std::string>>& texts) {
+            std::string out;
+            int width = 0;
+            for (const auto& [col, text] : texts) {
+                out += std::string(static_cast<std::size_t>(col - 1 - width), ' ') + text;
+                width = col - 1 + static_cast<int>(characters(text).size());
+            }
+            return out;
+        };
         std::vector<std::string> lines = {
-            "", "", at(10, "TEST NAME: Ocean Life"), at(10, "DATE PRINTED: " + today), "", ""};
-        int lineCount = 8;
+            "", "", at({{10, "TEST NAME: Ocean Life"}}), at({{10, "DATE PRINTED: " + today}}),
+            "", ""};
         for (int position = 1; position <= 4; ++position) {
             const WorkingQuestion q = oceanBank[order[position - 1] - 1]->stored();
-            lines.push_back(at(5, "  " + std::to_string(position) + ". ") + utf8(q[1]));
+            lines.push_back(at({{5, "  " + std::to_string(position) + ". " + utf8(q[1])}}));
+            // Only the first empty line of the body is printed.
             int blanks = 0;
             for (int k = 2; k <= 11; ++k) {
                 if (q[k].substr(0, 10) == std::string(10, ' ')) ++blanks;
-                if (blanks <= 1) lines.push_back(at(10, utf8(q[k])));
+                if (blanks <= 1) lines.push_back(at({{10, utf8(q[k])}}));
                 if (blanks == 2) blanks = 1;
             }
             lines.insert(lines.end(), {"", ""});
         }
-        lineCount += static_cast<int>(lines.size()) - 6;
-        for (int k = 0; k < 66 - lineCount + 4; ++k) lines.push_back("");
-        const std::string title = at(5, "REFERENCE FOR:Ocean Life");
-        lines.push_back(title + std::string(59 - title.size(), ' ') + today);
+        // The page counter stood at 8 after the header and counted each question line since;
+        // the fill takes the reference list to a new page.
+        const int pageLine = 8 + static_cast<int>(lines.size()) - 6;
+        for (int k = 0; k < 66 - pageLine + 4; ++k) lines.push_back("");
+        lines.push_back(at({{5, "REFERENCE FOR:Ocean Life"}, {60, today}}));
         lines.insert(lines.end(), {"", ""});
-        lines.push_back(at(5, "QUESTION") + at(20 - 12, "TESTBANK") + at(35 - 27, "CORRECT"));
-        lines.push_back(at(5, "NUMBER") + at(20 - 10, "NUMBER") + at(35 - 25, "ANSWER") +
-                        at(50 - 40, "REFFERENCE"));
+        lines.push_back(at({{5, "QUESTION"}, {20, "TESTBANK"}, {35, "CORRECT"}}));
+        lines.push_back(at({{5, "NUMBER"}, {20, "NUMBER"}, {35, "ANSWER"}, {50, "REFFERENCE"}}));
         lines.push_back("");
         for (int position = 1; position <= 4; ++position) {
-            const WorkingQuestion q = oceanBank[order[position - 1] - 1]->stored();
-            lines.push_back(at(7, "   " + std::to_string(position)) + at(22 - 10, "   ") +
-                            std::to_string(order[position - 1]) + at(39 - 25, q[12]) +
-                            at(50 - 39, utf8(q[13])));
+            const int record = order[position - 1];
+            const WorkingQuestion q = oceanBank[record - 1]->stored();
+            lines.push_back(at({{10, std::to_string(position)},
+                                {25, std::to_string(record)},
+                                {39, q[12]},
+                                {50, utf8(q[13])}}));
         }
+        // The reference list's counter stands at 5 after four records.
         for (int k = 0; k < 57 - 5; ++k) lines.push_back("");
         std::string expected;
         for (const auto& line : lines) expected += line + "\r\n";
@@ -810,7 +818,7 @@ TEST(DayTerminalTest, AWholeDayFromAnEmptyDataFolder) {
             EXPECT_EQ(beforeSheet.substr(from, end - from), lines[k]) << "line " << k + 1;
             from = end + 2;
         }
-        EXPECT_EQ(from, beforeSheet.size()) << "nothing printed before the sheet's key";
+        EXPECT_EQ(from, beforeSheet.size()) << "nothing more before the answer sheet";
 
         const std::string printed = test::readBytes(spool);
         const std::string rule(80, '=');
