@@ -21,8 +21,14 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (sk::isSubcommand(arguments)) {
-        return sk::runSubcommand(
-            arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
+        try {
+            return sk::runSubcommand(
+                arguments, [](const char* name) { return std::getenv(name); }, std::cout,
+                std::cerr);
+        } catch (const std::exception& error) {
+            std::cerr << "scholarkeep: " << error.what() << "\n";
+            return 1;
+        }
     }
     const sk::SettingsResult parsed =
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });

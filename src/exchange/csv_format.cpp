@@ -160,7 +160,7 @@ ReadResult readCsv(const SourceText& text, bool replace) {
             columns.alternatives[name[0] - 'A'] = column;
         } else if (slot) {
             *slot = column;
-        } else {
+        } else if (!name.empty()) {
             result.warnings.push_back({header.line, 0,
                                        "the column \"" + utf8Of(trimmed(header.cells[k])) +
                                            "\" is not one this program reads; ignored"});

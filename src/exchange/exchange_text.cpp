@@ -102,8 +102,11 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
         }
         // Control characters have glyphs in the code page, but in a text file they are
         // damage, not the box-drawing and symbol characters those codes show.
-        const std::optional<std::uint8_t> code =
+        std::optional<std::uint8_t> code =
             c.ch < 32 || c.ch == 127 ? std::nullopt : unicodeToCp437(c.ch);
+        // The code of the line feed marks the line breaks of the texts read, so its glyph
+        // cannot stand for itself.
+        if (code == '\n') code.reset();
         if (code) {
             out += static_cast<char>(*code);
         } else if (replace) {

@@ -44,8 +44,9 @@ bool isBlank(const SourceText& text);
 std::string utf8Of(const SourceText& text);
 
 // The text in the code page: '\n' stays a line end and a tab becomes a blank. A character the
-// code page lacks (or a control character) becomes '?' when replace is set; otherwise the
-// conversion stops and names the first one in refusal.
+// code page lacks (or a control character, or the glyph of code 10, which would read as a line
+// end) becomes '?' when replace is set; otherwise the conversion stops and names the first one
+// in refusal.
 std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal);
 
 // The conversion of a whole question: every text must convert, or the question is refused at

@@ -292,14 +292,16 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         return exitStatus::refused;
     }
 
-    // A directory without a catalogue gets a fresh one, as the program makes on start-up.
+    // A directory without a catalogue gets a fresh one, as the program makes on start-up
+    // (a dry run only reads it as one).
     try {
-        if (!TextFile::fileExists(app.files, dataPath + catalogueFileName)) makeFreshCatalogue(app);
+        if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
+            makeFreshCatalogue(app);
     } catch (const DeviceError& error) {
         err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
         return exitStatus::refused;
     }
-    const std::optional<int> lines = readCatalogueFor(app, false, err);
+    const std::optional<int> lines = readCatalogueFor(app, request.dryRun, err);
     if (!lines) return exitStatus::refused;
     CatalogueState& catalogue = app.catalogue;
     int slot = 0;
@@ -333,14 +335,20 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     const CatalogueState saved = catalogue;
     std::filesystem::path host;
     std::optional<std::string> oldBank;
+    bool backedUp = false;
     bool catalogueWritten = false;
     try {
         host = app.files.directory().resolve(dataPath + testFileNameFor(slot));
         std::string bytes;
         std::string unreadable;
         std::error_code ec;
-        if (std::filesystem::exists(host, ec) && readHostFile(host.string(), bytes, unreadable))
+        if (std::filesystem::exists(host, ec)) {
+            // Kept to be put back should the import fail half-way.
+            if (!readHostFile(host.string(), bytes, unreadable))
+                throw DeviceError(errc::deviceIoError);
             oldBank = std::move(bytes);
+        }
+        backedUp = true;
         if (request.into) {
             catalogue.subjectIndex = slot;
             catalogue.testFileName = testFileNameFor(slot);
@@ -366,7 +374,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         rewriteCatalogue(app, app.editing.catalogueLength);
     } catch (const DeviceError& error) {
         app.closeAllFiles();
-        if (!host.empty()) restoreBank(host, oldBank);
+        if (backedUp) restoreBank(host, oldBank);
         if (catalogueWritten) {
             // The new subject goes again; should this fail too, it stays with no questions,
             // which every reader takes for a free slot.
@@ -474,9 +482,11 @@ const char* const importHelp =
     "                           refusing their questions\n"
     "\n"
     "GIFT: multiple-choice (=right ~wrong), missing-word and true/false questions; the title\n"
-    "becomes the reference. Other kinds are skipped with a note. Aiken: a question, lines\n"
-    "'A. text' or 'A) text', then 'ANSWER: X'. CSV: a header row naming the columns\n"
-    "Question, Answer, Reference, Shuffle (yes or no) and A, B, C ..., one question a row.\n"
+    "becomes the reference, a line break the text needs is written \\n, and a comment line\n"
+    "'// keep order' above a question keeps its alternatives in their order. Other kinds\n"
+    "are skipped with a note. Aiken: a question, lines 'A. text' or 'A) text', then\n"
+    "'ANSWER: X'. CSV: a header row naming the columns Question, Answer, Reference,\n"
+    "Shuffle (yes or no) and A, B, C ..., then one question a row.\n"
     "\n"
     "Exit status: 0 done, 1 input refused, 2 usage.\n";
 

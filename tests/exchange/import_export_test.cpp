@@ -186,6 +186,13 @@ TEST_F(ExchangeTest, ADryRunChecksEverythingAndWritesNothing) {
               "nothing written.\n");
     EXPECT_EQ(catalogue(), before);
     EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+
+    fs::remove(driveC() / "SUBJECT.DAT");
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    EXPECT_EQ(out_.str(),
+              "Dry run: 9 questions would go into subject A \"cell_biology\" (new), 9 in all; "
+              "nothing written.\n");
+    EXPECT_TRUE(fs::is_empty(driveC()));
 }
 
 TEST_F(ExchangeTest, AFullCatalogueIsAClearErrorWithNothingChanged) {
