@@ -1,6 +1,7 @@
 // Scholarkeep PLUS: reads the settings, builds the services over the terminal and runs the
 // program until the user quits.
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -33,7 +34,13 @@ int main(int argc, char** argv) {
     const sk::SettingsResult parsed =
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
-        std::cerr << "scholarkeep: " << parsed.error << "\nTry 'scholarkeep --help'.\n";
+        std::cerr << "scholarkeep: " << parsed.error << "\n";
+        for (const char* word : {"subjects", "import", "export"}) {
+            if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
+                std::cerr << "The subcommand comes first, its options after it: scholarkeep "
+                          << word << " ... [options]\n";
+        }
+        std::cerr << "Try 'scholarkeep --help'.\n";
         return 2;
     }
     if (parsed.showHelp) {

@@ -75,6 +75,10 @@ TEST_F(SubcommandTest, UsageErrorsExitWithTwo) {
          "scholarkeep subjects: unexpected argument: extra\nTry 'scholarkeep subjects --help'.\n"},
         {{"subjects", "--dry-run"},
          "scholarkeep subjects: unknown option: --dry-run\nTry 'scholarkeep subjects --help'.\n"},
+        // An option before the subcommand: the program's own options do not know the word.
+        {{"--no-bell", "import", bank},
+         "scholarkeep: unknown option: import\nThe subcommand comes first, its options after "
+         "it: scholarkeep import ... [options]\nTry 'scholarkeep --help'.\n"},
     };
     for (const Case& c : cases) {
         const CommandResult r = run(c.arguments);
