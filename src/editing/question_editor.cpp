@@ -75,9 +75,7 @@ bool isBlank(std::string_view text) {
 }
 
 std::string padded(std::string_view text) {
-    std::string out(text.substr(0, static_cast<std::size_t>(lineWidth)));
-    out.resize(static_cast<std::size_t>(lineWidth), ' ');
-    return out;
+    return fitField(text, static_cast<std::size_t>(lineWidth));
 }
 
 bool isCapitalLetter(const std::string& key) {

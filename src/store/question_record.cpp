@@ -2,15 +2,11 @@
 
 namespace sk {
 
-namespace {
-
-std::string fitted(std::string_view text, std::size_t width) {
+std::string fitField(std::string_view text, std::size_t width) {
     std::string out(text.substr(0, width));
     out.resize(width, ' ');
     return out;
 }
-
-}  // namespace
 
 std::size_t fieldOffset(int entry) {
     if (entry <= questionRecord::textLineCount) {
@@ -37,13 +33,13 @@ std::string packQuestion(const WorkingQuestion& question) {
     std::string record;
     record.reserve(questionRecord::length);
     for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
-        record += fitted(question[static_cast<std::size_t>(entry)], fieldWidth(entry));
+        record += fitField(question[static_cast<std::size_t>(entry)], fieldWidth(entry));
     }
     return record;
 }
 
 void unpackQuestion(std::string_view record, WorkingQuestion& question) {
-    const std::string whole = fitted(record, questionRecord::length);
+    const std::string whole = fitField(record, questionRecord::length);
     for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
         question[static_cast<std::size_t>(entry)] =
             whole.substr(fieldOffset(entry), fieldWidth(entry));
@@ -51,7 +47,7 @@ void unpackQuestion(std::string_view record, WorkingQuestion& question) {
 }
 
 std::string makeReferenceField(std::string_view reference, bool keepOrder) {
-    return fitted(reference, questionRecord::referenceTextWidth) +
+    return fitField(reference, questionRecord::referenceTextWidth) +
            static_cast<char>(keepOrder ? questionRecord::keepOrderMark : ' ');
 }
 

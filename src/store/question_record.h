@@ -33,6 +33,9 @@ inline constexpr std::uint8_t keepOrderMark = 255;
 // workingQuestion: entries 1 to 13 (entry 0 unused).
 using WorkingQuestion = std::array<std::string, 14>;
 
+// A fixed-width field of a record: the text padded with blanks or cut to width.
+std::string fitField(std::string_view text, std::size_t width);
+
 // Byte offset and width of entry 1..13 within the record.
 std::size_t fieldOffset(int entry);
 std::size_t fieldWidth(int entry);

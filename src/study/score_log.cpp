@@ -6,17 +6,12 @@
 #include "console/number_text.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
+#include "store/question_record.h"
 #include "store/score_counter.h"
 
 namespace sk {
 
 namespace {
-
-std::string fitted(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 // scoreCount as a line number; a damaged counter never names a line before the first, nor
 // one beyond any log a disk holds (1E+30 would not even convert).
@@ -42,13 +37,13 @@ std::string scoreLogName(const App& app) {
 
 std::string packScoreRecord(std::string_view date, std::string_view subject, std::string_view mode,
                             float asked, float score) {
-    return fitted(date, scoreLog::dateWidth) + fitted(subject, scoreLog::subjectWidth) +
-           fitted(mode, scoreLog::modeWidth) + fitted(numberText(asked), scoreLog::askedWidth) +
-           fitted(numberText(score), scoreLog::scoreWidth);
+    return fitField(date, scoreLog::dateWidth) + fitField(subject, scoreLog::subjectWidth) +
+           fitField(mode, scoreLog::modeWidth) + fitField(numberText(asked), scoreLog::askedWidth) +
+           fitField(numberText(score), scoreLog::scoreWidth);
 }
 
 ScoreRecord unpackScoreRecord(std::string_view record) {
-    const std::string bytes = fitted(record, scoreLog::recordLength);
+    const std::string bytes = fitField(record, scoreLog::recordLength);
     ScoreRecord out;
     std::size_t at = 0;
     const auto take = [&](std::size_t width) {
