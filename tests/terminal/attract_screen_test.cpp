@@ -100,13 +100,8 @@ TEST(InformationAttractTerminal, BoxInBrightWhiteOnAColouredBackground) {
 
     test::TempFolder folder;
     std::filesystem::create_directories(folder.path() / "c");
-    const std::string home = folder.path().string();
-    const std::string command =
-        "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 SCHOLARKEEP_BELL=1 HOME=" +
-        test::shellQuote(home) + " XDG_DATA_HOME=" + test::shellQuote(home + "/data") + " " +
-        test::shellQuote(SCHOLARKEEP_BINARY) + " --drive " +
-        test::shellQuote("C=" + (folder.path() / "c").string()) + " " + test::shellQuote("/C:\\");
-    TmuxSession session(command, folder.path());
+    TmuxSession session(test::programOnDriveC(folder.path(), folder.path() / "c", true),
+                        folder.path());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor(menuTitle)) << session.capture();
     const auto menuShown = std::chrono::steady_clock::now();

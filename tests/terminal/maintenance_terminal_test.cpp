@@ -42,13 +42,7 @@ TEST(MaintenanceTerminalTest, DeleteThenMergeFromTheMenu) {
     test::writeBytes(drive / "TEST.002", bankBytes("botany", 3));
     test::writeBytes(drive / "TEST.003", bankBytes("chemistry", 4));
 
-    const std::string home = folder.path().string();
-    const std::string command =
-        "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 SCHOLARKEEP_BELL=0 HOME=" +
-        test::shellQuote(home) + " XDG_DATA_HOME=" + test::shellQuote(home + "/data") + " " +
-        test::shellQuote(SCHOLARKEEP_BINARY) + " --drive " +
-        test::shellQuote("C=" + drive.string()) + " " + test::shellQuote("/C:\\");
-    TmuxSession session(command, folder.path());
+    TmuxSession session(test::programOnDriveC(folder.path(), drive, false), folder.path());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
 

@@ -38,14 +38,7 @@ TEST(StudyTerminalTest, LearnRunOfThreeQuestionsIsLogged) {
     test::writeBytes(drive / "SUBJECT.DAT", "\"Biology\",3\r\n\"NO DATA\",0\r\n");
     test::writeBytes(drive / "SCORE.CNT", "0\r\n");
 
-    const std::string home = folder.path().string();
-    TmuxSession session(
-        "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 "
-        "SCHOLARKEEP_BELL=1 HOME=" +
-            test::shellQuote(home) + " XDG_DATA_HOME=" + test::shellQuote(home + "/data") + " " +
-            test::shellQuote(SCHOLARKEEP_BINARY) + " --drive " +
-            test::shellQuote("C=" + drive.string()) + " " + test::shellQuote("/C:\\"),
-        folder.path());
+    TmuxSession session(test::programOnDriveC(folder.path(), drive, true), folder.path());
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
 

@@ -115,6 +115,20 @@ inline std::string shellQuote(const std::string& text) {
     return out + "'";
 }
 
+#ifdef SCHOLARKEEP_BINARY
+// The shell command that starts the built program in a UTF-8 xterm with its data home under
+// home and drive C mapped to driveC, with "/C:\" on its command line.
+inline std::string programOnDriveC(const std::filesystem::path& home,
+                                   const std::filesystem::path& driveC, bool bell) {
+    return std::string(
+               "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 SCHOLARKEEP_BELL=") +
+           (bell ? "1" : "0") + " HOME=" + shellQuote(home.string()) +
+           " XDG_DATA_HOME=" + shellQuote((home / "data").string()) + " " +
+           shellQuote(SCHOLARKEEP_BINARY) + " --drive " + shellQuote("C=" + driveC.string()) + " " +
+           shellQuote("/C:\\");
+}
+#endif
+
 // Polls condition every 20 ms until it holds or timeoutSeconds have passed.
 inline bool waitUntil(const std::function<bool()>& condition, double timeoutSeconds = 10) {
     auto deadline =
