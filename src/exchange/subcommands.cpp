@@ -360,14 +360,15 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
             catalogueWritten = true;
             addSubject(app, name);
         }
-        // The records next, each on the disk before the next; the catalogue counts them
+        // The records next, put on the disk with one data sync; the catalogue counts them
         // only once they are all there.
         openTestDatabase(app);
         for (std::size_t k = 0; k < records.size(); ++k) {
             app.question.currentRecord = before + static_cast<long>(k) + 1;
             app.question.workingQuestion = records[k];
-            writeQuestion(app);
+            storeQuestion(app);
         }
+        syncTestDatabase(app);
         app.question.testDatabase->close();
         app.question.testDatabase.reset();
         catalogue.questionCounts[index] = after;
