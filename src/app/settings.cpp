@@ -144,8 +144,8 @@ std::string helpText() {
            "                                              bring a bank in as a new subject\n"
            "  export LETTER [--format gift|aiken|csv] [-o FILE] [/DRIVE:\\DIR]\n"
            "                                              write one subject's bank out\n"
-           "  backup [--list] [/DRIVE:\\DIR]               make a backup now, or list them\n"
-           "  restore NAME [/DRIVE:\\DIR]                  put a backup back\n"
+           "  backup [--list] [/DRIVE:\\DIR]              make a backup now, or list them\n"
+           "  restore NAME [/DRIVE:\\DIR]                 put a backup back\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 
