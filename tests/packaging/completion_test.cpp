@@ -97,14 +97,14 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
     EXPECT_EQ(complete({"scholarkeep", "import", "x.gift", "--into", ""},
                        "scholarkeep import x.gift --into "),
               (Words{"A", "B", "C"}));
-    // bash breaks '/C:\TESTS' at the colon and --drive C=DIR at the equals sign.
-    EXPECT_EQ(complete({"scholarkeep", "export", "'/C", ":", "\\TESTS'", ""},
+    // A quoted word stays whole; bash breaks an unquoted one at ':' and '=', as here.
+    EXPECT_EQ(complete({"scholarkeep", "export", "'/C:\\TESTS'", ""},
                        "scholarkeep export '/C:\\TESTS' "),
               Words{"A"});
     const std::string other = (folder_.path() / "c" / "TESTS").string();
-    EXPECT_EQ(complete({"scholarkeep", "export", "--drive", "D", "=", other, "'/D", ":", "\\'",
+    EXPECT_EQ(complete({"scholarkeep", "export", "--drive", "D", "=", other, "/D", ":", "\\\\",
                         "--format", "csv", ""},
-                       "scholarkeep export --drive D=" + other + " '/D:\\' --format csv "),
+                       "scholarkeep export --drive D=" + other + " /D:\\\\ --format csv "),
               Words{"A"});
     // Past the letter only the options are left.
     EXPECT_EQ(complete({"scholarkeep", "export", "B", "-"}, "scholarkeep export B -"),
