@@ -98,9 +98,9 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
                        "scholarkeep import x.gift --into "),
               (Words{"A", "B", "C"}));
     // A quoted word stays whole; bash breaks an unquoted one at ':' and '=', as here.
-    EXPECT_EQ(complete({"scholarkeep", "export", "'/C:\\TESTS'", ""},
-                       "scholarkeep export '/C:\\TESTS' "),
-              Words{"A"});
+    EXPECT_EQ(
+        complete({"scholarkeep", "export", "'/C:\\TESTS'", ""}, "scholarkeep export '/C:\\TESTS' "),
+        Words{"A"});
     const std::string other = (folder_.path() / "c" / "TESTS").string();
     EXPECT_EQ(complete({"scholarkeep", "export", "--drive", "D", "=", other, "/D", ":", "\\\\",
                         "--format", "csv", ""},
