@@ -35,8 +35,8 @@ const char* const restoreHelp =
     "\n"
     "Puts the backup NAME (as 'scholarkeep backup --list' shows it) back into the data\n"
     "directory: the catalogue, the banks and the other data files become those of the copy,\n"
-    "byte for byte, after a copy of what is there now has been made. Refused while\n"
-    "Scholarkeep PLUS runs on the same data directory.\n"
+    "byte for byte, after a copy of what is there now has been made (none with --backups 0).\n"
+    "Refused while Scholarkeep PLUS runs on the same data directory.\n"
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage.\n";
 
