@@ -17,10 +17,14 @@
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
+#include "maintenance/backup_command.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (sk::isBackupCommand(arguments))
+        return sk::runBackupCommand(
+            arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
     if (sk::isSubcommand(arguments)) {
         try {
             return sk::runSubcommand(
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
-        for (const char* word : {"subjects", "import", "export"}) {
+        for (const char* word : {"subjects", "import", "export", "backup", "restore"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";

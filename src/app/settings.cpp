@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "console/data_directory.h"
@@ -25,6 +26,16 @@ bool setEncoding(Settings& settings, const std::string& value) {
     } else {
         return false;
     }
+    return true;
+}
+
+// A whole number from 0 to 999.
+bool setBackupsKept(Settings& settings, const std::string& value) {
+    if (value.empty() || value.size() > 3 || !std::all_of(value.begin(), value.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
+        return false;
+    settings.backupsKept = std::stoi(value);
     return true;
 }
 
@@ -55,6 +66,10 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     if (const char* value = getenv("SCHOLARKEEP_SUPPORT_PHONE")) s.supportPhone = value;
     if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0")
         s.bell = false;
+    if (const char* value = getenv("SCHOLARKEEP_BACKUPS"); value && *value) {
+        if (!setBackupsKept(s, value))
+            result.error = "SCHOLARKEEP_BACKUPS must be a number from 0 to 999";
+    }
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -83,6 +98,9 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                 result.error = "--printer-encoding takes utf-8 or cp437";
         } else if (arg == "--support-phone") {
             if (value(v)) s.supportPhone = v;
+        } else if (arg == "--backups") {
+            if (value(v) && !setBackupsKept(s, v))
+                result.error = "--backups takes a number from 0 to 999";
         } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
             operands->push_back(arg);
         } else if (!arg.empty() && arg[0] == '/') {
@@ -97,7 +115,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
-           "       scholarkeep subjects|import|export ... (see below)\n"
+           "       scholarkeep subjects|import|export|backup|restore ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -112,6 +130,9 @@ std::string helpText() {
            "SCHOLARKEEP_PRINTER_ENCODING\n"
            "  --support-phone TEXT      shown in error messages         SCHOLARKEEP_SUPPORT_PHONE\n"
            "  --no-bell                 silence the terminal bell       SCHOLARKEEP_BELL=0\n"
+           "  --backups N               copies kept in the data         SCHOLARKEEP_BACKUPS\n"
+           "                            directory's BACKUP folder\n"
+           "                            (default: 10; 0 makes none)\n"
            "  --help                    show this text\n"
            "  --version                 show the version\n"
            "\n"
@@ -123,6 +144,8 @@ std::string helpText() {
            "                                              bring a bank in as a new subject\n"
            "  export LETTER [--format gift|aiken|csv] [-o FILE] [/DRIVE:\\DIR]\n"
            "                                              write one subject's bank out\n"
+           "  backup [--list] [/DRIVE:\\DIR]              make a backup now, or list them\n"
+           "  restore NAME [/DRIVE:\\DIR]                 put a backup back\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 

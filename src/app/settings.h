@@ -19,6 +19,8 @@ struct Settings {
     PrinterSettings printer;
     std::string supportPhone;
     bool bell = true;
+    // How many copies of the data directory its BACKUP folder keeps; 0 makes none.
+    int backupsKept = 10;
     // The DOS-style data directory argument ("/C:\TESTS"), or empty.
     std::string commandLine;
 };

@@ -18,6 +18,7 @@
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
 #include "shell/start_up.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -332,6 +333,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         return exitStatus::done;
     }
 
+    if (request.into) backUpDataDirectory(app, "before importing into subject " + target);
     const CatalogueState saved = catalogue;
     std::filesystem::path host;
     std::optional<std::string> oldBank;

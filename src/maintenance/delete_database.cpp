@@ -9,6 +9,7 @@
 #include "console/errors.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"
 #include "store/progress_throttle.h"
@@ -152,6 +153,8 @@ void deleteTestDatabase(App& app) {
     // 0-question entry, so that they move up with the rest instead of dropping out.
     const int end = entriesInUse(catalogue);
     checkDeletion(app, deleted, end);
+    backUpDataDirectory(
+        app, std::string("before deleting subject ") + static_cast<char>('A' + deleted - 1));
 
     drawProgressScreen(app);
     state.deleteSteps = end - deleted;

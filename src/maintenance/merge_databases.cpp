@@ -7,6 +7,7 @@
 #include "console/record_file.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
@@ -175,6 +176,9 @@ void merge(App& app) {
     c.printAt(15, 10, std::string(62, ' '));
     c.present();
     checkRoomFor(app, state.mergeCount + spareRecords);
+    backUpDataDirectory(app, std::string("before merging subject ") +
+                                 static_cast<char>('A' + state.mergeCandidate - 1) + " into " +
+                                 static_cast<char>('A' + catalogue.subjectIndex - 1));
 
     copyQuestions(app);
     app.closeAllFiles();

@@ -15,6 +15,7 @@
 #include "shell/information_screens.h"
 #include "shell/settings_screens.h"
 #include "shell/start_up.h"
+#include "store/backup.h"
 #include "store/catalogue.h"
 #include "study/flash_drills.h"
 #include "study/learn.h"
@@ -174,6 +175,7 @@ void mainMenuEntry(App& app) {
         startUp(app, StartUpFrom::colours);
     }
     app.dataLock.follow(app.files.directory(), app.shell.dataPath);
+    backUpOncePerDay(app);
     resetFlowState(app);
     c.setWidth(80);
     c.setColours(app.shell.textColour, app.shell.backgroundColour);

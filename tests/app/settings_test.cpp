@@ -24,17 +24,19 @@ TEST(Settings, DefaultsNeedNothing) {
     EXPECT_TRUE(r.settings.bell);
     EXPECT_EQ(r.settings.supportPhone, "");
     EXPECT_EQ(r.settings.commandLine, "");
+    EXPECT_EQ(r.settings.backupsKept, 10);
 }
 
 TEST(Settings, EnvironmentIsReadAndOptionsWin) {
-    const SettingsResult r =
-        parse({"--drive", "c=/srv/tests", "--printer", "|lp -d office", "/C:\\TESTS"},
-              {{"SCHOLARKEEP_DRIVE_C", "/env/c"},
-               {"SCHOLARKEEP_DRIVE_A", "/env/a"},
-               {"SCHOLARKEEP_PRINTER", "/tmp/spool"},
-               {"SCHOLARKEEP_PRINTER_ENCODING", "cp437"},
-               {"SCHOLARKEEP_SUPPORT_PHONE", "555-0100"},
-               {"SCHOLARKEEP_BELL", "0"}});
+    const SettingsResult r = parse(
+        {"--drive", "c=/srv/tests", "--printer", "|lp -d office", "--backups", "0", "/C:\\TESTS"},
+        {{"SCHOLARKEEP_DRIVE_C", "/env/c"},
+         {"SCHOLARKEEP_DRIVE_A", "/env/a"},
+         {"SCHOLARKEEP_PRINTER", "/tmp/spool"},
+         {"SCHOLARKEEP_PRINTER_ENCODING", "cp437"},
+         {"SCHOLARKEEP_SUPPORT_PHONE", "555-0100"},
+         {"SCHOLARKEEP_BELL", "0"},
+         {"SCHOLARKEEP_BACKUPS", "3"}});
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.settings.drives.at('C'), "/srv/tests");
     EXPECT_EQ(r.settings.drives.at('A'), "/env/a");
@@ -43,6 +45,8 @@ TEST(Settings, EnvironmentIsReadAndOptionsWin) {
     EXPECT_EQ(r.settings.supportPhone, "555-0100");
     EXPECT_FALSE(r.settings.bell);
     EXPECT_EQ(r.settings.commandLine, "/C:\\TESTS");
+    EXPECT_EQ(r.settings.backupsKept, 0);
+    EXPECT_EQ(parse({}, {{"SCHOLARKEEP_BACKUPS", "25"}}).settings.backupsKept, 25);
 }
 
 TEST(Settings, HelpVersionAndMistakes) {
@@ -54,9 +58,13 @@ TEST(Settings, HelpVersionAndMistakes) {
                                                {"--drive", "CC"},
                                                {"--drive", "1=/x"},
                                                {"--printer-encoding", "latin1"},
+                                               {"--backups", "-1"},
+                                               {"--backups", "1000"},
+                                               {"--backups", "ten"},
                                                {"-x"}}) {
         EXPECT_FALSE(parse(bad).error.empty()) << bad[0];
     }
+    EXPECT_FALSE(parse({}, {{"SCHOLARKEEP_BACKUPS", "many"}}).error.empty());
     EXPECT_NE(helpText().find("SCHOLARKEEP_BELL"), std::string::npos);
 }
 

@@ -67,7 +67,7 @@ protected:
 
     void restore(const std::vector<std::pair<std::string, std::string>>& files) {
         for (const auto& entry : std::filesystem::directory_iterator(driveC()))
-            std::filesystem::remove(entry.path());
+            std::filesystem::remove_all(entry.path());
         for (const auto& [name, bytes] : files) writeFile(driveC() / name, bytes);
     }
 

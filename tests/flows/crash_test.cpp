@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 class CrashTest : public ChangeTest {
 protected:
+    // The day's copy at each of the many fresh starts would only slow the runs down: the
+    // copies are written past the file layer that the kill counts.
+    CrashTest() { settings_.backupsKept = 0; }
+
     // Runs the script in a child whose nth file operation after arm() kills it; true when it
     // was killed, false when the change ran to its end first.
     bool runKilledAt(int n, const Script& script) {

@@ -70,11 +70,13 @@ protected:
     }
     std::string catalogueOnDisk() { return fileBytes(driveC() / "SUBJECT.DAT"); }
 
-    // Every file of the data directory with its bytes, to prove that nothing changed.
+    // Every file of the data directory with its bytes, to prove that nothing changed. The
+    // folders in it (the backups) are not the data.
     std::vector<std::pair<std::string, std::string>> directoryContents() {
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& entry : std::filesystem::directory_iterator(driveC()))
-            out.emplace_back(entry.path().filename().string(), fileBytes(entry.path()));
+            if (entry.is_regular_file())
+                out.emplace_back(entry.path().filename().string(), fileBytes(entry.path()));
         std::sort(out.begin(), out.end());
         return out;
     }

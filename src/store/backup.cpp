@@ -1,0 +1,448 @@
+#include "store/backup.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "console/errors.h"
+
+namespace sk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* noteFileName = "BACKUP.TXT";
+constexpr const char* skippedFileName = "SKIPPED.TXT";
+constexpr const char* partialSuffix = ".partial";
+constexpr const char* restoringSuffix = ".restoring";
+constexpr const char* dailyReason = "the day's first start";
+constexpr std::size_t skippedKept = 20;
+constexpr std::size_t stampLength = 15;  // 2026-12-24T0712
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+bool isDataFileName(const std::string& name) {
+    const std::string n = upper(name);
+    if (n == "SUBJECT.DAT" || n == "SCORES.DAT" || n == "SCORE.CNT" || n == "CHANGE.JNL")
+        return true;
+    if (n.size() == 8 && n.starts_with("TEST.") && allDigits(std::string_view(n).substr(5)))
+        return true;
+    // The review history with whatever files its database keeps beside it.
+    return n.starts_with("REVIEWS.DB");
+}
+
+std::string stampOf(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H%M", &local);
+    return text;
+}
+
+// Names sort by their time, then by the number a second copy in the same minute gets.
+std::pair<std::string, int> orderOf(const std::string& name) {
+    if (name.size() == stampLength) return {name, 1};
+    return {name.substr(0, stampLength), std::stoi(name.substr(stampLength + 1))};
+}
+
+std::string hostMessage(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "the disk is full";
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return "the disk is write-protected or the folder may not be written";
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::string kilobytes(std::uintmax_t bytes) {
+    return std::to_string((bytes + 1023) / 1024) + " KB";
+}
+
+bool syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies a file to a new one and puts the copy on the disk; 0, or the errno of the failure.
+int copyFile(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    std::vector<char> buffer(std::size_t{1} << 18);
+    int error = 0;
+    while (error == 0) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n && error == 0;) {
+            const ssize_t w =
+                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno != EINTR) error = errno;
+            if (w > 0) done += w;
+        }
+    }
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (::close(out) != 0 && error == 0) error = errno;
+    ::close(in);
+    return error;
+}
+
+int writeText(const fs::path& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        error = errno != 0 ? errno : ENOSPC;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The names of the whole copies in store, oldest first.
+std::vector<std::string> backupNames(const fs::path& store) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (isBackupName(name) && fs::is_regular_file(it->path() / noteFileName, ignored))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return orderOf(a) < orderOf(b); });
+    return names;
+}
+
+// The stamp, with a number after it when a copy of that minute is there already.
+std::string freeName(const fs::path& store, const std::string& stamp) {
+    std::string name = stamp;
+    for (int n = 2; n < 1000; ++n) {
+        std::error_code ec;
+        if (!fs::exists(store / name, ec) && !fs::exists(store / (name + partialSuffix), ec)) break;
+        name = stamp + "-" + std::to_string(n);
+    }
+    return name;
+}
+
+// Copies a crash cut short, left under their temporary names.
+void removeLeftovers(const fs::path& store) {
+    std::vector<fs::path> partial;
+    std::error_code ec;
+    for (fs::directory_iterator it(store, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.ends_with(partialSuffix) && isBackupName(std::string_view(name).substr(
+                                                 0, name.size() - std::strlen(partialSuffix))))
+            partial.push_back(it->path());
+    }
+    for (const fs::path& p : partial) fs::remove_all(p, ec);
+}
+
+// Removes the oldest copies beyond keep; the one just made and the spared one stay whatever
+// their names, which a clock set back could have made the oldest.
+void prune(const fs::path& store, int keep, const std::string& made, const std::string& spared) {
+    std::vector<std::string> names = backupNames(store);
+    std::erase(names, made);
+    std::erase(names, spared);
+    const std::size_t older = static_cast<std::size_t>(std::max(keep - 1, 0));
+    if (names.size() <= older) return;
+    std::error_code ec;
+    for (std::size_t i = 0; i + older < names.size(); ++i) fs::remove_all(store / names[i], ec);
+    syncFolder(store);
+}
+
+// Kept for the list; best effort, since the disk it goes to may be the full one.
+void keepNotice(const fs::path& store, const std::string& when, std::string_view reason,
+                const std::string& why) {
+    std::error_code ec;
+    fs::create_directories(store, ec);
+    const fs::path file = store / skippedFileName;
+    std::vector<std::string> lines = linesOf(readText(file));
+    lines.push_back(when + "\t" + std::string(reason) + "\t" + why);
+    if (lines.size() > skippedKept) {
+        lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(skippedKept));
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        const fs::path temporary = store / (std::string(skippedFileName) + partialSuffix);
+        if (writeText(temporary, text) == 0) fs::rename(temporary, file, ec);
+        return;
+    }
+    std::ofstream out(file, std::ios::app | std::ios::binary);
+    out << lines.back() << '\n';
+}
+
+struct Copied {
+    bool made = false;
+    std::string name;
+    std::string why;
+};
+
+Copied copyFolder(const fs::path& folder, std::string_view givenReason, std::time_t now,
+                  const BackupOptions& options, const std::string& spared) {
+    // One line of the note and one field of a notice.
+    std::string reason(givenReason);
+    std::replace_if(
+        reason.begin(), reason.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+        ' ');
+    const fs::path store = folder / backupFolderName;
+    const std::string stamp = stampOf(now);
+    fs::path partial;
+    std::string why;
+    try {
+        const std::vector<fs::path> files = dataFilesIn(folder);
+        if (files.empty()) return {false, "", "there are no data files to copy"};
+        std::uintmax_t bytes = 0;
+        for (const fs::path& f : files) bytes += fs::file_size(f) + 4096;
+        struct statvfs disk {};
+        if (options.checkRoom && ::statvfs(folder.c_str(), &disk) == 0) {
+            const std::uintmax_t room = static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
+            if (room < 2 * bytes + options.spareRoom)
+                why = "the disk has too little room for a copy (" + kilobytes(room) + " free, " +
+                      kilobytes(bytes) + " to copy)";
+        }
+        if (why.empty()) {
+            std::error_code ec;
+            fs::create_directories(store, ec);
+            if (ec) why = hostMessage(ec.value());
+        }
+        if (why.empty()) {
+            removeLeftovers(store);
+            const std::string name = freeName(store, stamp);
+            partial = store / (name + partialSuffix);
+            std::error_code ec;
+            fs::create_directory(partial, ec);
+            int error = ec ? ec.value() : 0;
+            for (std::size_t i = 0; i < files.size() && error == 0; ++i)
+                error = copyFile(files[i], partial / files[i].filename());
+            if (error == 0) error = writeText(partial / noteFileName, std::string(reason) + "\n");
+            if (error == 0 && !syncFolder(partial)) error = errno;
+            if (error == 0) {
+                fs::rename(partial, store / name, ec);
+                if (ec) error = ec.value();
+            }
+            if (error == 0) {
+                syncFolder(store);
+                prune(store, options.keep, name, spared);
+                return {true, name, ""};
+            }
+            why = hostMessage(error);
+        }
+    } catch (const std::exception& error) {
+        why = error.what();
+    }
+    std::error_code ignored;
+    if (!partial.empty()) fs::remove_all(partial, ignored);
+    keepNotice(store, stamp, reason, why);
+    return {false, "", why};
+}
+
+fs::path dataFolderOf(App& app) {
+    return app.files.directory().resolveFolder(app.shell.dataPath);
+}
+
+}  // namespace
+
+bool isBackupName(std::string_view name) {
+    if (name.size() < stampLength) return false;
+    for (std::size_t i = 0; i < stampLength; ++i) {
+        const char c = name[i];
+        const bool wanted = i == 4 || i == 7 ? c == '-'
+                            : i == 10        ? c == 'T'
+                                             : std::isdigit(static_cast<unsigned char>(c)) != 0;
+        if (!wanted) return false;
+    }
+    if (name.size() == stampLength) return true;
+    const std::string_view number = name.substr(stampLength + 1);
+    return name[stampLength] == '-' && number.size() <= 3 && allDigits(number) && number[0] != '0';
+}
+
+std::vector<fs::path> dataFilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && isDataFileName(it->path().filename().string()))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+BackupOutcome backUpFolder(const fs::path& folder, std::string_view reason, std::time_t now,
+                           const BackupOptions& options) {
+    if (options.keep <= 0) return {false, "", "backups are turned off"};
+    const Copied copied = copyFolder(folder, reason, now, options, "");
+    return {copied.made, copied.name, copied.why};
+}
+
+std::vector<BackupCopy> listBackups(const fs::path& folder) {
+    const fs::path store = folder / backupFolderName;
+    std::vector<BackupCopy> copies;
+    for (const std::string& name : backupNames(store)) {
+        BackupCopy copy;
+        copy.name = name;
+        const std::vector<std::string> note = linesOf(readText(store / name / noteFileName));
+        if (!note.empty()) copy.reason = note.front();
+        for (const fs::path& f : dataFilesIn(store / name)) {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(f, ec);
+            ++copy.files;
+            if (!ec) copy.bytes += size;
+        }
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+std::vector<SkippedBackup> listSkippedBackups(const fs::path& folder) {
+    std::vector<SkippedBackup> skipped;
+    for (const std::string& line : linesOf(readText(folder / backupFolderName / skippedFileName))) {
+        const std::size_t first = line.find('\t');
+        const std::size_t second = line.find('\t', first == std::string::npos ? first : first + 1);
+        if (second == std::string::npos) continue;
+        skipped.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1),
+                           line.substr(second + 1)});
+    }
+    return skipped;
+}
+
+bool backedUpOn(const fs::path& folder, std::time_t now) {
+    const std::string day = stampOf(now).substr(0, 10);
+    for (const std::string& name : backupNames(folder / backupFolderName))
+        if (name.starts_with(day)) return true;
+    for (const SkippedBackup& s : listSkippedBackups(folder))
+        if (s.when.starts_with(day) && s.reason == dailyReason) return true;
+    return false;
+}
+
+RestoreOutcome restoreBackup(const fs::path& folder, std::string_view name, std::time_t now,
+                             const BackupOptions& options) {
+    const std::string wanted(name);
+    const fs::path source = folder / backupFolderName / wanted;
+    std::error_code ec;
+    if (!isBackupName(wanted) || !fs::is_regular_file(source / noteFileName, ec))
+        return {false, "", "there is no backup named " + wanted};
+    std::vector<fs::path> files = dataFilesIn(source);
+    if (files.empty()) return {false, "", "backup " + wanted + " holds no data files"};
+    // The catalogue goes in last, once every bank it counts is in place.
+    std::stable_partition(files.begin(), files.end(), [](const fs::path& f) {
+        return upper(f.filename().string()) != "SUBJECT.DAT";
+    });
+
+    // Everything is copied beside its place first: a failure here changes nothing.
+    std::vector<fs::path> staged;
+    int error = 0;
+    for (const fs::path& f : files) {
+        staged.push_back(folder / ("." + f.filename().string() + restoringSuffix));
+        error = copyFile(f, staged.back());
+        if (error != 0) break;
+    }
+    const auto dropStaged = [&] {
+        std::error_code ignored;
+        for (const fs::path& s : staged) fs::remove(s, ignored);
+    };
+    if (error != 0) {
+        dropStaged();
+        return {false, "", hostMessage(error)};
+    }
+
+    RestoreOutcome outcome;
+    if (options.keep > 0) {
+        const Copied saved = copyFolder(folder, "before restoring " + wanted, now, options, wanted);
+        if (!saved.made) {
+            dropStaged();
+            return {false, "", "no copy of the files there now could be made: " + saved.why};
+        }
+        outcome.savedAs = saved.name;
+    }
+    std::set<std::string> restored;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const fs::path target = folder / files[i].filename();
+        fs::rename(staged[i], target, ec);
+        if (ec) {
+            dropStaged();
+            outcome.why = target.filename().string() + ": " + hostMessage(ec.value());
+            return outcome;
+        }
+        restored.insert(files[i].filename().string());
+    }
+    // The program's files the backup did not hold, and other spellings of those it did.
+    for (const fs::path& f : dataFilesIn(folder))
+        if (!restored.contains(f.filename().string())) fs::remove(f, ec);
+    syncFolder(folder);
+    outcome.done = true;
+    return outcome;
+}
+
+void backUpDataDirectory(App& app, std::string_view reason) {
+    if (app.settings.backupsKept <= 0 || app.shell.dataPath.empty()) return;
+    BackupOptions options;
+    options.keep = app.settings.backupsKept;
+    try {
+        (void)backUpFolder(dataFolderOf(app), reason, std::time(nullptr), options);
+    } catch (const std::exception&) {
+        // A data directory that cannot be found has nothing to copy; the change reports it.
+    }
+}
+
+void backUpOncePerDay(App& app) {
+    if (app.settings.backupsKept <= 0 || app.shell.dataPath.empty()) return;
+    BackupOptions options;
+    options.keep = app.settings.backupsKept;
+    const std::time_t now = std::time(nullptr);
+    try {
+        const fs::path folder = dataFolderOf(app);
+        if (!fs::is_directory(folder) || backedUpOn(folder, now)) return;
+        (void)backUpFolder(folder, dailyReason, now, options);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace sk

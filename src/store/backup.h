@@ -1,0 +1,90 @@
+#pragma once
+// Copies of a data directory's files in its BACKUP folder, one folder a copy named by the
+// local time it was made ("2026-12-24T0712", "2026-12-24T0712-2" for a second one in the same
+// minute). They are made before every change that can lose a bank and once a day, and the
+// newest few are kept. A copy is written under a temporary name, put on the disk and only then
+// renamed, so a listed copy is always whole. A copy that cannot be made (a full disk) is
+// skipped with a notice kept for the list: the change it came before goes on all the same.
+// Nothing in the program reads the BACKUP folder but this unit.
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+
+namespace sk {
+
+inline constexpr const char* backupFolderName = "BACKUP";
+inline constexpr int defaultBackupsKept = 10;
+
+struct BackupOptions {
+    int keep = defaultBackupsKept;  // 0 makes none
+    // Room that must stay free once a copy is made, beyond as much again as the data holds,
+    // so that a copy never takes the room the change after it needs.
+    std::uintmax_t spareRoom = std::uintmax_t{1} << 20;
+    // Off, the copy is tried whatever the room, as when the disk fills while it is written.
+    bool checkRoom = true;
+};
+
+struct BackupCopy {
+    std::string name;
+    std::string reason;
+    std::size_t files = 0;
+    std::uintmax_t bytes = 0;
+};
+
+struct SkippedBackup {
+    std::string when;  // as a backup would have been named
+    std::string reason;
+    std::string why;
+};
+
+struct BackupOutcome {
+    bool made = false;
+    std::string name;  // of the copy made
+    std::string why;   // why none was
+};
+
+// The program's own files in folder: the catalogue, the banks, the score log and counter, the
+// change journal and the review history. Scratch files are left out.
+std::vector<std::filesystem::path> dataFilesIn(const std::filesystem::path& folder);
+
+// Copies the data files of folder into a new backup, then removes the oldest beyond
+// options.keep. Never throws: what a failed copy wrote is removed, a notice is kept, and the
+// outcome says why.
+BackupOutcome backUpFolder(const std::filesystem::path& folder, std::string_view reason,
+                           std::time_t now, const BackupOptions& options = {});
+
+// The whole copies of folder, oldest first, and the notices of those skipped, oldest first.
+std::vector<BackupCopy> listBackups(const std::filesystem::path& folder);
+std::vector<SkippedBackup> listSkippedBackups(const std::filesystem::path& folder);
+
+// Whether a copy was made, or a daily one skipped, on the local day of now.
+bool backedUpOn(const std::filesystem::path& folder, std::time_t now);
+
+struct RestoreOutcome {
+    bool done = false;
+    std::string savedAs;  // the backup of what the restore replaced, when one was made
+    std::string why;
+};
+
+// Gives back the data files of backup name byte for byte: a copy of what is there now is made
+// first (the restore is refused when it cannot be, unless options.keep is 0), then each file
+// is put in place through a temporary name, and the program's files that the backup does not
+// hold go. The caller holds the data directory's lock.
+RestoreOutcome restoreBackup(const std::filesystem::path& folder, std::string_view name,
+                             std::time_t now, const BackupOptions& options = {});
+
+// Whether name has the form of a backup's name (and so names nothing outside BACKUP).
+bool isBackupName(std::string_view name);
+
+// The program's calls: a copy of app.shell.dataPath before a change (reason says which), and
+// the day's copy at a main-menu entry. Nothing without a data directory or with backups off.
+void backUpDataDirectory(App& app, std::string_view reason);
+void backUpOncePerDay(App& app);
+
+}  // namespace sk

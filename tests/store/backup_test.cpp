@@ -1,0 +1,217 @@
+// Backups of a data folder: which files a copy holds, the names and the count kept, the day's
+// copy, a disk without room for a copy (by the room check, and a real tmpfs filling up while
+// the copy is written), and a restore giving the files back byte for byte.
+
+#include "store/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <map>
+
+#include "console/temp_folder.h"
+
+namespace sk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every regular file of a folder with its bytes.
+std::map<std::string, std::string> filesOf(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            out[entry.path().filename().string()] = readBytes(entry.path());
+    return out;
+}
+
+// Local noon of a day of December 2026, plus minutes.
+std::time_t at(int day, int minutes = 0) {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_min = minutes;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::vector<std::string> namesOf(const std::vector<BackupCopy>& copies) {
+    std::vector<std::string> names;
+    for (const BackupCopy& c : copies) names.push_back(c.name);
+    return names;
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    BackupTest() {
+        fs::create_directories(data());
+        writeBytes(data() / "SUBJECT.DAT", "\"Biology\",2\r\n\"Law\",1\r\n\"NO DATA\",0\r\n");
+        writeBytes(data() / "TEST.001", std::string(2 * 736, 'b'));
+        writeBytes(data() / "Test.002", std::string(736, 'l'));
+        writeBytes(data() / "SCORES.DAT", std::string(55, 's'));
+        writeBytes(data() / "SCORE.CNT", "1\r\n");
+        writeBytes(data() / "REVIEWS.DB", "history");
+    }
+    fs::path data() const { return folder_.path() / "data"; }
+    fs::path store() const { return data() / backupFolderName; }
+
+    TempFolder folder_;
+};
+
+TEST_F(BackupTest, ACopyHoldsTheDataFilesByteForByteAndNothingElse) {
+    const auto wanted = filesOf(data());
+    writeBytes(data() / "TEMPA", "scratch");
+    writeBytes(data() / "TEMP", "answer key");
+    writeBytes(data() / "notes.txt", "the user's own");
+    fs::create_directories(data() / "TESTS");
+    writeBytes(data() / "TESTS" / "SUBJECT.DAT", "another data directory");
+
+    const BackupOutcome made = backUpFolder(data(), "before deleting subject B", at(24, 12));
+    ASSERT_TRUE(made.made) << made.why;
+    EXPECT_EQ(made.name, "2026-12-24T1212");
+    auto copied = filesOf(store() / made.name);
+    EXPECT_EQ(copied["BACKUP.TXT"], "before deleting subject B\n");
+    copied.erase("BACKUP.TXT");
+    EXPECT_EQ(copied, wanted);
+
+    const std::vector<BackupCopy> listed = listBackups(data());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].reason, "before deleting subject B");
+    EXPECT_EQ(listed[0].files, wanted.size());
+    std::uintmax_t bytes = 0;
+    for (const auto& [file, text] : wanted) bytes += text.size();
+    EXPECT_EQ(listed[0].bytes, bytes);
+    // Nothing is left under a temporary name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(store()), fs::directory_iterator()), 1);
+}
+
+TEST_F(BackupTest, TheNewestAreKeptToTheSettingAndNothingElseInTheFolderGoes) {
+    fs::create_directories(store() / "my own copies");
+    writeBytes(store() / "2026-12-01T0000", "a file, not a copy");
+    struct Case {
+        int keep;
+        std::vector<std::string> kept;
+    };
+    for (const Case& c : {Case{3, {"2026-12-24T1202", "2026-12-24T1202-2", "2026-12-24T1203"}},
+                          Case{1, {"2026-12-24T1203"}}}) {
+        BackupOptions options;
+        options.keep = c.keep;
+        for (const int minute : {0, 1, 2, 2, 3})
+            ASSERT_TRUE(backUpFolder(data(), "by hand", at(24, minute), options).made);
+        EXPECT_EQ(namesOf(listBackups(data())), c.kept) << "keep " << c.keep;
+        EXPECT_TRUE(fs::is_directory(store() / "my own copies"));
+        EXPECT_TRUE(fs::is_regular_file(store() / "2026-12-01T0000"));
+        for (const std::string& name : c.kept) fs::remove_all(store() / name);
+    }
+    BackupOptions off;
+    off.keep = 0;
+    EXPECT_FALSE(backUpFolder(data(), "by hand", at(24), off).made);
+    EXPECT_FALSE(fs::exists(store() / "2026-12-24T1200"));
+}
+
+TEST_F(BackupTest, TheDaysCopyIsMadeOnceADay) {
+    EXPECT_FALSE(backedUpOn(data(), at(24)));
+    ASSERT_TRUE(backUpFolder(data(), "by hand", at(24, 5)).made);
+    EXPECT_TRUE(backedUpOn(data(), at(24, 300)));
+    EXPECT_FALSE(backedUpOn(data(), at(25)));
+}
+
+TEST_F(BackupTest, TooLittleRoomSkipsTheCopyWithANoticeForTheList) {
+    BackupOptions options;
+    options.spareRoom = std::uintmax_t{1} << 62;
+    const BackupOutcome skipped =
+        backUpFolder(data(), "before merging subject B into A", at(24), options);
+    EXPECT_FALSE(skipped.made);
+    EXPECT_NE(skipped.why.find("too little room"), std::string::npos) << skipped.why;
+    EXPECT_TRUE(listBackups(data()).empty());
+    const std::vector<SkippedBackup> notices = listSkippedBackups(data());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].when, "2026-12-24T1200");
+    EXPECT_EQ(notices[0].reason, "before merging subject B into A");
+    EXPECT_EQ(notices[0].why, skipped.why);
+    // A skipped copy before a change is no day's copy.
+    EXPECT_FALSE(backedUpOn(data(), at(24)));
+}
+
+TEST_F(BackupTest, ADiskFillingUpWhileTheCopyIsWrittenLeavesNoPartOfIt) {
+    const fs::path disk = folder_.path() / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs the right to mount)";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{disk};
+    writeBytes(disk / "SUBJECT.DAT", "\"Big\",50\r\n");
+    writeBytes(disk / "TEST.001", std::string(50 * 736, 'q'));  // 36 KB of 64
+    const auto before = filesOf(disk);
+    BackupOptions options;
+    options.checkRoom = false;
+
+    const BackupOutcome skipped = backUpFolder(disk, "before deleting subject A", at(24), options);
+    EXPECT_FALSE(skipped.made);
+    EXPECT_EQ(skipped.why, "the disk is full");
+    EXPECT_EQ(filesOf(disk), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(disk / backupFolderName))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SKIPPED.TXT"});
+    ASSERT_EQ(listSkippedBackups(disk).size(), 1u);
+    EXPECT_EQ(listSkippedBackups(disk)[0].why, "the disk is full");
+}
+
+TEST_F(BackupTest, RestoreGivesBackTheFilesByteForByteAndKeepsWhatItReplaced) {
+    writeBytes(data() / "notes.txt", "the user's own");
+    const auto saved = filesOf(data());
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    ASSERT_FALSE(name.empty());
+
+    writeBytes(data() / "SUBJECT.DAT", "\"Law\",1\r\n\"NO DATA\",0\r\n");
+    writeBytes(data() / "TEST.001", std::string(736, 'l'));
+    fs::remove(data() / "Test.002");
+    writeBytes(data() / "TEST.003", "a bank made since");
+    writeBytes(data() / "CHANGE.JNL", "a change cut short");
+    writeBytes(data() / "subject.dat", "a second spelling");
+    writeBytes(data() / "notes.txt", "changed since");
+    auto replaced = filesOf(data());
+    replaced.erase("notes.txt");
+
+    const RestoreOutcome restored = restoreBackup(data(), name, at(24, 30));
+    ASSERT_TRUE(restored.done) << restored.why;
+    auto expected = saved;
+    expected["notes.txt"] = "changed since";  // not the program's: left as it is
+    EXPECT_EQ(filesOf(data()), expected);
+    EXPECT_EQ(restored.savedAs, "2026-12-24T1230");
+    auto kept = filesOf(store() / restored.savedAs);
+    EXPECT_EQ(kept["BACKUP.TXT"], "before restoring " + name + "\n");
+    kept.erase("BACKUP.TXT");
+    EXPECT_EQ(kept, replaced);
+    // The copy restored stays for another time.
+    EXPECT_EQ(namesOf(listBackups(data())), (std::vector<std::string>{name, restored.savedAs}));
+}
+
+TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAFolderItCannotCopyFirst) {
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    fs::create_directories(store() / "2026-12-01T0000");  // no note: not a whole copy
+    writeBytes(store() / "2026-12-01T0000" / "SUBJECT.DAT", "");
+    writeBytes(data() / "TEST.001", "changed since");
+    const auto before = filesOf(data());
+    for (const char* bad : {"2026-12-01T0000", "2026-12-24T1201", "..", "../data/BACKUP/x",
+                            "2026-12-24T1200/../../data"}) {
+        const RestoreOutcome refused = restoreBackup(data(), bad, at(24, 30));
+        EXPECT_FALSE(refused.done) << bad;
+        EXPECT_EQ(refused.why, std::string("there is no backup named ") + bad);
+    }
+    BackupOptions noRoom;
+    noRoom.spareRoom = std::uintmax_t{1} << 62;
+    const RestoreOutcome refused = restoreBackup(data(), name, at(24, 30), noRoom);
+    EXPECT_FALSE(refused.done);
+    EXPECT_NE(refused.why.find("no copy of the files there now could be made"), std::string::npos);
+    EXPECT_EQ(filesOf(data()), before);
+    EXPECT_EQ(namesOf(listBackups(data())), std::vector<std::string>{name});
+}
+
+}  // namespace
+}  // namespace sk::test
