@@ -17,6 +17,7 @@
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
+#include "printing/pdf/pdf_printer.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     try {
         sk::DataDirectory directory(settings.drives, settings.dataHome);
         sk::FileRegistry files(directory);
-        sk::Printer printer(settings.printer);
+        sk::Printer printer(settings.printer, sk::makePdfJob);
         sk::TerminalBackend terminal(settings.bell);
         sk::Console console(terminal);
         sk::App app(console, files, printer, settings);

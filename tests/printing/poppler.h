@@ -1,0 +1,123 @@
+#pragma once
+// Reading a PDF back with poppler's command-line tools: its text laid out as on the page, its
+// page count and size, and page 1 as a grey image.
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sk::test {
+
+inline bool popplerInstalled() {
+    return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null "
+                       "2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0;
+}
+
+// What a shell command writes on its standard output.
+inline std::string commandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    return out;
+}
+
+inline std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// A line's words with one blank between them. pdftotext -layout keeps the order of lines
+// and words but not the exact count of blanks between them, nor a page's left margin.
+inline std::string wordsOf(const std::string& line) {
+    std::string out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != ' ') {
+            out += line[i];
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The text of each page by pdftotext -layout, its lines as wordsOf gives them and without its
+// empty lines.
+inline std::vector<std::vector<std::string>> pdfPageTexts(const std::filesystem::path& pdf) {
+    const std::string text = commandOutput("pdftotext -layout " + quoted(pdf) + " -");
+    std::vector<std::vector<std::string>> pages(1);
+    std::string line;
+    const auto endLine = [&] {
+        line = wordsOf(line);
+        if (!line.empty()) pages.back().push_back(line);
+        line.clear();
+    };
+    for (const char c : text) {
+        if (c == '\n') {
+            endLine();
+        } else if (c == '\f') {
+            endLine();
+            pages.emplace_back();
+        } else {
+            line += c;
+        }
+    }
+    endLine();
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+// A field of pdfinfo's report ("Pages", "Page size").
+inline std::string pdfInfo(const std::filesystem::path& pdf, const std::string& field) {
+    std::istringstream report(commandOutput("pdfinfo " + quoted(pdf)));
+    for (std::string line; std::getline(report, line);) {
+        if (line.rfind(field + ":", 0) == 0) {
+            const std::size_t value = line.find_first_not_of(' ', field.size() + 1);
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+    }
+    return "";
+}
+
+// Page 1 as grey levels (0 black, 255 white), at dpi dots an inch.
+struct GreyImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+    unsigned char at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+inline GreyImage firstPageImage(const std::filesystem::path& pdf, int dpi) {
+    const std::string pgm = commandOutput("pdftoppm -gray -f 1 -l 1 -r " + std::to_string(dpi) +
+                                          " " + quoted(pdf));
+    GreyImage image;
+    std::istringstream in(pgm);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> image.width >> image.height >> maxValue;
+    in.get();
+    if (magic != "P5" || maxValue != 255) {
+        ADD_FAILURE() << "pdftoppm gave no grey image";
+        return {};
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) *
+                        static_cast<std::size_t>(image.height));
+    in.read(reinterpret_cast<char*>(image.pixels.data()),
+            static_cast<std::streamsize>(image.pixels.size()));
+    return image;
+}
+
+}  // namespace sk::test
