@@ -18,15 +18,17 @@
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
 #include "printing/pdf/pdf_printer.h"
+#include "printing/print_test_command.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (sk::isSubcommand(arguments)) {
+    if (sk::isSubcommand(arguments) || sk::isPrintTestCommand(arguments)) {
         try {
-            return sk::runSubcommand(
-                arguments, [](const char* name) { return std::getenv(name); }, std::cout,
-                std::cerr);
+            const auto getenv = [](const char* name) { return std::getenv(name); };
+            return sk::isPrintTestCommand(arguments)
+                       ? sk::runPrintTestCommand(arguments, getenv, std::cout, std::cerr)
+                       : sk::runSubcommand(arguments, getenv, std::cout, std::cerr);
         } catch (const std::exception& error) {
             std::cerr << "scholarkeep: " << error.what() << "\n";
             return 1;
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
-        for (const char* word : {"subjects", "import", "export"}) {
+        for (const char* word : {"subjects", "import", "export", "print-test"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";
