@@ -119,7 +119,8 @@ Parsed parse(const std::vector<std::string>& arguments,
     } else if (p.settings.showHelp || p.settings.showVersion) {
         return p;
     } else if (operands.size() != 1) {
-        p.error = operands.empty() ? "which subject LETTER?" : "unexpected argument: " + operands[1];
+        p.error =
+            operands.empty() ? "which subject LETTER?" : "unexpected argument: " + operands[1];
     } else if (operands[0].size() != 1 ||
                !std::isalpha(static_cast<unsigned char>(operands[0][0]))) {
         p.error = "print-test takes the letter of a subject, not \"" + operands[0] + "\"";
@@ -157,8 +158,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
                         std::ostream& err) {
     const Parsed p = parse(arguments, getenv);
     if (!p.error.empty()) {
-        err << "scholarkeep print-test: " << p.error
-            << "\nTry 'scholarkeep print-test --help'.\n";
+        err << "scholarkeep print-test: " << p.error << "\nTry 'scholarkeep print-test --help'.\n";
         return 2;
     }
     if (p.settings.showHelp) {
@@ -208,9 +208,9 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
     } catch (const DeviceError& error) {
         app.closeAllFiles();
         err << "scholarkeep print-test: " << where << ": "
-            << (error.code == errc::fileNotFound ? "no subject catalogue (SUBJECT.DAT) or bank"
-                                                 : "error " + std::to_string(error.code) +
-                                                       " on the disk")
+            << (error.code == errc::fileNotFound
+                    ? "no subject catalogue (SUBJECT.DAT) or bank"
+                    : "error " + std::to_string(error.code) + " on the disk")
             << '\n';
         return 1;
     }
@@ -226,8 +226,8 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
     const std::size_t questions = versions.empty() ? 0 : versions.front().records.size();
     out << "Printed " << versions.size() << (versions.size() == 1 ? " version" : " versions")
         << " of a test of " << questions << (questions == 1 ? " question" : " questions")
-        << " of subject " << upperLetter(p.letter[0]) << " \""
-        << cp437ToUtf8(catalogue.subjectName) << "\", seed " << request.seed << ".\n";
+        << " of subject " << upperLetter(p.letter[0]) << " \"" << cp437ToUtf8(catalogue.subjectName)
+        << "\", seed " << request.seed << ".\n";
     return 0;
 }
 

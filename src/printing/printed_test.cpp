@@ -239,11 +239,12 @@ void ReferenceList::header() {
         printLine(app_, {Tab{5}, secondLine_});
     }
     printEmptyLines(app_, 1);
-    std::vector<PrintListItem> heads = {Tab{5},  std::string("QUESTION"), Tab{20},
-                                        std::string("TESTBANK"), Tab{35}, std::string("CORRECT")};
-    std::vector<PrintListItem> under = {Tab{5},  std::string("NUMBER"), Tab{20},
-                                        std::string("NUMBER"),   Tab{35}, std::string("ANSWER"),
-                                        Tab{50}, std::string("REFFERENCE")};
+    std::vector<PrintListItem> heads = {Tab{5},  std::string("QUESTION"),
+                                        Tab{20}, std::string("TESTBANK"),
+                                        Tab{35}, std::string("CORRECT")};
+    std::vector<PrintListItem> under = {
+        Tab{5},  std::string("NUMBER"), Tab{20}, std::string("NUMBER"),
+        Tab{35}, std::string("ANSWER"), Tab{50}, std::string("REFFERENCE")};
     if (versionColumn_) {
         heads.insert(heads.end(), {Tab{72}, std::string("VERSION")});
         under.insert(under.end(), {Tab{72}, std::string("NUMBER")});

@@ -31,8 +31,8 @@ class ReferenceList {
 public:
     // Prints the first header.
     explicit ReferenceList(App& app, std::string secondLine = {}, bool versionColumn = false);
-    void add(float position, float record, const std::string& answer,
-             const std::string& reference, int version = 0);
+    void add(float position, float record, const std::string& answer, const std::string& reference,
+             int version = 0);
     // (57 - the lines on the last page) empty lines.
     void end();
 

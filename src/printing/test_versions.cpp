@@ -34,8 +34,8 @@ public:
     template <typename T>
     void shuffle(std::vector<T>& items, std::size_t from = 0) {
         for (std::size_t i = items.size(); i > from + 1; --i)
-            std::swap(items[i - 1], items[from + static_cast<std::size_t>(below(
-                                                      static_cast<long>(i - from)))]);
+            std::swap(items[i - 1],
+                      items[from + static_cast<std::size_t>(below(static_cast<long>(i - from)))]);
     }
 
 private:

@@ -181,7 +181,8 @@ void copyShuffled(App& app) {
     }
 
     const WorkingQuestion shown = reorderAlternatives(working, at, order, true);
-    for (int n = 1; n <= questionRecord::fieldCount; ++n) displayLine(app, n) = shown[static_cast<std::size_t>(n)];
+    for (int n = 1; n <= questionRecord::fieldCount; ++n)
+        displayLine(app, n) = shown[static_cast<std::size_t>(n)];
     countAlternatives(app);
 }
 

@@ -19,50 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int pageLines = 66;
-
 // A question with a box drawn in its text, then eleven numbered ones.
 std::vector<WorkingQuestion> boxBank() {
     const std::string top = "\xC9" + std::string(10, '\xCD') + "\xBB";
     const std::string side = "\xBA" + std::string(10, ' ') + "\xBA";
     const std::string bottom = "\xC8" + std::string(10, '\xCD') + "\xBC";
-    std::vector<WorkingQuestion> bank = {makeQuestion(
-        {"Which shape is drawn here?", top, side, bottom, "", "A. a box", "B. a ring"}, "A",
-        "Shapes 1")};
+    std::vector<WorkingQuestion> bank = {
+        makeQuestion({"Which shape is drawn here?", top, side, bottom, "", "A. a box", "B. a ring"},
+                     "A", "Shapes 1")};
     for (int k = 2; k <= 12; ++k) {
         bank.push_back(makeQuestion({"Question " + std::to_string(k), "", "A. yes", "B. no"},
                                     std::string(1, char('A' + (k - 1) % 4)),
                                     "REF " + std::to_string(k), k % 3 == 0));
     }
     return bank;
-}
-
-// The lines of a text job, in pages of 66 as the paper takes them, in the form pdfPageTexts
-// gives (empty lines left out, runs of blanks as one); the no-break space of a reference's mark
-// is a blank. The empty pages that end a job are no pages.
-std::vector<std::vector<std::string>> textPages(const std::string& bytes) {
-    std::vector<std::vector<std::string>> pages;
-    std::vector<std::string> page;
-    int lines = 0;
-    const auto endPage = [&] {
-        pages.push_back(page);
-        page.clear();
-        lines = 0;
-    };
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        std::string line = bytes.substr(start, end - start);
-        start = end == std::string::npos ? bytes.size() : end + 2;
-        for (std::size_t at; (at = line.find("\u00a0")) != std::string::npos;)
-            line.replace(at, 2, " ");
-        line = wordsOf(line);
-        if (!line.empty()) page.push_back(line);
-        if (++lines == pageLines) endPage();
-    }
-    if (lines > 0) endPage();
-    while (!pages.empty() && pages.back().empty()) pages.pop_back();
-    return pages;
 }
 
 std::vector<fs::path> filesIn(const fs::path& folder) {
@@ -117,16 +87,15 @@ protected:
         runSession("pdf:" + pdfFolder().string(), paper, printout.keys);
         const std::vector<fs::path> pdfs = filesIn(pdfFolder());
         ASSERT_EQ(pdfs.size(), 1u) << printout.name;
-        const auto expected = textPages(fileBytes(spool));
+        const auto expected = textJobPages(fileBytes(spool));
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(pdfPageTexts(pdfs[0]), expected) << printout.name;
         EXPECT_EQ(pdfInfo(pdfs[0], "Pages"), std::to_string(expected.size())) << printout.name;
     }
 };
 
-const Printout bankListing{"listing", [](ScriptedBackend& b) {
-                               b.key("J").key("A").key("A").key(" ").wait(30);
-                           }};
+const Printout bankListing{
+    "listing", [](ScriptedBackend& b) { b.key("J").key("A").key("A").key(" ").wait(30); }};
 const Printout sequentialTest{"sequential", [](ScriptedBackend& b) {
                                   b.key("J").key("B").key("A").type("5").key(keys::enter);
                                   b.type("2").key(keys::enter).key("P").key(" ").wait(30);
@@ -136,9 +105,8 @@ const Printout randomTest{"random", [](ScriptedBackend& b) {
                               b.key("J").key("C").key("A").type("12").key(keys::enter);
                               b.key("P").key(" ").wait(30).key(keys::enter).wait(30);
                           }};
-const Printout scoreLog{"scores", [](ScriptedBackend& b) {
-                            b.key("J").key("D").key(" ").wait(5).key(keys::esc);
-                        }};
+const Printout scoreLog{
+    "scores", [](ScriptedBackend& b) { b.key("J").key("D").key(" ").wait(5).key(keys::esc); }};
 
 TEST_F(PdfPrinterTest, EveryPrintoutReadsBackAsItsTextJob) {
     writeBank("SHAPES", boxBank());
@@ -235,10 +203,14 @@ TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
         std::string file;
     } cases[] = {
         {{"BIOLOGY", "12-22-2026", "09:00:05"}, "2026-12-22_090005_BIOLOGY.pdf"},
-        {{"Cells & DNA, part 2", "01-02-2027", "23:59:59"}, "2027-01-02_235959_Cells_DNA_part_2.pdf"},
+        {{"Cells & DNA, part 2", "01-02-2027", "23:59:59"},
+         "2027-01-02_235959_Cells_DNA_part_2.pdf"},
         {{"../../etc/passwd", "12-22-2026", "09:00:05"}, "2026-12-22_090005_etc_passwd.pdf"},
         {{"-rf .hidden", "12-22-2026", "09:00:05"}, "2026-12-22_090005_-rf_hidden.pdf"},
-        {{"Biolog\xA1" "a", "12-22-2026", "09:00:05"}, "2026-12-22_090005_Biolog_a.pdf"},
+        {{"Biolog\xA1"
+          "a",
+          "12-22-2026", "09:00:05"},
+         "2026-12-22_090005_Biolog_a.pdf"},
         {{"///", "12-22-2026", "09:00:05"}, "2026-12-22_090005_printout.pdf"},
         {{std::string(60, 'X'), "12-22-2026", "09:00:05"},
          "2026-12-22_090005_" + std::string(40, 'X') + ".pdf"},

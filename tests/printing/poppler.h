@@ -15,8 +15,9 @@
 namespace sk::test {
 
 inline bool popplerInstalled() {
-    return std::system("command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null "
-                       "2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0;
+    return std::system(
+               "command -v pdftotext >/dev/null 2>&1 && command -v pdfinfo >/dev/null "
+               "2>&1 && command -v pdftoppm >/dev/null 2>&1") == 0;
 }
 
 // What a shell command writes on its standard output.
@@ -77,6 +78,34 @@ inline std::vector<std::vector<std::string>> pdfPageTexts(const std::filesystem:
     return pages;
 }
 
+// The lines of a text job, in pages of 66 as the paper takes them, in the form pdfPageTexts
+// gives; the no-break space of a reference's mark is a blank. The empty pages that end a job
+// are no pages.
+inline std::vector<std::vector<std::string>> textJobPages(const std::string& bytes) {
+    constexpr int pageLines = 66;
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> page;
+    int lines = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        std::string line = bytes.substr(start, end - start);
+        start = end == std::string::npos ? bytes.size() : end + 2;
+        for (std::size_t at; (at = line.find("\u00a0")) != std::string::npos;)
+            line.replace(at, 2, " ");
+        line = wordsOf(line);
+        if (!line.empty()) page.push_back(line);
+        if (++lines == pageLines) {
+            pages.push_back(std::move(page));
+            page.clear();
+            lines = 0;
+        }
+    }
+    if (lines > 0) pages.push_back(std::move(page));
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
 // A field of pdfinfo's report ("Pages", "Page size").
 inline std::string pdfInfo(const std::filesystem::path& pdf, const std::string& field) {
     std::istringstream report(commandOutput("pdfinfo " + quoted(pdf)));
@@ -101,8 +130,8 @@ struct GreyImage {
 };
 
 inline GreyImage firstPageImage(const std::filesystem::path& pdf, int dpi) {
-    const std::string pgm = commandOutput("pdftoppm -gray -f 1 -l 1 -r " + std::to_string(dpi) +
-                                          " " + quoted(pdf));
+    const std::string pgm =
+        commandOutput("pdftoppm -gray -f 1 -l 1 -r " + std::to_string(dpi) + " " + quoted(pdf));
     GreyImage image;
     std::istringstream in(pgm);
     std::string magic;

@@ -41,8 +41,7 @@ struct Freer {
 void unrefObject(void* object) {
     g_object_unref(object);
 }
-using SurfacePtr =
-    std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
+using SurfacePtr = std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
 using CairoPtr = std::unique_ptr<cairo_t, Freer<cairo_t, cairo_destroy>>;
 using LayoutPtr = std::unique_ptr<PangoLayout, Freer<void, unrefObject>>;
 
@@ -92,8 +91,8 @@ class PdfJob : public PrintJobSink {
 public:
     PdfJob(int fd, std::filesystem::path path, Paper paper, const PrintJobName& name)
         : fd_(fd), path_(std::move(path)), sheet_(sheetOf(paper)) {
-        surface_.reset(
-            cairo_pdf_surface_create_for_stream(&PdfJob::writeOut, this, sheet_.width, sheet_.height));
+        surface_.reset(cairo_pdf_surface_create_for_stream(&PdfJob::writeOut, this, sheet_.width,
+                                                           sheet_.height));
         const std::string title = name.title.empty() ? "printout" : titleUtf8(name.title);
         cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR,
@@ -209,8 +208,9 @@ private:
                                   static_cast<int>(page_[i].size()));
             // The glyphs' height stands in the middle of the line's sixth of an inch; the
             // frame characters fill it and join the lines above and below.
-            cairo_move_to(cr, left,
-                          top + static_cast<double>(i) * lineHeight + (lineHeight - glyphHeight_) / 2);
+            cairo_move_to(
+                cr, left,
+                top + static_cast<double>(i) * lineHeight + (lineHeight - glyphHeight_) / 2);
             pango_cairo_show_layout(cr, layout_.get());
         }
         cairo_show_page(cr);
@@ -263,8 +263,8 @@ std::string pdfFileName(const PrintJobName& name) {
     // hidden file or an option.
     std::string title;
     for (const char c : name.title) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-';
+        const bool kept =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (kept) {
             title += c;
         } else if (!title.empty() && title.back() != '_') {
