@@ -21,6 +21,7 @@ TEST(Settings, DefaultsNeedNothing) {
     EXPECT_TRUE(r.settings.drives.empty());
     EXPECT_EQ(r.settings.printer.destination, "scholarkeep-printer.txt");
     EXPECT_FALSE(r.settings.printer.cp437);
+    EXPECT_EQ(r.settings.printer.paper, Paper::letter);
     EXPECT_TRUE(r.settings.bell);
     EXPECT_EQ(r.settings.supportPhone, "");
     EXPECT_EQ(r.settings.commandLine, "");
@@ -45,6 +46,15 @@ TEST(Settings, EnvironmentIsReadAndOptionsWin) {
     EXPECT_EQ(r.settings.commandLine, "/C:\\TESTS");
 }
 
+TEST(Settings, PaperFromTheEnvironmentOrTheOption) {
+    EXPECT_EQ(parse({}, {{"SCHOLARKEEP_PAPER", "a4"}}).settings.printer.paper, Paper::a4);
+    EXPECT_EQ(parse({"--paper", "letter"}, {{"SCHOLARKEEP_PAPER", "a4"}}).settings.printer.paper,
+              Paper::letter);
+    EXPECT_FALSE(parse({}, {{"SCHOLARKEEP_PAPER", "legal"}}).error.empty());
+    EXPECT_NE(helpText().find("--paper letter|a4"), std::string::npos);
+    EXPECT_NE(helpText().find("SCHOLARKEEP_PAPER"), std::string::npos);
+}
+
 TEST(Settings, HelpVersionAndMistakes) {
     EXPECT_TRUE(parse({"--help"}).showHelp);
     EXPECT_TRUE(parse({"--version"}).showVersion);
@@ -54,6 +64,7 @@ TEST(Settings, HelpVersionAndMistakes) {
                                                {"--drive", "CC"},
                                                {"--drive", "1=/x"},
                                                {"--printer-encoding", "latin1"},
+                                               {"--paper", "legal"},
                                                {"-x"}}) {
         EXPECT_FALSE(parse(bad).error.empty()) << bad[0];
     }

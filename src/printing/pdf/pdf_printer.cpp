@@ -325,4 +325,8 @@ PdfGlyphCheck checkPdfGlyphs(std::string_view utf8) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig\n";
 }
+// Nor is a table of the suppressions used at the end of every run that drew a page.
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 #endif
