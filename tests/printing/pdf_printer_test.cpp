@@ -80,7 +80,8 @@ protected:
         }
     }
 
-    // The printout as text and as PDF: the PDF's pages must say what the text job's say.
+    // The printout as text and as PDF: the PDF's pages must say what the text job's say, each
+    // word in its line and column.
     void expectPdfReadsAsText(const Printout& printout, Paper paper = Paper::letter) {
         const fs::path spool = root() / (std::string(printout.name) + ".txt");
         runSession(spool.string(), paper, printout.keys);
@@ -91,6 +92,13 @@ protected:
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(pdfPageTexts(pdfs[0]), expected) << printout.name;
         EXPECT_EQ(pdfInfo(pdfs[0], "Pages"), std::to_string(expected.size())) << printout.name;
+        // The grid stands in the middle of the sheet.
+        const double left = paper == Paper::a4 ? (595.2756 - 576) / 2 : 18;
+        const double top = paper == Paper::a4 ? (841.8898 - 792) / 2 : 0;
+        double offGrid = 1;
+        EXPECT_EQ(pdfPlacedWords(pdfs[0], left, top, offGrid), textJobPlacedWords(fileBytes(spool)))
+            << printout.name;
+        EXPECT_LT(offGrid, 0.02) << printout.name << ": words stand off the 10-a-inch grid";
     }
 };
 

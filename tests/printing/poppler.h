@@ -6,10 +6,13 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sk::test {
@@ -102,6 +105,99 @@ inline std::vector<std::vector<std::string>> textJobPages(const std::string& byt
         }
     }
     if (lines > 0) pages.push_back(std::move(page));
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+// A word on the grid of 80 columns by 66 lines of a page, both counted from 1.
+struct PlacedWord {
+    int line = 0;
+    int column = 0;
+    std::string text;
+    bool operator==(const PlacedWord&) const = default;
+    bool operator<(const PlacedWord& o) const {
+        return line != o.line ? line < o.line : column < o.column;
+    }
+};
+inline void PrintTo(const PlacedWord& w, std::ostream* os) {
+    *os << w.line << ":" << w.column << " " << w.text;
+}
+
+// Each page's words where pdftotext -bbox finds them, as places on the grid whose top left
+// corner stands at (left, top) points on the sheet, at 7.2 points a column and 12 a line.
+// worstOffGrid gets the largest distance of a word's start from its column, in columns.
+inline std::vector<std::vector<PlacedWord>> pdfPlacedWords(const std::filesystem::path& pdf,
+                                                           double left, double top,
+                                                           double& worstOffGrid) {
+    const std::string html = commandOutput("pdftotext -bbox " + quoted(pdf) + " -");
+    std::vector<std::vector<PlacedWord>> pages;
+    worstOffGrid = 0;
+    const auto attribute = [&html](std::size_t from, const std::string& name) {
+        const std::size_t at = html.find(name + "=\"", from);
+        return std::stod(html.substr(at + name.size() + 2));
+    };
+    for (std::size_t at = 0; (at = html.find('<', at)) != std::string::npos; ++at) {
+        if (html.compare(at, 6, "<page ") == 0) {
+            pages.emplace_back();
+        } else if (html.compare(at, 6, "<word ") == 0) {
+            const double x = attribute(at, "xMin");
+            const double y = (attribute(at, "yMin") + attribute(at, "yMax")) / 2;
+            const std::size_t start = html.find('>', at) + 1;
+            std::string text = html.substr(start, html.find("</word>", start) - start);
+            for (const auto& [entity, plain] :
+                 {std::pair{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}})
+                for (std::size_t e; (e = text.find(entity)) != std::string::npos;)
+                    text.replace(e, std::string(entity).size(), plain);
+            if (text == "\u00a0") continue;  // the blank-looking mark of a reference
+            const double column = (x - left) / 7.2;
+            worstOffGrid = std::max(worstOffGrid, std::abs(column - std::round(column)));
+            pages.back().push_back({static_cast<int>(std::floor((y - top) / 12)) + 1,
+                                    static_cast<int>(std::round(column)) + 1, text});
+        }
+    }
+    for (auto& page : pages) std::sort(page.begin(), page.end());
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+// The words of a text job where its pages of 66 lines put them.
+inline std::vector<std::vector<PlacedWord>> textJobPlacedWords(const std::string& bytes) {
+    std::vector<std::vector<PlacedWord>> pages(1);
+    int line = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        const std::string text = bytes.substr(start, end - start);
+        start = end == std::string::npos ? bytes.size() : end + 2;
+        if (++line > 66) {
+            pages.emplace_back();
+            line = 1;
+        }
+        int column = 0;
+        std::string word;
+        int wordColumn = 0;
+        const auto endWord = [&] {
+            if (!word.empty()) pages.back().push_back({line, wordColumn, word});
+            word.clear();
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if ((byte & 0xC0) == 0x80) {  // a UTF-8 continuation byte: the same character
+                word += text[i];
+                continue;
+            }
+            ++column;
+            const bool blank = text[i] == ' ' || text.compare(i, 2, "\u00a0") == 0;
+            if (blank) {
+                endWord();
+                if (text[i] != ' ') ++i;
+                continue;
+            }
+            if (word.empty()) wordColumn = column;
+            word += text[i];
+        }
+        endWord();
+    }
     while (!pages.empty() && pages.back().empty()) pages.pop_back();
     return pages;
 }

@@ -235,6 +235,10 @@ TEST_F(PrintTestCommandTest, VersionsAsPdfSayWhatTheTextJobSays) {
     const auto expected = textJobPages(fileBytes(root() / "out.txt"));
     EXPECT_EQ(pdfPageTexts(pdfs[0]), expected);
     EXPECT_EQ(pdfInfo(pdfs[0], "Pages"), std::to_string(expected.size()));
+    double offGrid = 1;
+    EXPECT_EQ(pdfPlacedWords(pdfs[0], 18, 0, offGrid),
+              textJobPlacedWords(fileBytes(root() / "out.txt")));
+    EXPECT_LT(offGrid, 0.02);
 }
 
 TEST_F(PrintTestCommandTest, APrinterThatFailsIsReported) {

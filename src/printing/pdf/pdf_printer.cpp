@@ -52,8 +52,12 @@ LayoutPtr printerLayout(cairo_t* cr) {
     // Unhinted metrics, so that the pitch is the one asked for and not rounded to pixels.
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(layout.get()), options);
+    PangoContext* context = pango_layout_get_context(layout.get());
+    pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
+    // A PDF's unit is the point: glyph positions rounded to whole units would make the pitch
+    // 7 points instead of 7.2.
+    pango_context_set_round_glyph_positions(context, FALSE);
     pango_layout_context_changed(layout.get());
 
     PangoFontDescription* font = pango_font_description_from_string(pdfPrinterFont);
