@@ -205,6 +205,25 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenGivesThePrinterErrorReport) {
     EXPECT_EQ(filesIn(root() / "blocked").size(), 0u);
 }
 
+// The report leads to the main menu; what was printed stays printed, as on paper.
+TEST_F(PdfPrinterTest, AJobCutShortByADiskFailureKeepsThePagesPrinted) {
+    writeNumberedBank("BIOLOGY", 5);
+    backend_.key("J").key("B").key("A").type("ALL").key(keys::enter).key("P").key(" ");
+    backend_.then([this] {
+        // Question 1 read, its key line, question 2 read, and its key line fails.
+        app().files.failOperation(4, 61);
+    });
+    letJobRun();
+    backend_.key(" ").check([this](const Screen& s) { EXPECT_TRUE(showsMainMenu(s)) << s.dump(); });
+    runProgramToEnd();
+    const std::vector<fs::path> pdfs = filesIn(pdfFolder());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(pdfPageTexts(pdfs[0]),
+              (std::vector<std::vector<std::string>>{
+                  {"TEST NAME: BIOLOGY", "DATE PRINTED: 12-22-2026", "1. Question 1", "A. yes",
+                   "B. no", "2. Question 2", "A. yes", "B. no"}}));
+}
+
 TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
     const struct {
         PrintJobName job;
