@@ -6,6 +6,7 @@
 #include "printing/pdf/pdf_printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <functional>
 #include <memory>
@@ -203,6 +204,27 @@ TEST_F(PdfPrinterTest, AFolderThatCannotBeWrittenGivesThePrinterErrorReport) {
     runProgramToEnd();
     EXPECT_TRUE(backend_.scriptDone());
     EXPECT_EQ(filesIn(root() / "blocked").size(), 0u);
+}
+
+// A folder on a disk of 8 KB: the font the PDF carries does not fit.
+TEST_F(PdfPrinterTest, AFullDiskIsThePrinterOutOfPaperAndLeavesNoHalfFile) {
+    fs::create_directories(pdfFolder());
+    if (::mount("tmpfs", pdfFolder().c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        fs::path folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{pdfFolder()};
+    writeBank("SHAPES", boxBank());
+    bankListing.keys(backend_);
+    backend_.check([this](const Screen& s) {
+        EXPECT_EQ(cells(22, 12, 56), "Your Printer is OUT of PAPER, You'll have to START OVER!")
+            << s.dump();
+    });
+    backend_.key(" ").check([this](const Screen& s) { EXPECT_TRUE(showsMainMenu(s)) << s.dump(); });
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.scriptDone());
+    EXPECT_EQ(filesIn(pdfFolder()).size(), 0u);
 }
 
 // The report leads to the main menu; what was printed stays printed, as on paper.
