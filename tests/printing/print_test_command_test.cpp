@@ -62,6 +62,8 @@ struct Printed {
     std::vector<ReferenceRow> references;
     std::string seedLine;
     int answerSheets = 0;
+    // Where each version's header and the reference list begin, as lines from 0.
+    std::vector<int> headerLines;
 };
 
 bool allDigits(const std::string& text) {
@@ -72,7 +74,9 @@ Printed readPrintout(const std::string& bytes) {
     Printed printed;
     std::istringstream in(bytes);
     bool inReferences = false;
+    int lineNumber = -1;
     for (std::string line; std::getline(in, line);) {
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         line = trimmed(line);
         std::istringstream words(line);
@@ -80,7 +84,9 @@ Printed readPrintout(const std::string& bytes) {
         const std::size_t question = line.find(". Question ");
         if (line.find("TEST NAME:") != std::string::npos) {
             printed.versions.push_back({line, {}, {}});
+            printed.headerLines.push_back(lineNumber);
         } else if (line.find("REFERENCE FOR:") != std::string::npos) {
+            if (!inReferences) printed.headerLines.push_back(lineNumber);
             inReferences = true;
         } else if (line.find("VERSIONS:") != std::string::npos) {
             printed.seedLine = line;
@@ -150,6 +156,8 @@ TEST_F(PrintTestCommandTest, TwoVersionsOf5From12WithAFixedSeed) {
     EXPECT_EQ(printed.references, expected);
     EXPECT_EQ(printed.seedLine, "    VERSIONS: 2   SEED: 7");
     EXPECT_EQ(printed.answerSheets, 1);
+    // Each version, and the reference list, begins a page of its own, on its third line.
+    EXPECT_EQ(printed.headerLines, (std::vector<int>{2, 66 + 2, 2 * 66 + 2}));
     // Without shuffling, every question keeps its alternatives as stored.
     EXPECT_EQ(printed.versions[0].alternatives[2],
               (std::vector<std::string>{"A. right", "B. wrong 1", "C. wrong 2", "D. wrong 3"}));
@@ -163,6 +171,8 @@ TEST_F(PrintTestCommandTest, ShuffledAnswersFollowTheirLettersAndMarkedQuestions
     const Printed printed = readPrintout(fileBytes(root() / "out.txt"));
     ASSERT_EQ(printed.versions.size(), 3u);
     ASSERT_EQ(printed.references.size(), 36u);
+    // Twelve questions of eight lines take two pages a version.
+    EXPECT_EQ(printed.headerLines, (std::vector<int>{2, 2 * 66 + 2, 4 * 66 + 2, 6 * 66 + 2}));
     int reordered = 0;
     for (const ReferenceRow& row : printed.references) {
         const PrintedVersion& version = printed.versions[static_cast<std::size_t>(row.version - 1)];
