@@ -67,8 +67,10 @@ TEST_F(PdfTerminalTest, AListingFromThePrintMenuIsOneA4PdfFile) {
     session.sendKeys({"j"});
     ASSERT_TRUE(session.waitFor("Print  MENU")) << session.capture();
     session.sendText("aa ");
+    // The file is there from the job's first line; it is whole once it ends as a PDF ends.
     ASSERT_TRUE(test::waitUntil([&] {
-        return pdfsIn(pdfFolder_).size() == 1 &&
+        const std::vector<fs::path> pdfs = pdfsIn(pdfFolder_);
+        return pdfs.size() == 1 && test::readBytes(pdfs[0]).find("%%EOF") != std::string::npos &&
                session.capture().find("Print  MENU") != std::string::npos;
     })) << session.capture();
     const fs::path pdf = pdfsIn(pdfFolder_).at(0);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -80,6 +81,18 @@ bool isBlank(const std::string& line) {
     return line.find_first_not_of(' ') == std::string::npos;
 }
 
+// The host's offset from UTC now, "+01:00" and the like.
+std::string localOffset() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long minutes = local.tm_gmtoff / 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%02ld:%02ld", minutes < 0 ? '-' : '+',
+                  std::labs(minutes) / 60, std::labs(minutes) % 60);
+    return text;
+}
+
 std::string digitsOf(std::string_view text) {
     std::string digits;
     for (const char c : text)
@@ -101,12 +114,13 @@ public:
         cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
         cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR,
                                        "Scholarkeep PLUS");
-        // The job's own date, so that a job printed again the same day gives the same bytes.
+        // The date and time the job prints (the program's clock, in local time), not the
+        // moment cairo makes the file.
         const std::string date = digitsOf(name.date), time = digitsOf(name.time);
         if (date.size() == 8 && time.size() == 6) {
             const std::string when = date.substr(4, 4) + "-" + date.substr(0, 2) + "-" +
                                      date.substr(2, 2) + "T" + time.substr(0, 2) + ":" +
-                                     time.substr(2, 2) + ":" + time.substr(4, 2);
+                                     time.substr(2, 2) + ":" + time.substr(4, 2) + localOffset();
             cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATE_DATE,
                                            when.c_str());
         }
@@ -116,8 +130,10 @@ public:
         PangoRectangle logical;
         pango_layout_get_extents(layout_.get(), nullptr, &logical);
         glyphHeight_ = static_cast<double>(logical.height) / PANGO_SCALE;
-        check();
     }
+
+    // Whether cairo could begin the file. Failure: 25.
+    void checkStarted() { check(); }
 
     ~PdfJob() override {
         if (finished_) return;
@@ -294,7 +310,11 @@ std::unique_ptr<PrintJobSink> makePdfJob(const std::string& folder, Paper paper,
             dir / (copy == 1 ? file : stem + "-" + std::to_string(copy) + ".pdf");
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) return std::make_unique<PdfJob>(fd, path, paper, name);
+        if (fd >= 0) {
+            auto job = std::make_unique<PdfJob>(fd, path, paper, name);
+            job->checkStarted();
+            return job;
+        }
         if (errno != EEXIST) break;
     }
     throw DeviceError(errc::deviceTimeout);
