@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 
 #include "console/errors.h"
@@ -66,19 +67,21 @@ std::vector<TestVersion> drawTestVersions(App& app, const VersionRequest& reques
         stored.push_back(app.question.workingQuestion);
     }
 
+    // How many orders the questions have, as far as it matters: no more versions are asked.
+    std::size_t orders = 1;
+    for (std::size_t n = 2; n <= drawn.size() && orders <= std::size_t(request.versions); ++n)
+        orders *= n;
+    std::set<std::vector<std::size_t>> seen;
     std::vector<TestVersion> versions;
     for (int k = 1; k <= request.versions; ++k) {
         std::vector<std::size_t> order(drawn.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
+        const bool distinct = seen.size() < orders;
         for (int tries = 0; k > 1 && tries < distinctOrderTries; ++tries) {
             draw.shuffle(order);
-            const bool seen = std::any_of(versions.begin(), versions.end(), [&](const auto& v) {
-                for (std::size_t i = 0; i < order.size(); ++i)
-                    if (v.records[i] != drawn[order[i]]) return false;
-                return true;
-            });
-            if (!seen) break;
+            if (!distinct || !seen.contains(order)) break;
         }
+        seen.insert(order);
         TestVersion version;
         for (const std::size_t i : order) {
             WorkingQuestion q = stored[i];
