@@ -1,8 +1,9 @@
 #pragma once
 // The PDF printer: each print job becomes a PDF file of its own in a folder. Its pages are the
 // printer's pages of 66 lines by 80 columns at 10 characters and 6 lines an inch, cut every 66
-// lines as paper would be, drawn with cairo and pango in a monospaced font that has the frame
-// characters. On A4 the same grid stands in the middle of the sheet.
+// lines as paper would be (the empty lines that end a job make no sheet of their own), drawn
+// with cairo and pango in a monospaced font that has the frame characters. On A4 the same grid
+// stands in the middle of the sheet.
 
 #include <memory>
 #include <string>
