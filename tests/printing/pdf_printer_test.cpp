@@ -83,14 +83,19 @@ protected:
 
     // The printout as text and as PDF: the PDF's pages must say what the text job's say, each
     // word in its line and column.
-    void expectPdfReadsAsText(const Printout& printout, Paper paper = Paper::letter) {
+    // Returns the text job's pages.
+    std::vector<std::vector<std::string>> expectPdfReadsAsText(const Printout& printout,
+                                                               Paper paper = Paper::letter) {
         const fs::path spool = root() / (std::string(printout.name) + ".txt");
         runSession(spool.string(), paper, printout.keys);
         runSession("pdf:" + pdfFolder().string(), paper, printout.keys);
         const std::vector<fs::path> pdfs = filesIn(pdfFolder());
-        ASSERT_EQ(pdfs.size(), 1u) << printout.name;
+        if (pdfs.size() != 1) {
+            ADD_FAILURE() << printout.name << ": " << pdfs.size() << " PDF files";
+            return {};
+        }
         const auto expected = textJobPages(fileBytes(spool));
-        ASSERT_FALSE(expected.empty());
+        EXPECT_FALSE(expected.empty());
         EXPECT_EQ(pdfPageTexts(pdfs[0]), expected) << printout.name;
         EXPECT_EQ(pdfInfo(pdfs[0], "Pages"), std::to_string(expected.size())) << printout.name;
         // The grid stands in the middle of the sheet.
@@ -100,6 +105,7 @@ protected:
         EXPECT_EQ(pdfPlacedWords(pdfs[0], left, top, offGrid), textJobPlacedWords(fileBytes(spool)))
             << printout.name;
         EXPECT_LT(offGrid, 0.02) << printout.name << ": words stand off the 10-a-inch grid";
+        return expected;
     }
 };
 
@@ -110,6 +116,13 @@ const Printout sequentialTest{"sequential", [](ScriptedBackend& b) {
                                   b.type("2").key(keys::enter).key("P").key(" ").wait(30);
                                   b.key(keys::enter).wait(30);
                               }};
+// Eight questions of six lines: the last one's page check begins a page, and the fill before
+// the reference list then makes a whole page of empty lines, which stays a sheet.
+const Printout testEndingAPage{"page-end", [](ScriptedBackend& b) {
+                                   b.key("J").key("B").key("A").type("8").key(keys::enter);
+                                   b.type("2").key(keys::enter).key("P").key(" ").wait(30);
+                                   b.key(keys::enter).wait(30);
+                               }};
 const Printout randomTest{"random", [](ScriptedBackend& b) {
                               b.key("J").key("C").key("A").type("12").key(keys::enter);
                               b.key("P").key(" ").wait(30).key(keys::enter).wait(30);
@@ -120,8 +133,12 @@ const Printout scoreLog{
 TEST_F(PdfPrinterTest, EveryPrintoutReadsBackAsItsTextJob) {
     writeBank("SHAPES", boxBank());
     writeThreeScores();
-    for (const Printout& printout : {bankListing, sequentialTest, randomTest, scoreLog}) {
-        expectPdfReadsAsText(printout);
+    for (const Printout& printout :
+         {bankListing, sequentialTest, testEndingAPage, randomTest, scoreLog}) {
+        const auto pages = expectPdfReadsAsText(printout);
+        if (std::string(printout.name) == testEndingAPage.name) {
+            EXPECT_TRUE(pages.size() > 1 && pages[1].empty()) << "no empty page to keep";
+        }
         for (const fs::path& pdf : filesIn(pdfFolder())) fs::remove(pdf);
     }
 }
