@@ -18,6 +18,8 @@
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
 #include "maintenance/backup_command.h"
+#include "printing/pdf/pdf_printer.h"
+#include "printing/print_test_command.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
@@ -25,11 +27,12 @@ int main(int argc, char** argv) {
     if (sk::isBackupCommand(arguments))
         return sk::runBackupCommand(
             arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
-    if (sk::isSubcommand(arguments)) {
+    if (sk::isSubcommand(arguments) || sk::isPrintTestCommand(arguments)) {
         try {
-            return sk::runSubcommand(
-                arguments, [](const char* name) { return std::getenv(name); }, std::cout,
-                std::cerr);
+            const auto getenv = [](const char* name) { return std::getenv(name); };
+            return sk::isPrintTestCommand(arguments)
+                       ? sk::runPrintTestCommand(arguments, getenv, std::cout, std::cerr)
+                       : sk::runSubcommand(arguments, getenv, std::cout, std::cerr);
         } catch (const std::exception& error) {
             std::cerr << "scholarkeep: " << error.what() << "\n";
             return 1;
@@ -39,7 +42,8 @@ int main(int argc, char** argv) {
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
-        for (const char* word : {"subjects", "import", "export", "backup", "restore"}) {
+        for (const char* word :
+             {"subjects", "import", "export", "backup", "restore", "print-test"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     try {
         sk::DataDirectory directory(settings.drives, settings.dataHome);
         sk::FileRegistry files(directory);
-        sk::Printer printer(settings.printer);
+        sk::Printer printer(settings.printer, sk::makePdfJob);
         sk::TerminalBackend terminal(settings.bell);
         sk::Console console(terminal);
         sk::App app(console, files, printer, settings);

@@ -5,6 +5,7 @@
 //   order  [questions] [rounds]: drawRandomOrder of every question of a bank that size,
 //          against std::shuffle of as many numbers;
 //   print  [questions] [rounds]: print-menu A, the whole bank to a spool file;
+//   pdf    [questions] [rounds]: print-menu A, the whole bank to the PDF printer;
 //   peak   [questions]: a merge of two banks of half that many questions each, then the
 //          listing of the merged bank, in this process alone: its peak resident memory.
 //
@@ -33,6 +34,7 @@
 #include "console/console.h"
 #include "maintenance/merge_databases.h"
 #include "printing/bank_listing.h"
+#include "printing/pdf/pdf_printer.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 #include "study/study_setup.h"
@@ -71,22 +73,24 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-// The program over a data folder of its own, the spool file beside it.
+// The program over a data folder of its own, the spool file (or the PDF printer's folder
+// "pdf") beside it.
 struct Program {
-    explicit Program(const fs::path& folder)
-        : settings(makeSettings(folder)),
+    explicit Program(const fs::path& folder, bool pdf = false)
+        : settings(makeSettings(folder, pdf)),
           directory(settings.drives, settings.dataHome),
           files(directory),
-          printer(settings.printer),
+          printer(settings.printer, sk::makePdfJob),
           console(backend),
           app(console, files, printer, settings) {
         app.shell.dataPath = "C:\\";
     }
-    static sk::Settings makeSettings(const fs::path& folder) {
+    static sk::Settings makeSettings(const fs::path& folder, bool pdf) {
         sk::Settings s;
         s.drives['C'] = folder;
         s.dataHome = folder / "home";
-        s.printer.destination = (folder / "spool.txt").string();
+        s.printer.destination =
+            pdf ? "pdf:" + (folder / "pdf").string() : (folder / "spool.txt").string();
         s.bell = false;
         return s;
     }
@@ -176,16 +180,23 @@ double timeMerge(const fs::path& folder, long questions, int* presents = nullptr
 }
 
 // The listing of bank 1 through the print menu's screens: subject A, then a key when the
-// printer is ready. The spool file is removed first.
-double timePrint(const fs::path& folder, std::uintmax_t* spoolBytes = nullptr) {
+// printer is ready. The spool file (or the PDF folder) is removed first.
+double timePrint(const fs::path& folder, std::uintmax_t* spoolBytes = nullptr, bool pdf = false) {
     fs::remove(folder / "spool.txt");
-    Program program(folder);
+    fs::remove_all(folder / "pdf");
+    Program program(folder, pdf);
     program.backend.keys = {"A", " "};
     const auto start = Clock::now();
     sk::printWholeDatabase(program.app);
     const double seconds = secondsSince(start);
     program.app.closeAllFiles();
-    if (spoolBytes != nullptr) *spoolBytes = fs::file_size(folder / "spool.txt");
+    if (spoolBytes != nullptr && pdf) {
+        *spoolBytes = 0;
+        for (const auto& file : fs::directory_iterator(folder / "pdf"))
+            *spoolBytes += file.file_size();
+    } else if (spoolBytes != nullptr) {
+        *spoolBytes = fs::file_size(folder / "spool.txt");
+    }
     return seconds;
 }
 
@@ -212,8 +223,9 @@ int merge(const fs::path& folder, long questions, int rounds) {
                 rounds);
     std::printf("  merge, main-menu I:        %8.2f ms (%d screen updates)\n", best * 1e3,
                 presents);
-    std::printf("    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
-                bestCheck * 1e3);
+    std::printf(
+        "    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
+        bestCheck * 1e3);
     std::printf("  cp, then data sync:        %8.2f ms\n", bestCopy * 1e3);
     std::printf("  ratio merge / durable copy: %.2f (aim < 1.5)\n", best / bestCopy);
     return 0;
@@ -254,15 +266,16 @@ int order(const fs::path& folder, long questions, int rounds) {
     return 0;
 }
 
-int print(const fs::path& folder, long questions, int rounds) {
+int print(const fs::path& folder, long questions, int rounds, bool pdf = false) {
     writeBank(folder / "TEST.001", questions, "First");
     writeCatalogue(folder, {questions});
     double best = 1e9;
     std::uintmax_t bytes = 0;
-    for (int round = 0; round < rounds; ++round) best = std::min(best, timePrint(folder, &bytes));
-    std::printf("listing of a bank of %ld questions to a spool file, best of %d rounds\n",
-                questions, rounds);
-    std::printf("  print-menu A:              %8.2f ms (%.0f KB spooled, %.1f us a question)\n",
+    for (int round = 0; round < rounds; ++round)
+        best = std::min(best, timePrint(folder, &bytes, pdf));
+    std::printf("listing of a bank of %ld questions to %s, best of %d rounds\n", questions,
+                pdf ? "the PDF printer" : "a spool file", rounds);
+    std::printf("  print-menu A:              %8.2f ms (%.0f KB printed, %.1f us a question)\n",
                 best * 1e3, static_cast<double>(bytes) / 1e3,
                 best * 1e6 / static_cast<double>(questions));
     return 0;
@@ -278,13 +291,14 @@ int peak(const fs::path& folder, long questions) {
     const double printed = timePrint(folder, &bytes);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    std::printf("peak resident memory, merge of 2 x %ld questions (%.0f ms) then the listing of "
-                "all %ld (%.0f ms, %.1f MB spooled)\n",
-                questions / 2, merged * 1e3, questions, printed * 1e3,
-                static_cast<double>(bytes) / 1e6);
-    std::printf("  at the start %.1f MB, after the merge %.1f MB, after the listing %.1f MB "
-                "(aim < 8 MB)\n",
-                before.ru_maxrss / 1024.0, afterMerge.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0);
+    std::printf(
+        "peak resident memory, merge of 2 x %ld questions (%.0f ms) then the listing of "
+        "all %ld (%.0f ms, %.1f MB spooled)\n",
+        questions / 2, merged * 1e3, questions, printed * 1e3, static_cast<double>(bytes) / 1e6);
+    std::printf(
+        "  at the start %.1f MB, after the merge %.1f MB, after the listing %.1f MB "
+        "(aim < 8 MB)\n",
+        before.ru_maxrss / 1024.0, afterMerge.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0);
     return 0;
 }
 
@@ -301,6 +315,7 @@ int main(int argc, char** argv) {
     if (mode == "merge") status = merge(folder, questions, rounds);
     if (mode == "order") status = order(folder, questions, rounds);
     if (mode == "print") status = print(folder, questions, rounds);
+    if (mode == "pdf") status = print(folder, questions, rounds, true);
     if (mode == "peak") status = peak(folder, questions);
     if (status == 2) std::fprintf(stderr, "usage: flows_at_scale merge|order|print|peak ...\n");
     fs::remove_all(folder);

@@ -2,8 +2,8 @@
 # Every benchmark of the program in one run, on the optimised build without sanitizers: the
 # record moves of a 10,000-question bank against a durable copy of its file, start-up to the
 # main menu and the peak memory there, what the idle main menu costs, the flows at scale
-# (merging, drawing a random order, printing a listing, the peak memory of a 10,000-question
-# merge and print) and what the running flash overview costs. They report; they do not fail.
+# (merging, drawing a random order, printing a listing to a spool file and as PDF, the peak
+# memory of a 10,000-question merge and print) and what the running flash overview costs. They report; they do not fail.
 # The figures in the README's Performance section come from this command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
@@ -22,7 +22,7 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw) -o "$build/flows_at_scale_bench"
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf) -o "$build/flows_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
@@ -36,6 +36,7 @@ flows="$build/flows_at_scale_bench"
 "$flows" merge 5000 5 "${TMPDIR:-/tmp}"
 "$flows" order 10000 5 "${TMPDIR:-/tmp}"
 "$flows" print 1000 5 "${TMPDIR:-/tmp}"
+"$flows" pdf 1000 5 "${TMPDIR:-/tmp}"
 "$flows" peak 10000 1 "${TMPDIR:-/tmp}"
 echo "== the flash overview running"
 "$here/flash_overview.sh" "$build/scholarkeep" "$idle_seconds"

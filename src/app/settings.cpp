@@ -39,6 +39,17 @@ bool setBackupsKept(Settings& settings, const std::string& value) {
     return true;
 }
 
+bool setPaper(Settings& settings, const std::string& value) {
+    if (value == "letter" || value == "LETTER") {
+        settings.printer.paper = Paper::letter;
+    } else if (value == "a4" || value == "A4") {
+        settings.printer.paper = Paper::a4;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // "/C:" and what follows it.
 bool namesDriveDirectory(const std::string& arg) {
     return arg.size() >= 3 && arg[0] == '/' && std::isalpha(static_cast<unsigned char>(arg[1])) &&
@@ -62,6 +73,9 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     if (const char* value = getenv("SCHOLARKEEP_PRINTER_ENCODING"); value && *value) {
         if (!setEncoding(s, value))
             result.error = "SCHOLARKEEP_PRINTER_ENCODING must be utf-8 or cp437";
+    }
+    if (const char* value = getenv("SCHOLARKEEP_PAPER"); value && *value) {
+        if (!setPaper(s, value)) result.error = "SCHOLARKEEP_PAPER must be letter or a4";
     }
     if (const char* value = getenv("SCHOLARKEEP_SUPPORT_PHONE")) s.supportPhone = value;
     if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0")
@@ -96,6 +110,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         } else if (arg == "--printer-encoding") {
             if (value(v) && !setEncoding(s, v))
                 result.error = "--printer-encoding takes utf-8 or cp437";
+        } else if (arg == "--paper") {
+            if (value(v) && !setPaper(s, v)) result.error = "--paper takes letter or a4";
         } else if (arg == "--support-phone") {
             if (value(v)) s.supportPhone = v;
         } else if (arg == "--backups") {
@@ -115,7 +131,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
-           "       scholarkeep subjects|import|export|backup|restore ... (see below)\n"
+           "       scholarkeep subjects|import|export|backup|restore|print-test ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -124,8 +140,10 @@ std::string helpText() {
            "  --drive X=DIR             host folder of drive X          SCHOLARKEEP_DRIVE_X\n"
            "                            (default: a folder per letter under\n"
            "                            $XDG_DATA_HOME/scholarkeep/drives)\n"
-           "  --printer DEST            a spool file, or |command       SCHOLARKEEP_PRINTER\n"
+           "  --printer DEST            a spool file, |command, or      SCHOLARKEEP_PRINTER\n"
+           "                            pdf:DIR (each job a PDF file in DIR)\n"
            "                            (default: scholarkeep-printer.txt)\n"
+           "  --paper letter|a4         the PDF printer's paper         SCHOLARKEEP_PAPER\n"
            "  --printer-encoding ENC    utf-8 or cp437                  "
            "SCHOLARKEEP_PRINTER_ENCODING\n"
            "  --support-phone TEXT      shown in error messages         SCHOLARKEEP_SUPPORT_PHONE\n"
@@ -146,6 +164,8 @@ std::string helpText() {
            "                                              write one subject's bank out\n"
            "  backup [--list] [/DRIVE:\\DIR]              make a backup now, or list them\n"
            "  restore NAME [/DRIVE:\\DIR]                 put a backup back\n"
+           "  print-test LETTER --count N --versions V [--seed S] [--shuffle-answers]\n"
+           "         [/DRIVE:\\DIR]                        print V versions of a random test\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 

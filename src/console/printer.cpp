@@ -99,16 +99,23 @@ int startCommand(const std::string& command, pid_t& pid) {
 
 }  // namespace
 
-Printer::Printer(PrinterSettings settings) : settings_(std::move(settings)) {}
+Printer::Printer(PrinterSettings settings, PdfJobMaker pdf)
+    : settings_(std::move(settings)), pdf_(std::move(pdf)) {}
 
 Printer::~Printer() {
     abandonJob();
 }
 
 void Printer::beginJob() {
-    if (fd_ >= 0) return;
+    if (jobOpen()) return;
     column_ = 1;
     const std::string& destination = settings_.destination;
+    if (destination.starts_with(pdfDestinationPrefix)) {
+        if (!pdf_) throw DeviceError(errc::deviceTimeout);
+        const PrintJobName name = std::exchange(nextName_, {});
+        sink_ = pdf_(destination.substr(pdfDestinationPrefix.size()), settings_.paper, name);
+        return;
+    }
     if (!destination.empty() && destination[0] == '|') {
         fd_ = startCommand(destination.substr(1), command_);
         return;
@@ -127,7 +134,10 @@ void Printer::appendText(std::string& out, std::string_view text) {
             column_ = 1;
         }
         const auto code = static_cast<std::uint8_t>(c);
-        if (settings_.cp437 || code < 128) {
+        // A PDF page draws every code as the glyph the screen shows for it.
+        const bool asGlyph = sink_ ? code >= 128 || (code < 32 && c != '\r' && c != '\n')
+                                   : !settings_.cp437 && code >= 128;
+        if (!asGlyph) {
             out += c;
         } else {
             appendUtf8(out, cp437ToUnicode(code));
@@ -166,6 +176,15 @@ void Printer::printerPrint(const std::vector<PrintListItem>& items, bool lineEnd
 }
 
 void Printer::send(std::string_view bytes) {
+    if (sink_) {
+        try {
+            sink_->write(bytes);
+        } catch (...) {
+            sink_.reset();
+            throw;
+        }
+        return;
+    }
     SigpipeHeld held;
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -196,6 +215,10 @@ void Printer::send(std::string_view bytes) {
 }
 
 void Printer::endJob() {
+    if (sink_) {
+        std::exchange(sink_, nullptr)->finish();
+        return;
+    }
     if (fd_ < 0) return;
     if (command_ < 0) {
         if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
@@ -210,6 +233,14 @@ void Printer::endJob() {
 }
 
 void Printer::abandonJob() noexcept {
+    if (sink_) {
+        try {
+            std::exchange(sink_, nullptr)->finish();
+        } catch (...) {
+            // The job is given up: a file that cannot be finished is not left half-made.
+        }
+    }
+    nextName_ = {};
     finish(false);
 }
 

@@ -1,7 +1,6 @@
 #include "exchange/subcommands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -13,6 +12,7 @@
 #include "console/directory_lock.h"
 #include "console/errors.h"
 #include "console/file_registry.h"
+#include "console/headless_backend.h"
 #include "console/printer.h"
 #include "console/text_file.h"
 #include "editing/add_questions.h"
@@ -28,25 +28,6 @@ namespace sk {
 namespace {
 
 constexpr const char* defaultDataPath = "C:\\";
-
-// The subcommands draw nothing and read no keys; the store functions they call need a
-// console only because the program's state carries one.
-class NoTerminal : public Backend {
-public:
-    void present(const Screen&) override {}
-    std::vector<std::string> pollKeys(int) override { return {}; }
-    double localTime() override {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
-    double monotonicSeconds() override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void tone(int, double) override {}
-    void runCommandShell() override {}
-    bool supportsWidth40() const override { return false; }
-};
 
 std::string deviceMessage(int code) {
     switch (code) {
@@ -604,7 +585,7 @@ int runSubcommand(const std::vector<std::string>& arguments,
     DataDirectory directory(settings.drives, settings.dataHome);
     FileRegistry files(directory);
     Printer printer(settings.printer);
-    NoTerminal terminal;
+    HeadlessBackend terminal;
     Console console(terminal);
     App app(console, files, printer, settings);
     app.shell.dataPath = settings.commandLine.empty()

@@ -128,7 +128,12 @@ void printJobEndFill(App& app) {
     printEmptyLines(app, static_cast<int>(printPageLines - app.printing.printLineCount));
 }
 
+void nameJob(App& app, const std::string& title) {
+    app.printer.nameNextJob({title, app.console.dateText(), app.console.timeText()});
+}
+
 void underPrinterErrorReport(App& app, const std::function<void()>& job) {
+    nameJob(app, app.printing.printJobTitle);
     try {
         job();
         app.printer.endJob();

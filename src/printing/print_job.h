@@ -5,6 +5,7 @@
 // job sends to the printer.
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,9 @@ void printEmptyLines(App& app, int count);
 void pageCheck(App& app);
 // What a job prints last: (66 - printLineCount) empty lines.
 void printJobEndFill(App& app);
+
+// The next job takes the title with the date and time now (the PDF printer names its file so).
+void nameJob(App& app, const std::string& title);
 
 // Runs the part of a job that sends to the printer and ends the printer job after it, so each
 // printout is one job and its failure shows at once. Any failure meanwhile, of the printer or

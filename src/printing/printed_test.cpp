@@ -1,6 +1,9 @@
 #include "printing/printed_test.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/number_text.h"
 #include "console/screen_kit.h"
@@ -17,6 +20,7 @@ namespace sk {
 namespace {
 
 constexpr int referencesPerPage = 50;
+constexpr int besideNameColumn = 50;
 constexpr int sheetRows = 50;
 constexpr int sheetColumns = 4;
 
@@ -30,16 +34,6 @@ void writeAnswerKeyLine(TextFile& key, long position, long record, const Working
     key.writeRecord({static_cast<float>(position), static_cast<float>(record),
                      nameForFile(q[questionRecord::answerEntry]),
                      nameForFile(q[questionRecord::referenceEntry])});
-}
-
-void printReferenceHeader(App& app, const std::string& date) {
-    printLine(app, {Tab{5}, "REFERENCE FOR:" + app.printing.printJobTitle, Tab{60}, date});
-    printEmptyLines(app, 2);
-    printLine(app, {Tab{5}, std::string("QUESTION"), Tab{20}, std::string("TESTBANK"), Tab{35},
-                    std::string("CORRECT")});
-    printLine(app, {Tab{5}, std::string("NUMBER"), Tab{20}, std::string("NUMBER"), Tab{35},
-                    std::string("ANSWER"), Tab{50}, std::string("REFFERENCE")});
-    printEmptyLines(app, 1);
 }
 
 // The answer-sheet screen; true when Enter asks for the sheet, false for Esc.
@@ -179,13 +173,8 @@ void printTest(App& app, TestOrder order) {
     p.printProgress = 1;
 
     underPrinterErrorReport(app, [&] {
-        const std::string date = app.console.dateText();
         printEmptyLines(app, 2);
-        p.printLineCount = 4;
-        printLine(app, {Tab{10}, "TEST NAME: " + p.printJobTitle});
-        printLine(app, {Tab{10}, "DATE PRINTED: " + date});
-        printEmptyLines(app, 2);
-        p.printLineCount += 4;
+        printTestHeader(app, app.console.dateText());
 
         for (long position = 1; position <= workCount; ++position) {
             readPrintKey(app);
@@ -196,10 +185,7 @@ void printTest(App& app, TestOrder order) {
             app.question.currentRecord = record;
             readQuestion(app);
             showQuestionSent(app, static_cast<int>(position));
-            printLine(app, {Tab{5}, formatUsing("###. ", static_cast<float>(position))}, false);
-            printQuestionBody(app);
-            printEmptyLines(app, 2);
-            p.printLineCount += 2;
+            printTestQuestion(app, position);
             if (finishPrintQuestion(app)) {
                 printJobEndFill(app);
                 return;
@@ -216,10 +202,80 @@ void printTest(App& app, TestOrder order) {
     });
 }
 
+void printTestHeader(App& app, const std::string& date, const std::string& besideName) {
+    const std::string name = "TEST NAME: " + app.printing.printJobTitle;
+    app.printing.printLineCount = 4;
+    if (besideName.empty()) {
+        printLine(app, {Tab{10}, name});
+    } else {
+        const int column = std::max(besideNameColumn, 10 + static_cast<int>(name.size()) + 2);
+        printLine(app, {Tab{10}, name, Tab{column}, besideName});
+    }
+    printLine(app, {Tab{10}, "DATE PRINTED: " + date});
+    printEmptyLines(app, 2);
+    app.printing.printLineCount += 4;
+}
+
+void printTestQuestion(App& app, long position) {
+    printLine(app, {Tab{5}, formatUsing("###. ", static_cast<float>(position))}, false);
+    printQuestionBody(app);
+    printEmptyLines(app, 2);
+    app.printing.printLineCount += 2;
+}
+
+ReferenceList::ReferenceList(App& app, std::string secondLine, bool versionColumn)
+    : app_(app),
+      date_(app.console.dateText()),
+      secondLine_(std::move(secondLine)),
+      versionColumn_(versionColumn) {
+    header();
+}
+
+void ReferenceList::header() {
+    printLine(app_, {Tab{5}, "REFERENCE FOR:" + app_.printing.printJobTitle, Tab{60}, date_});
+    if (secondLine_.empty()) {
+        printEmptyLines(app_, 1);
+    } else {
+        printLine(app_, {Tab{5}, secondLine_});
+    }
+    printEmptyLines(app_, 1);
+    std::vector<PrintListItem> heads = {Tab{5},  std::string("QUESTION"),
+                                        Tab{20}, std::string("TESTBANK"),
+                                        Tab{35}, std::string("CORRECT")};
+    std::vector<PrintListItem> under = {
+        Tab{5},  std::string("NUMBER"), Tab{20}, std::string("NUMBER"),
+        Tab{35}, std::string("ANSWER"), Tab{50}, std::string("REFFERENCE")};
+    if (versionColumn_) {
+        heads.insert(heads.end(), {Tab{72}, std::string("VERSION")});
+        under.insert(under.end(), {Tab{72}, std::string("NUMBER")});
+    }
+    printLine(app_, heads);
+    printLine(app_, under);
+    printEmptyLines(app_, 1);
+}
+
+void ReferenceList::add(float position, float record, const std::string& answer,
+                        const std::string& reference, int version) {
+    std::vector<PrintListItem> items = {Tab{7},  formatUsing("####", position),
+                                        Tab{22}, formatUsing("####", record),
+                                        Tab{39}, answer,
+                                        Tab{50}, reference};
+    if (versionColumn_)
+        items.insert(items.end(), {Tab{73}, formatUsing("####", static_cast<float>(version))});
+    printLine(app_, items);
+    if (++lineCount_ > referencesPerPage) {
+        printEmptyLines(app_, (printPageLines - 60) + 4);
+        lineCount_ = 1;
+        header();
+    }
+}
+
+void ReferenceList::end() {
+    printEmptyLines(app_, 57 - lineCount_);
+}
+
 void printReferenceList(App& app) {
-    const std::string date = app.console.dateText();
-    int referenceLineCount = 1;
-    printReferenceHeader(app, date);
+    ReferenceList list(app);
     {
         TextFile key(app.files, answerKeyName(app), TextMode::read);
         while (!key.atEnd()) {
@@ -227,17 +283,11 @@ void printReferenceList(App& app) {
             const float record = key.readNumber();
             const std::string answer = nameFromFile(key.readText());
             const std::string reference = nameFromFile(key.readText());
-            printLine(app, {Tab{7}, formatUsing("####", position), Tab{22},
-                            formatUsing("####", record), Tab{39}, answer, Tab{50}, reference});
-            if (++referenceLineCount > referencesPerPage) {
-                printEmptyLines(app, (printPageLines - 60) + 4);
-                referenceLineCount = 1;
-                printReferenceHeader(app, date);
-            }
+            list.add(position, record, answer, reference);
         }
     }
     app.closeAllFiles();
-    printEmptyLines(app, 57 - referenceLineCount);
+    list.end();
 }
 
 void printAnswerSheet(App& app, long questionCount) {

@@ -101,6 +101,7 @@ void printScoreLog(App& app) {
             Printer& printer;
             ~JobGuard() { printer.abandonJob(); }
         } guard{app.printer};
+        nameJob(app, "SCORES");
         printScores(app, scores);
         app.printer.endJob();
     }

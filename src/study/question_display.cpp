@@ -106,26 +106,61 @@ void copyPlain(App& app) {
     countAlternatives(app);
 }
 
-void copyShuffled(App& app) {
+AlternativeLines findAlternatives(const WorkingQuestion& q) {
     // The alternatives are the lettered lines after the first blank line.
     int blankLine = 0;
     for (int j = 1; j <= lastTextLine && blankLine == 0; ++j)
-        if (isBlankLine(workingLine(app, j))) blankLine = j;
-    int first = 0, count = 0;
+        if (isBlankLine(q[static_cast<std::size_t>(j)])) blankLine = j;
+    AlternativeLines at;
+    int count = 0;
     for (int j = blankLine + 1; j <= lastTextLine; ++j) {
-        if (!isLetteredLine(workingLine(app, j))) continue;
-        if (first == 0) first = j;
+        if (!isLetteredLine(q[static_cast<std::size_t>(j)])) continue;
+        if (at.first == 0) at.first = j;
         ++count;
     }
     // Each of the letters A, B ... up to the count must head a line of the block, or there is
     // nothing sound to shuffle.
-    std::vector<int> lineOf(static_cast<std::size_t>(count) + 1, 0);
+    at.lineOf.assign(static_cast<std::size_t>(count) + 1, 0);
     for (int m = 1; m <= count; ++m) {
         const std::string wanted = std::string(1, static_cast<char>(64 + m)) + ".";
-        for (int s = first; s <= lastTextLine && lineOf[static_cast<std::size_t>(m)] == 0; ++s)
-            if (upperStart(workingLine(app, s)) == wanted) lineOf[static_cast<std::size_t>(m)] = s;
-        if (lineOf[static_cast<std::size_t>(m)] == 0) count = 0;
+        int& line = at.lineOf[static_cast<std::size_t>(m)];
+        for (int s = at.first; s <= lastTextLine && line == 0; ++s)
+            if (upperStart(q[static_cast<std::size_t>(s)]) == wanted) line = s;
+        if (line == 0) return {};
     }
+    return at;
+}
+
+WorkingQuestion reorderAlternatives(const WorkingQuestion& q, const AlternativeLines& at,
+                                    const std::vector<int>& order, bool lowerCaseLetters) {
+    WorkingQuestion out = q;
+    const auto line = [&q](int n) -> const std::string& { return q[static_cast<std::size_t>(n)]; };
+    // The new letter of the correct answer; one that names no alternative is kept as it
+    // stands, so the question is never judged against an earlier one.
+    const std::string& answer = line(questionRecord::answerEntry);
+    for (int m = 1; m < static_cast<int>(order.size()); ++m) {
+        if (!answer.empty() &&
+            upperLetter(answer[0]) == static_cast<char>(64 + order[static_cast<std::size_t>(m)])) {
+            out[questionRecord::answerEntry] = std::string(1, static_cast<char>(64 + m));
+            break;
+        }
+    }
+    int t = at.first;
+    for (int m = 1; m < static_cast<int>(order.size()) && t <= lastTextLine; ++m) {
+        int s = at.lineOf[static_cast<std::size_t>(order[static_cast<std::size_t>(m)])];
+        const bool lower = lowerCaseLetters || (line(s)[0] >= 'a' && line(s)[0] <= 'z');
+        out[static_cast<std::size_t>(t++)] =
+            static_cast<char>((lower ? 96 : 64) + m) + line(s).substr(1);
+        for (++s; s <= lastTextLine && t <= lastTextLine && continuesAlternative(line(s)); ++s)
+            out[static_cast<std::size_t>(t++)] = line(s);
+    }
+    return out;
+}
+
+void copyShuffled(App& app) {
+    const WorkingQuestion& working = app.question.workingQuestion;
+    const AlternativeLines at = findAlternatives(working);
+    const int count = at.count();
     if (count == 0) {
         copyPlain(app);
         return;
@@ -145,31 +180,9 @@ void copyShuffled(App& app) {
         drawn[static_cast<std::size_t>(r)] = 1;
     }
 
-    for (int j = 1; j < first; ++j) displayLine(app, j) = workingLine(app, j);
-    // The new letter of the correct answer; one that names no alternative is kept as it
-    // stands, so the question is never judged against an earlier one.
-    const std::string& answer = workingLine(app, questionRecord::answerEntry);
-    displayLine(app, questionRecord::answerEntry) = answer;
-    for (int m = 1; m <= count; ++m) {
-        if (!answer.empty() &&
-            upperLetter(answer[0]) == static_cast<char>(64 + order[static_cast<std::size_t>(m)])) {
-            displayLine(app, questionRecord::answerEntry) =
-                std::string(1, static_cast<char>(64 + m));
-            break;
-        }
-    }
-    int t = first;
-    for (int m = 1; m <= count && t <= lastTextLine; ++m) {
-        int s = lineOf[static_cast<std::size_t>(order[static_cast<std::size_t>(m)])];
-        displayLine(app, t++) = static_cast<char>(96 + m) + workingLine(app, s).substr(1);
-        for (++s;
-             s <= lastTextLine && t <= lastTextLine && continuesAlternative(workingLine(app, s));
-             ++s)
-            displayLine(app, t++) = workingLine(app, s);
-    }
-    for (; t <= lastTextLine; ++t) displayLine(app, t) = workingLine(app, t);
-    displayLine(app, questionRecord::referenceEntry) =
-        workingLine(app, questionRecord::referenceEntry);
+    const WorkingQuestion shown = reorderAlternatives(working, at, order, true);
+    for (int n = 1; n <= questionRecord::fieldCount; ++n)
+        displayLine(app, n) = shown[static_cast<std::size_t>(n)];
     countAlternatives(app);
 }
 

@@ -4,8 +4,10 @@
 // the answer prompt and the check with its panels.
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "store/question_record.h"
 
 namespace sk {
 
@@ -15,6 +17,21 @@ void copyPlain(App& app);
 // order, lettered "a.", "b." ... in lower case, and line 12 the letter the correct one now
 // has. A question whose alternatives cannot be found as lettered lines is copied plainly.
 void copyShuffled(App& app);
+// Where a question's alternatives stand: the lettered lines after its first blank line, each
+// of the letters A, B ... up to their count heading one of them (lineOf[m] for letter m).
+// None (count 0) when they cannot be found so.
+struct AlternativeLines {
+    int first = 0;
+    std::vector<int> lineOf;
+    int count() const { return lineOf.empty() ? 0 : static_cast<int>(lineOf.size()) - 1; }
+};
+AlternativeLines findAlternatives(const WorkingQuestion& q);
+// The question with its alternatives (each with its continuation lines) in the order given,
+// order[m] being the stored letter number of the m-th (entries 1 .. count), lettered anew in
+// lower case, or in the case each stored letter had; the answer letter follows its
+// alternative.
+WorkingQuestion reorderAlternatives(const WorkingQuestion& q, const AlternativeLines& at,
+                                    const std::vector<int>& order, bool lowerCaseLetters);
 // copyShuffled, or copyPlain when the question's mark keeps the stored order.
 void copyForStudy(App& app);
 // alternativeCount: the letter number of the last lettered line among display lines 3 to 11.

@@ -21,6 +21,7 @@ TEST(Settings, DefaultsNeedNothing) {
     EXPECT_TRUE(r.settings.drives.empty());
     EXPECT_EQ(r.settings.printer.destination, "scholarkeep-printer.txt");
     EXPECT_FALSE(r.settings.printer.cp437);
+    EXPECT_EQ(r.settings.printer.paper, Paper::letter);
     EXPECT_TRUE(r.settings.bell);
     EXPECT_EQ(r.settings.supportPhone, "");
     EXPECT_EQ(r.settings.commandLine, "");
@@ -49,6 +50,15 @@ TEST(Settings, EnvironmentIsReadAndOptionsWin) {
     EXPECT_EQ(parse({}, {{"SCHOLARKEEP_BACKUPS", "25"}}).settings.backupsKept, 25);
 }
 
+TEST(Settings, PaperFromTheEnvironmentOrTheOption) {
+    EXPECT_EQ(parse({}, {{"SCHOLARKEEP_PAPER", "a4"}}).settings.printer.paper, Paper::a4);
+    EXPECT_EQ(parse({"--paper", "letter"}, {{"SCHOLARKEEP_PAPER", "a4"}}).settings.printer.paper,
+              Paper::letter);
+    EXPECT_FALSE(parse({}, {{"SCHOLARKEEP_PAPER", "legal"}}).error.empty());
+    EXPECT_NE(helpText().find("--paper letter|a4"), std::string::npos);
+    EXPECT_NE(helpText().find("SCHOLARKEEP_PAPER"), std::string::npos);
+}
+
 TEST(Settings, HelpVersionAndMistakes) {
     EXPECT_TRUE(parse({"--help"}).showHelp);
     EXPECT_TRUE(parse({"--version"}).showVersion);
@@ -61,6 +71,7 @@ TEST(Settings, HelpVersionAndMistakes) {
                                                {"--backups", "-1"},
                                                {"--backups", "1000"},
                                                {"--backups", "ten"},
+                                               {"--paper", "legal"},
                                                {"-x"}}) {
         EXPECT_FALSE(parse(bad).error.empty()) << bad[0];
     }

@@ -62,7 +62,7 @@ protected:
         if (!app_) {
             directory_ = std::make_unique<DataDirectory>(settings_.drives, settings_.dataHome);
             files_ = std::make_unique<FileRegistry>(*directory_);
-            printer_ = std::make_unique<Printer>(settings_.printer);
+            printer_ = std::make_unique<Printer>(settings_.printer, pdfJobs_);
             console_ = std::make_unique<Console>(backend_);
             app_ = std::make_unique<App>(*console_, *files_, *printer_, settings_);
         }
@@ -121,6 +121,7 @@ protected:
 
     ScriptedBackend backend_;
     Settings settings_;
+    PdfJobMaker pdfJobs_;  // the PDF printer, for the tests that print with it
 
 private:
     std::string slice(int r, int column, int n) {
