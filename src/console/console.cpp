@@ -101,7 +101,7 @@ double Console::nextSecond() {
 }
 
 // A paste into a line entry: its characters go in up to the entry's room, a character the
-// code page lacks as "?"; a line break in it is Enter. Tabs are left out, as a typed one is.
+// code page lacks as "?", a tab as a blank; a line break in it is Enter.
 // Whatever was dropped or replaced costs one tone. True when a line break ended the entry.
 bool Console::pasteIntoLine(std::string_view pasted, std::string& text, std::size_t room) {
     bool refused = false;
@@ -113,7 +113,7 @@ bool Console::pasteIntoLine(std::string_view pasted, std::string& text, std::siz
             refused = i + 1 < pasted.size();
             break;
         }
-        if (ch == '\t') continue;
+        if (ch == '\t') ch = ' ';
         if (text.size() >= room) {
             refused = true;
             break;

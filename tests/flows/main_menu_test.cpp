@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "flows/flow_fixture.h"
 
 namespace sk::test {
@@ -76,6 +77,15 @@ TEST_F(MainMenuTest, WrongKeysSoundTheWrongKeyToneAndChangeNothing) {
         .check([&](const Screen& s) { EXPECT_EQ(s, drawn); });
     runProgramToEnd();
     EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>(5, ToneRecord{1000, 2})));
+}
+
+TEST_F(MainMenuTest, APasteIsOneWrongKeyNeverTheKeysItHolds) {
+    Screen drawn;
+    backend_.check([&](const Screen& s) { drawn = s; })
+        .key(pasteKey("Q\nE biology\nQ"))
+        .check([&](const Screen& s) { EXPECT_EQ(s, drawn); });
+    runProgramToEnd();
+    EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>{{1000, 2}}));
 }
 
 TEST_F(MainMenuTest, LowerCaseQQuitsWithTheScreenBlankInWhiteOnBlack) {
