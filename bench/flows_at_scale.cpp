@@ -5,18 +5,24 @@
 //   order  [questions] [rounds]: drawRandomOrder of every question of a bank that size,
 //          against std::shuffle of as many numbers;
 //   print  [questions] [rounds]: print-menu A, the whole bank to a spool file;
+//   test   [questions] [rounds]: print-menu C, a random test of every question of a bank
+//          that size to a spool file, up to the answer-sheet screen that follows it;
 //   peak   [questions]: a merge of two banks of half that many questions each, then the
 //          listing of the merged bank, in this process alone: its peak resident memory.
+// The print jobs run on the program's own terminal backend over a pseudo-terminal of 80x25,
+// with the keys typed into it, as a user's job runs: every key read is the real one.
 //
 // flows_at_scale MODE [questions] [rounds] [folder]
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +32,17 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "console/backend.h"
 #include "console/console.h"
+#include "console/terminal_backend.h"
 #include "maintenance/merge_databases.h"
 #include "printing/bank_listing.h"
+#include "printing/printed_test.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 #include "study/study_setup.h"
@@ -71,14 +81,86 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-// The program over a data folder of its own, the spool file beside it.
+// A pseudo-terminal of 80x25 as the process's standard input and output while it lives: keys
+// are typed into it, and what the program draws is read away, watched for one text at which
+// more keys are typed (a screen that must not have them typed ahead).
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        winsize size{25, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        std::fflush(stdout);
+        savedIn_ = ::dup(STDIN_FILENO);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        ::dup2(slave_, STDIN_FILENO);
+        ::dup2(slave_, STDOUT_FILENO);
+        ::setenv("TERM", "xterm-256color", 1);
+        reader_ = std::thread([this] { drain(); });
+    }
+    ~PseudoTerminal() {
+        std::fflush(stdout);
+        ::dup2(savedIn_, STDIN_FILENO);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::close(savedIn_);
+        ::close(savedOut_);
+        ::close(slave_);
+        reader_.join();  // its read fails once no end of the terminal's slave side is open
+        ::close(master_);
+    }
+    void type(std::string_view keys) {
+        if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            std::perror("typing into the terminal");
+            std::exit(1);
+        }
+    }
+    // Types keys once text has been drawn; shownAt() then tells when that was.
+    void typeWhenShown(std::string text, std::string keys) {
+        watched_ = std::move(text);
+        reply_ = std::move(keys);
+        watching_.store(true);
+    }
+    Clock::time_point shownAt() const { return shownAt_.load(); }
+
+private:
+    void drain() {
+        std::string seen;
+        char buffer[65536];
+        while (true) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            if (!watching_.load()) continue;
+            seen.append(buffer, static_cast<std::size_t>(n));
+            if (seen.find(watched_) != std::string::npos) {
+                shownAt_.store(Clock::now());
+                watching_.store(false);
+                type(reply_);
+                seen.clear();
+            } else if (seen.size() > watched_.size()) {
+                seen.erase(0, seen.size() - watched_.size());
+            }
+        }
+    }
+
+    int master_ = -1, slave_ = -1, savedIn_ = -1, savedOut_ = -1;
+    std::thread reader_;
+    std::atomic<bool> watching_{false};
+    std::string watched_, reply_;
+    std::atomic<Clock::time_point> shownAt_{};
+};
+
+// The program over a data folder of its own, the spool file beside it; on the queue of keys,
+// or on a terminal backend when one is given.
 struct Program {
-    explicit Program(const fs::path& folder)
+    explicit Program(const fs::path& folder, sk::Backend* terminal = nullptr)
         : settings(makeSettings(folder)),
           directory(settings.drives, settings.dataHome),
           files(directory),
           printer(settings.printer),
-          console(backend),
+          console(terminal != nullptr ? *terminal : backend),
           app(console, files, printer, settings) {
         app.shell.dataPath = "C:\\";
     }
@@ -175,17 +257,43 @@ double timeMerge(const fs::path& folder, long questions, int* presents = nullptr
     return seconds;
 }
 
-// The listing of bank 1 through the print menu's screens: subject A, then a key when the
-// printer is ready. The spool file is removed first.
+// The listing of bank 1 through the print menu's screens on a terminal: subject A, then a
+// key when the printer is ready, both typed ahead. The spool file is removed first.
 double timePrint(const fs::path& folder, std::uintmax_t* spoolBytes = nullptr) {
     fs::remove(folder / "spool.txt");
-    Program program(folder);
-    program.backend.keys = {"A", " "};
-    const auto start = Clock::now();
-    sk::printWholeDatabase(program.app);
-    const double seconds = secondsSince(start);
-    program.app.closeAllFiles();
+    PseudoTerminal terminal;
+    double seconds = 0;
+    {
+        sk::TerminalBackend backend(false);
+        Program program(folder, &backend);
+        terminal.type("A ");
+        const auto start = Clock::now();
+        sk::printWholeDatabase(program.app);
+        seconds = secondsSince(start);
+        program.app.closeAllFiles();
+    }
     if (spoolBytes != nullptr) *spoolBytes = fs::file_size(folder / "spool.txt");
+    return seconds;
+}
+
+// A random test of every question of bank 1 on a terminal: subject A, ALL, proceed with the
+// title, a key when the printer is ready, all typed ahead; timed to the answer-sheet screen
+// after the last question (Esc is typed there, once it shows).
+double timeRandomTest(const fs::path& folder, std::uintmax_t* spoolBytes) {
+    fs::remove(folder / "spool.txt");
+    PseudoTerminal terminal;
+    double seconds = 0;
+    {
+        sk::TerminalBackend backend(false);
+        Program program(folder, &backend);
+        terminal.typeWhenShown("Print Answer Sheet", "\x1b");
+        terminal.type("AALL\rP ");
+        const auto start = Clock::now();
+        sk::printTest(program.app, sk::TestOrder::random);
+        seconds = std::chrono::duration<double>(terminal.shownAt() - start).count();
+        program.app.closeAllFiles();
+    }
+    *spoolBytes = fs::file_size(folder / "spool.txt");
     return seconds;
 }
 
@@ -212,8 +320,9 @@ int merge(const fs::path& folder, long questions, int rounds) {
                 rounds);
     std::printf("  merge, main-menu I:        %8.2f ms (%d screen updates)\n", best * 1e3,
                 presents);
-    std::printf("    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
-                bestCheck * 1e3);
+    std::printf(
+        "    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
+        bestCheck * 1e3);
     std::printf("  cp, then data sync:        %8.2f ms\n", bestCopy * 1e3);
     std::printf("  ratio merge / durable copy: %.2f (aim < 1.5)\n", best / bestCopy);
     return 0;
@@ -268,6 +377,21 @@ int print(const fs::path& folder, long questions, int rounds) {
     return 0;
 }
 
+int test(const fs::path& folder, long questions, int rounds) {
+    writeBank(folder / "TEST.001", questions, "First");
+    writeCatalogue(folder, {questions});
+    double best = 1e9;
+    std::uintmax_t bytes = 0;
+    for (int round = 0; round < rounds; ++round)
+        best = std::min(best, timeRandomTest(folder, &bytes));
+    std::printf("random test of all %ld questions to a spool file, best of %d rounds\n", questions,
+                rounds);
+    std::printf("  print-menu C:              %8.2f ms (%.0f KB spooled, %.1f us a question)\n",
+                best * 1e3, static_cast<double>(bytes) / 1e3,
+                best * 1e6 / static_cast<double>(questions));
+    return 0;
+}
+
 int peak(const fs::path& folder, long questions) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -278,13 +402,14 @@ int peak(const fs::path& folder, long questions) {
     const double printed = timePrint(folder, &bytes);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    std::printf("peak resident memory, merge of 2 x %ld questions (%.0f ms) then the listing of "
-                "all %ld (%.0f ms, %.1f MB spooled)\n",
-                questions / 2, merged * 1e3, questions, printed * 1e3,
-                static_cast<double>(bytes) / 1e6);
-    std::printf("  at the start %.1f MB, after the merge %.1f MB, after the listing %.1f MB "
-                "(aim < 8 MB)\n",
-                before.ru_maxrss / 1024.0, afterMerge.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0);
+    std::printf(
+        "peak resident memory, merge of 2 x %ld questions (%.0f ms) then the listing of "
+        "all %ld (%.0f ms, %.1f MB spooled)\n",
+        questions / 2, merged * 1e3, questions, printed * 1e3, static_cast<double>(bytes) / 1e6);
+    std::printf(
+        "  at the start %.1f MB, after the merge %.1f MB, after the listing %.1f MB "
+        "(aim < 8 MB)\n",
+        before.ru_maxrss / 1024.0, afterMerge.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0);
     return 0;
 }
 
@@ -301,8 +426,10 @@ int main(int argc, char** argv) {
     if (mode == "merge") status = merge(folder, questions, rounds);
     if (mode == "order") status = order(folder, questions, rounds);
     if (mode == "print") status = print(folder, questions, rounds);
+    if (mode == "test") status = test(folder, questions, rounds);
     if (mode == "peak") status = peak(folder, questions);
-    if (status == 2) std::fprintf(stderr, "usage: flows_at_scale merge|order|print|peak ...\n");
+    if (status == 2)
+        std::fprintf(stderr, "usage: flows_at_scale merge|order|print|test|peak ...\n");
     fs::remove_all(folder);
     return status;
 }

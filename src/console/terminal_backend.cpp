@@ -367,6 +367,11 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     }
     erase();
     clearok(curscr, TRUE);
+    // Until it has once been suspended and resumed, curses sends the cursor moves of an
+    // update on their own, apart from the text: the clock's change would cost two writes a
+    // second. Suspended here, before anything is drawn, the first update resumes it, and
+    // every update is one write.
+    endwin();
 }
 
 TerminalBackend::~TerminalBackend() {
