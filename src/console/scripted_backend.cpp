@@ -76,7 +76,7 @@ std::vector<std::string> ScriptedBackend::pollKeys(int waitMs) {
                         return {};
                     }
                     idlePolls_ = 0;
-                    double wait = 1.0 / ticksPerSecond;
+                    double wait = wholeSleeps_ ? step.until - elapsed_ : 1.0 / ticksPerSecond;
                     if (waitMs > 0) wait = std::min(wait, waitMs / 1000.0);
                     elapsed_ = std::min(elapsed_ + wait, step.until);
                     return {};

@@ -57,6 +57,9 @@ public:
     // What the command shell does when the program hands over to it.
     void onCommandShell(std::function<void()> action) { shellAction_ = std::move(action); }
     void setSupportsWidth40(bool yes) { width40_ = yes; }
+    // An empty poll then sleeps all the time it may (up to the end of the script's wait), as
+    // a real terminal does, instead of one tick at most.
+    void setWholeSleeps(bool yes) { wholeSleeps_ = yes; }
 
     const std::vector<ToneRecord>& tones() const { return tones_; }
     void clearTones() { tones_.clear(); }
@@ -96,6 +99,7 @@ private:
     int shellRuns_ = 0;
     std::function<void()> shellAction_;
     bool width40_ = true;
+    bool wholeSleeps_ = false;
     Screen presented_;
     int presents_ = 0;
     int idlePolls_ = 0;

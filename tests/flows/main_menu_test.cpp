@@ -66,6 +66,24 @@ TEST_F(MainMenuTest, ClockIsRewrittenOnEveryPass) {
     EXPECT_EQ(before, "09:00:00");
 }
 
+TEST_F(MainMenuTest, ClockChangesEverySecondWhileTheMenuSleepsBetweenThem) {
+    // Each poll sleeps as long as the menu lets it: the clock still shows every second, and
+    // the menu wakes about once a second to draw it, not more.
+    backend_.setWholeSleeps(true);
+    std::vector<std::string> clocks;
+    int presentsBefore = 0;
+    backend_.check([&](const Screen&) { presentsBefore = backend_.presentCount(); });
+    for (int second = 1; second <= 10; ++second)
+        backend_.wait(1).check(
+            [&](const Screen& s) { clocks.push_back(s.rowText(3).substr(66, 8)); });
+    runProgramToEnd();
+    std::vector<std::string> expected;
+    for (int second = 1; second <= 10; ++second)
+        expected.push_back("09:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second));
+    EXPECT_EQ(clocks, expected);
+    EXPECT_LE(backend_.presentCount() - presentsBefore, 2 * 10 + 1);
+}
+
 TEST_F(MainMenuTest, WrongKeysSoundTheWrongKeyToneAndChangeNothing) {
     Screen drawn;
     backend_.check([&](const Screen& s) { drawn = s; })
