@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What the program costs while the flash overview runs (main-menu K): wake-ups (context
-# switches), processor time and bytes written to the terminal over a window of seconds, with the program alone in an 80x25
+# What the program costs while the flash overview runs (main-menu K): wake-ups (voluntary
+# context switches), processor time and bytes written to the terminal over a window of seconds, with the program alone in an 80x25
 # tmux window, a bank of 200 questions and 10 seconds a card, so that the window holds card
 # changes as well as the seconds between them. It reports the figures; it does not judge them.
 #
@@ -69,7 +69,7 @@ pid=$(tmux_ display-message -p '#{pane_pid}')
 sleep 1  # the first card's drawing is part of starting, not of running
 
 cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-switches() { awk '/ctxt_switches:/ { n += $2 } END { print n }' "/proc/$pid/status"; }
+switches() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
 written() { awk '/^wchar:/ { print $2 }' "/proc/$pid/io"; }
 now() { date +%s.%N; }
 

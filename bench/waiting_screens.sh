@@ -2,9 +2,10 @@
 # What the program costs while it waits for the user, on each kind of waiting screen: the main
 # menu (its clock runs), the question editor, a Y/N prompt (the editor's changes prompt) and a
 # timed practice test (its minutes left run). For each, over a window of seconds with the
-# program alone in an 80x25 tmux window: wake-ups a second (the context switches of
-# /proc/PID/status, voluntary and not), processor time, bytes and write calls to the terminal
-# a second. It reports the figures; it does not judge them.
+# program alone in an 80x25 tmux window: wake-ups a second (the voluntary context switches of
+# /proc/PID/status: each is a sleep that ended; the involuntary ones, where a busy machine
+# took the processor away from the program, are shown beside them), processor time, bytes and
+# write calls to the terminal a second. It reports the figures; it does not judge them.
 #
 #   bench/waiting_screens.sh [BINARY] [SECONDS] [SCREEN ...]
 #
@@ -123,20 +124,24 @@ for screen in "${screens[@]}"; do
 
     # utime and stime are fields 14 and 15 of /proc/PID/stat, counted after the name's ")".
     cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-    switches() { awk '/ctxt_switches:/ { n += $2 } END { print n }' "/proc/$pid/status"; }
+    switches() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
+    preempted() { awk '/^nonvoluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
     written() { awk '/^wchar:/ { print $2 }' "/proc/$pid/io"; }
     writeCalls() { awk '/^syscw:/ { print $2 }' "/proc/$pid/io"; }
     now() { date +%s.%N; }
 
-    ticks0=$(cpuTicks); switches0=$(switches); bytes0=$(written); calls0=$(writeCalls); start=$(now)
+    ticks0=$(cpuTicks); switches0=$(switches); preempted0=$(preempted)
+    bytes0=$(written); calls0=$(writeCalls); start=$(now)
     sleep "$seconds"
-    ticks1=$(cpuTicks); switches1=$(switches); bytes1=$(written); calls1=$(writeCalls); end=$(now)
+    ticks1=$(cpuTicks); switches1=$(switches); preempted1=$(preempted)
+    bytes1=$(written); calls1=$(writeCalls); end=$(now)
 
     awk -v screen="$screen" -v t0="$ticks0" -v t1="$ticks1" -v w0="$switches0" -v w1="$switches1" \
-        -v b0="$bytes0" -v b1="$bytes1" -v c0="$calls0" -v c1="$calls1" -v s="$start" -v e="$end" \
-        -v hz="$hz" 'BEGIN {
+        -v p0="$preempted0" -v p1="$preempted1" -v b0="$bytes0" -v b1="$bytes1" -v c0="$calls0" \
+        -v c1="$calls1" -v s="$start" -v e="$end" -v hz="$hz" 'BEGIN {
         wall = e - s
-        printf "waiting at the %s over %.1f s: %.2f wake-ups a second (aim <= 2), ", screen, wall, (w1 - w0) / wall
+        printf "waiting at the %s over %.1f s: %.2f wake-ups a second (aim <= 2; ", screen, wall, (w1 - w0) / wall
+        printf "%.2f preempted), ", (p1 - p0) / wall
         printf "processor %.3f%% of one core (aim < 0.05%%), ", 100 * (t1 - t0) / hz / wall
         printf "%.1f bytes and %.2f writes a second\n", (b1 - b0) / wall, (c1 - c0) / wall
     }'
