@@ -5,6 +5,7 @@
 #include "console/terminal_backend.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -112,6 +113,31 @@ TEST_F(TerminalBackendTest, PresentSendsOnlyWhatChanged) {
     EXPECT_NE(out.find('Z'), std::string::npos) << out;
     EXPECT_EQ(out.find("Hello"), std::string::npos) << out;
     EXPECT_LT(out.size(), 100u) << out;
+    child.go();
+    EXPECT_EQ(child.wait(out, 10), 0);
+}
+
+TEST_F(TerminalBackendTest, PollThatDoesNotWaitStillEndsALoneEscThatHasArrived) {
+    // A job reads the keys without waiting; an Esc typed ahead must be the key Esc at that
+    // read, not nothing until a later read has let its short wait pass.
+    PtyChild child([](PtyChild& self) {
+        TerminalBackend terminal(false);
+        Screen screen;
+        terminal.present(screen);
+        self.mark('1');
+        self.waitGo();
+        struct pollfd input {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (poll(&input, 1, 5000) != 1) return 10;  // the byte has come
+        const std::vector<std::string> keys = terminal.pollKeys(0);
+        if (keys != std::vector<std::string>{"\x1b"}) return 11;
+        if (!terminal.pollKeys(0).empty()) return 12;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    child.type("\x1b");
     child.go();
     EXPECT_EQ(child.wait(out, 10), 0);
 }
