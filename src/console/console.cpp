@@ -14,6 +14,7 @@ namespace sk {
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
+
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};

@@ -555,13 +555,12 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
     const bool forever = waitMs < 0;
     const double end = now + std::max(waitMs, 0) / 1000.0;
     for (;;) {
-        // Bytes of a key that has begun (a lone ESC, a sequence cut in two) are waited for
-        // even by a poll that does not wait: a typed-ahead Esc is a key now, not later.
+        // A key that has begun (a lone ESC, a sequence cut in two) is waited for until it
+        // ends, also by a poll that does not wait: a typed-ahead Esc is a key now, not later.
         const auto deadline = decoder_.nextDeadline();
         int timeout = -1;
-        if (!forever || deadline) {
-            double until = forever ? *deadline : end;
-            if (deadline) until = forever ? *deadline : std::max(end, *deadline);
+        if (deadline || !forever) {
+            const double until = deadline ? *deadline : end;
             timeout = static_cast<int>(std::ceil(std::max(until - now, 0.0) * 1000.0));
         }
         struct pollfd input {
