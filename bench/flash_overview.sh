@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What the program costs while the flash overview runs (main-menu K): processor time and
-# bytes written to the terminal over a window of seconds, with the program alone in an 80x25
+# What the program costs while the flash overview runs (main-menu K): wake-ups (voluntary
+# context switches), processor time and bytes written to the terminal over a window of seconds, with the program alone in an 80x25
 # tmux window, a bank of 200 questions and 10 seconds a card, so that the window holds card
 # changes as well as the seconds between them. It reports the figures; it does not judge them.
 #
@@ -69,22 +69,24 @@ pid=$(tmux_ display-message -p '#{pane_pid}')
 sleep 1  # the first card's drawing is part of starting, not of running
 
 cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
+switches() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
 written() { awk '/^wchar:/ { print $2 }' "/proc/$pid/io"; }
 now() { date +%s.%N; }
 
-ticks0=$(cpuTicks); bytes0=$(written); start=$(now)
+ticks0=$(cpuTicks); switches0=$(switches); bytes0=$(written); start=$(now)
 sleep "$seconds"
-ticks1=$(cpuTicks); bytes1=$(written); end=$(now)
+ticks1=$(cpuTicks); switches1=$(switches); bytes1=$(written); end=$(now)
 if ! tmux_ capture-pane -p | grep -q "Flash OVERVIEW"; then
     echo "flash_overview: the overview ended before the window did" >&2
     exit 1
 fi
 
 hz=$(getconf CLK_TCK)
-awk -v t0="$ticks0" -v t1="$ticks1" -v b0="$bytes0" -v b1="$bytes1" \
-    -v s="$start" -v e="$end" -v hz="$hz" -v cards="$seconds" 'BEGIN {
+awk -v t0="$ticks0" -v t1="$ticks1" -v w0="$switches0" -v w1="$switches1" -v b0="$bytes0" \
+    -v b1="$bytes1" -v s="$start" -v e="$end" -v hz="$hz" 'BEGIN {
     wall = e - s
     printf "flash overview over %.1f s (a card every 10 s, about %d card changes): ", wall, wall / 10
-    printf "processor %.2f%% of one core (aim < 0.5%%), ", 100 * (t1 - t0) / hz / wall
+    printf "%.2f wake-ups a second (aim <= 2), ", (w1 - w0) / wall
+    printf "processor %.3f%% of one core (aim < 0.05%%), ", 100 * (t1 - t0) / hz / wall
     printf "%.1f bytes/s written (aim < 40)\n", (b1 - b0) / wall
 }'

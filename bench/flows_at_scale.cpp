@@ -6,18 +6,24 @@
 //          against std::shuffle of as many numbers;
 //   print  [questions] [rounds]: print-menu A, the whole bank to a spool file;
 //   pdf    [questions] [rounds]: print-menu A, the whole bank to the PDF printer;
+//   test   [questions] [rounds]: print-menu C, a random test of every question of a bank
+//          that size to a spool file, up to the answer-sheet screen that follows it;
 //   peak   [questions]: a merge of two banks of half that many questions each, then the
 //          listing of the merged bank, in this process alone: its peak resident memory.
+// The print jobs run on the program's own terminal backend over a pseudo-terminal of 80x25,
+// with the keys typed into it, as a user's job runs: every key read is the real one.
 //
 // flows_at_scale MODE [questions] [rounds] [folder]
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,14 +33,18 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
 #include "console/backend.h"
 #include "console/console.h"
+#include "console/terminal_backend.h"
 #include "maintenance/merge_databases.h"
 #include "printing/bank_listing.h"
 #include "printing/pdf/pdf_printer.h"
+#include "printing/printed_test.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 #include "study/study_setup.h"
@@ -73,15 +83,86 @@ private:
     Clock::time_point start_ = Clock::now();
 };
 
-// The program over a data folder of its own, the spool file (or the PDF printer's folder
-// "pdf") beside it.
+// A pseudo-terminal of 80x25 as the process's standard input and output while it lives: keys
+// are typed into it, and what the program draws is read away, watched for one text at which
+// more keys are typed (a screen that must not have them typed ahead).
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        winsize size{25, 80, 0, 0};
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        std::fflush(stdout);
+        savedIn_ = ::dup(STDIN_FILENO);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        ::dup2(slave_, STDIN_FILENO);
+        ::dup2(slave_, STDOUT_FILENO);
+        ::setenv("TERM", "xterm-256color", 1);
+        reader_ = std::thread([this] { drain(); });
+    }
+    ~PseudoTerminal() {
+        std::fflush(stdout);
+        ::dup2(savedIn_, STDIN_FILENO);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::close(savedIn_);
+        ::close(savedOut_);
+        ::close(slave_);
+        reader_.join();  // its read fails once no end of the terminal's slave side is open
+        ::close(master_);
+    }
+    void type(std::string_view keys) {
+        if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            std::perror("typing into the terminal");
+            std::exit(1);
+        }
+    }
+    // Types keys once text has been drawn; shownAt() then tells when that was.
+    void typeWhenShown(std::string text, std::string keys) {
+        watched_ = std::move(text);
+        reply_ = std::move(keys);
+        watching_.store(true);
+    }
+    Clock::time_point shownAt() const { return shownAt_.load(); }
+
+private:
+    void drain() {
+        std::string seen;
+        char buffer[65536];
+        while (true) {
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            if (!watching_.load()) continue;
+            seen.append(buffer, static_cast<std::size_t>(n));
+            if (seen.find(watched_) != std::string::npos) {
+                shownAt_.store(Clock::now());
+                watching_.store(false);
+                type(reply_);
+                seen.clear();
+            } else if (seen.size() > watched_.size()) {
+                seen.erase(0, seen.size() - watched_.size());
+            }
+        }
+    }
+
+    int master_ = -1, slave_ = -1, savedIn_ = -1, savedOut_ = -1;
+    std::thread reader_;
+    std::atomic<bool> watching_{false};
+    std::string watched_, reply_;
+    std::atomic<Clock::time_point> shownAt_{};
+};
+
+// The program over a data folder of its own, the spool file beside it; on the queue of keys,
+// or on a terminal backend when one is given.
 struct Program {
-    explicit Program(const fs::path& folder, bool pdf = false)
+    explicit Program(const fs::path& folder, sk::Backend* terminal = nullptr, bool pdf = false)
         : settings(makeSettings(folder, pdf)),
           directory(settings.drives, settings.dataHome),
           files(directory),
           printer(settings.printer, sk::makePdfJob),
-          console(backend),
+          console(terminal != nullptr ? *terminal : backend),
           app(console, files, printer, settings) {
         app.shell.dataPath = "C:\\";
     }
@@ -179,17 +260,23 @@ double timeMerge(const fs::path& folder, long questions, int* presents = nullptr
     return seconds;
 }
 
-// The listing of bank 1 through the print menu's screens: subject A, then a key when the
-// printer is ready. The spool file (or the PDF folder) is removed first.
+// The listing of bank 1 through the print menu's screens on a terminal: subject A, then a
+// key when the printer is ready, both typed ahead. The spool file (or the PDF printer's folder)
+// is removed first.
 double timePrint(const fs::path& folder, std::uintmax_t* spoolBytes = nullptr, bool pdf = false) {
     fs::remove(folder / "spool.txt");
     fs::remove_all(folder / "pdf");
-    Program program(folder, pdf);
-    program.backend.keys = {"A", " "};
-    const auto start = Clock::now();
-    sk::printWholeDatabase(program.app);
-    const double seconds = secondsSince(start);
-    program.app.closeAllFiles();
+    PseudoTerminal terminal;
+    double seconds = 0;
+    {
+        sk::TerminalBackend backend(false);
+        Program program(folder, &backend, pdf);
+        terminal.type("A ");
+        const auto start = Clock::now();
+        sk::printWholeDatabase(program.app);
+        seconds = secondsSince(start);
+        program.app.closeAllFiles();
+    }
     if (spoolBytes != nullptr && pdf) {
         *spoolBytes = 0;
         for (const auto& file : fs::directory_iterator(folder / "pdf"))
@@ -197,6 +284,27 @@ double timePrint(const fs::path& folder, std::uintmax_t* spoolBytes = nullptr, b
     } else if (spoolBytes != nullptr) {
         *spoolBytes = fs::file_size(folder / "spool.txt");
     }
+    return seconds;
+}
+
+// A random test of every question of bank 1 on a terminal: subject A, ALL, proceed with the
+// title, a key when the printer is ready, all typed ahead; timed to the answer-sheet screen
+// after the last question (Esc is typed there, once it shows).
+double timeRandomTest(const fs::path& folder, std::uintmax_t* spoolBytes) {
+    fs::remove(folder / "spool.txt");
+    PseudoTerminal terminal;
+    double seconds = 0;
+    {
+        sk::TerminalBackend backend(false);
+        Program program(folder, &backend);
+        terminal.typeWhenShown("Print Answer Sheet", "\x1b");
+        terminal.type("AALL\rP ");
+        const auto start = Clock::now();
+        sk::printTest(program.app, sk::TestOrder::random);
+        seconds = std::chrono::duration<double>(terminal.shownAt() - start).count();
+        program.app.closeAllFiles();
+    }
+    *spoolBytes = fs::file_size(folder / "spool.txt");
     return seconds;
 }
 
@@ -281,6 +389,21 @@ int print(const fs::path& folder, long questions, int rounds, bool pdf = false) 
     return 0;
 }
 
+int test(const fs::path& folder, long questions, int rounds) {
+    writeBank(folder / "TEST.001", questions, "First");
+    writeCatalogue(folder, {questions});
+    double best = 1e9;
+    std::uintmax_t bytes = 0;
+    for (int round = 0; round < rounds; ++round)
+        best = std::min(best, timeRandomTest(folder, &bytes));
+    std::printf("random test of all %ld questions to a spool file, best of %d rounds\n", questions,
+                rounds);
+    std::printf("  print-menu C:              %8.2f ms (%.0f KB spooled, %.1f us a question)\n",
+                best * 1e3, static_cast<double>(bytes) / 1e3,
+                best * 1e6 / static_cast<double>(questions));
+    return 0;
+}
+
 int peak(const fs::path& folder, long questions) {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -316,8 +439,10 @@ int main(int argc, char** argv) {
     if (mode == "order") status = order(folder, questions, rounds);
     if (mode == "print") status = print(folder, questions, rounds);
     if (mode == "pdf") status = print(folder, questions, rounds, true);
+    if (mode == "test") status = test(folder, questions, rounds);
     if (mode == "peak") status = peak(folder, questions);
-    if (status == 2) std::fprintf(stderr, "usage: flows_at_scale merge|order|print|peak ...\n");
+    if (status == 2)
+        std::fprintf(stderr, "usage: flows_at_scale merge|order|print|pdf|test|peak ...\n");
     fs::remove_all(folder);
     return status;
 }

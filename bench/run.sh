@@ -1,17 +1,18 @@
 #!/bin/sh
 # Every benchmark of the program in one run, on the optimised build without sanitizers: the
 # record moves of a 10,000-question bank against a durable copy of its file, start-up to the
-# main menu and the peak memory there, what the idle main menu costs, the flows at scale
-# (merging, drawing a random order, printing a listing to a spool file and as PDF, the peak
-# memory of a 10,000-question merge and print) and what the running flash overview costs. They report; they do not fail.
-# The figures in the README's Performance section come from this command.
+# main menu and the peak memory there, what the waiting screens cost (main menu, editor, a Y/N
+# prompt, a timed test), the flows at scale (merging, drawing a random order, print jobs on a
+# terminal and as PDF, the peak memory of a 10,000-question merge and print) and what the running flash
+# overview costs. They report; they do not fail. The figures in the README's Performance
+# section come from this command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=${1:-$source_dir/build-bench}
-idle_seconds=${2:-30}
+idle_seconds=${2:-60}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -22,21 +23,24 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf) -o "$build/flows_at_scale_bench"
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf) -lutil -pthread \
+    -o "$build/flows_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
 "$here/record_moves.sh" "$build"
 echo "== start-up"
 "$build/start_up_bench" "$build/scholarkeep" 20
-echo "== idle at the main menu"
-"$here/idle_menu.sh" "$build/scholarkeep" "$idle_seconds"
+echo "== waiting for the user"
+"$here/waiting_screens.sh" "$build/scholarkeep" "$idle_seconds"
 echo "== flows at scale"
 flows="$build/flows_at_scale_bench"
 "$flows" merge 5000 5 "${TMPDIR:-/tmp}"
 "$flows" order 10000 5 "${TMPDIR:-/tmp}"
+"$flows" print 260 5 "${TMPDIR:-/tmp}"
 "$flows" print 1000 5 "${TMPDIR:-/tmp}"
 "$flows" pdf 1000 5 "${TMPDIR:-/tmp}"
+"$flows" test 1505 5 "${TMPDIR:-/tmp}"
 "$flows" peak 10000 1 "${TMPDIR:-/tmp}"
 echo "== the flash overview running"
 "$here/flash_overview.sh" "$build/scholarkeep" "$idle_seconds"

@@ -1,8 +1,9 @@
 // The key decoder on any bytes at any times. Each step of the input is two bytes: the byte
 // the terminal sent and how long after the one before it came (0 to 63 ms, or past every
-// timeout). Whatever arrives, every key is one character or code 0 and a scan code, extra
-// ticks in between change nothing, and once the bytes have timed out no state is left: a
-// plain letter typed later is that letter.
+// timeout). Whatever arrives, every key is one character, code 0 and a scan code, or a paste
+// key whose text holds no stray control character; extra ticks in between change nothing,
+// and once the bytes have timed out no state is left: a plain letter typed later is that
+// letter.
 
 #include "console/key_decoder.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 bool wellFormed(const std::string& key) {
     if (key.size() == 1) return key[0] != '\0';
+    if (sk::isPasteKey(key)) {
+        // Pasted text holds no control character but the line break and the tab.
+        for (const char c : sk::pastedText(key)) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            if ((byte != 0 && byte < 32 && c != '\r' && c != '\t') || byte == 127) return false;
+        }
+        return true;
+    }
     return key.size() == 2 && key[0] == '\0';
 }
 

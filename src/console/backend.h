@@ -17,9 +17,11 @@ public:
     // Brings the display up to date with the screen; only what changed need be sent.
     virtual void present(const Screen& screen) = 0;
 
-    // Waits at most about waitMs for input and returns the keys that arrived, decoded to key
-    // values (one or two characters each, an extended key as code 0 then its scan code).
-    // Returns at once when keys are already waiting.
+    // Waits at most about waitMs (-1: no limit) for input and returns the keys that
+    // arrived, decoded to key values (one or two characters each, an extended key as code 0
+    // then its scan code). Returns at once when keys are already waiting; with 0 it returns
+    // at once too, unless a key has begun to arrive and needs its few milliseconds to end.
+    // May return nothing before the time is up (a resized terminal needs drawing again).
     virtual std::vector<std::string> pollKeys(int waitMs) = 0;
 
     // Local wall-clock time in seconds since 1970-01-01 00:00 local time, with fractions.

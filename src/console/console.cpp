@@ -7,15 +7,13 @@
 #include "console/calendar.h"
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "console/key_decoder.h"
 #include "console/number_text.h"
 
 namespace sk {
 namespace {
 
 constexpr double secondsPerDay = 86400.0;
-// How long one poll of the keyboard may wait: well under a clock tick, so a key or a clock
-// change shows at once, yet long enough that an idle key loop costs almost nothing.
-constexpr int pollMilliseconds = 20;
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');
@@ -62,27 +60,74 @@ void Console::setWidth(int columns) {
     screen_.setWidth(columns);
 }
 
-std::string Console::readKey() {
-    if (pending_.empty()) {
-        present();
-        // Keys that come while the type-ahead is full are lost, as on the PC: a long paste
-        // cannot keep the program busy answering keys for minutes.
-        for (auto& key : backend_.pollKeys(pollMilliseconds)) {
-            if (pending_.size() >= typeAheadKeys) break;
-            pending_.push_back(std::move(key));
-        }
+void Console::takeKeys(int waitMs) {
+    present();
+    // Keys that come while the type-ahead is full are lost, as on the PC: a long paste
+    // cannot keep the program busy answering keys for minutes.
+    for (auto& key : backend_.pollKeys(waitMs)) {
+        if (pending_.size() >= typeAheadKeys) break;
+        pending_.push_back(std::move(key));
     }
+}
+
+std::string Console::nextPendingKey() {
     if (pending_.empty()) return {};
     std::string key = std::move(pending_.front());
     pending_.pop_front();
     return key;
 }
 
-std::string Console::waitKey() {
-    while (true) {
-        std::string key = readKey();
-        if (!key.empty()) return key;
+std::string Console::readKey() {
+    if (pending_.empty()) takeKeys(0);
+    return nextPendingKey();
+}
+
+std::string Console::waitForKey(double deadline) {
+    if (pending_.empty()) {
+        const double left = std::max(deadline - elapsedSeconds(), 0.0);
+        takeKeys(static_cast<int>(std::ceil(left * 1000.0)));
     }
+    return nextPendingKey();
+}
+
+std::string Console::waitKey() {
+    while (pending_.empty()) takeKeys(-1);
+    return nextPendingKey();
+}
+
+double Console::nextSecond() {
+    const double now = programTime();
+    // A millisecond past the change, so that the reading then shows the new second.
+    return elapsedSeconds() + (std::floor(now) + 1.0 - now) + 0.001;
+}
+
+// A paste into a line entry: its characters go in up to the entry's room, a character the
+// code page lacks as "?", a tab as a blank; a line break in it is Enter.
+// Whatever was dropped or replaced costs one tone. True when a line break ended the entry.
+bool Console::pasteIntoLine(std::string_view pasted, std::string& text, std::size_t room) {
+    bool refused = false;
+    bool ended = false;
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        char ch = pasted[i];
+        if (ch == '\r') {
+            ended = true;
+            refused = i + 1 < pasted.size();
+            break;
+        }
+        if (ch == '\t') ch = ' ';
+        if (text.size() >= room) {
+            refused = true;
+            break;
+        }
+        if (ch == '\0') {
+            ch = '?';
+            refused = true;
+        }
+        text += ch;
+        screen_.print(std::string(1, ch));
+    }
+    if (refused) tone(1000, 2);
+    return ended;
 }
 
 // Echoes what is typed after the prompt until Enter; the text stops at lastColumn, by
@@ -98,6 +143,10 @@ std::string Console::readLineText(std::string_view prompt, int lastColumn) {
     std::string text;
     while (true) {
         std::string key = waitKey();
+        if (isPasteKey(key)) {
+            if (pasteIntoLine(pastedText(key), text, room)) break;
+            continue;
+        }
         if (key == keys::enter) break;
         if (key == keys::backspace) {
             if (!text.empty()) {

@@ -49,12 +49,19 @@ public:
     }
 
     // The next key (one character, or code 0 and a scan code), or "" at once when none is
-    // waiting. With none waiting it first shows the screen and waits a few milliseconds for
-    // input, so key loops keep their shape without spinning the processor. At most
-    // typeAheadKeys keys wait; the rest of what arrived at once is dropped.
+    // waiting, so that work which reads the keys between its steps runs at its own speed.
+    // The screen is shown first. At most typeAheadKeys keys wait; the rest of what arrived
+    // at once is dropped.
     std::string readKey();
+    // The next key, sleeping until one comes or the deadline (a reading of elapsedSeconds())
+    // has passed; then "". A screen that must change at a moment waits with that moment. It
+    // may return "" sooner (a resized terminal), so callers draw what is due and wait again.
+    std::string waitForKey(double deadline);
     // Waits for a key without a deadline (the screen is shown first).
     std::string waitKey();
+    // The elapsedSeconds() reading at which the program clock shows its next second: the
+    // deadline of a screen that shows the running time.
+    double nextSecond();
 
     // Prompted line entry with echo and Backspace, ended by Enter. singleItem trims blanks,
     // takes a quoted entry up to its closing quote and refuses a comma outside quotes with
@@ -87,7 +94,11 @@ public:
 
 private:
     double programTime();
+    // Shows the screen and takes in what arrives within waitMs (-1: until something does).
+    void takeKeys(int waitMs);
+    std::string nextPendingKey();
     std::string readLineText(std::string_view prompt, int lastColumn);
+    bool pasteIntoLine(std::string_view pasted, std::string& text, std::size_t room);
 
     Backend& backend_;
     Screen screen_;

@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -111,7 +112,49 @@ bool isContinuation(std::uint8_t byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+constexpr std::string_view pasteEnd = "\x1b[201~";
+
+// Plain forms of the typographic characters that documents are full of and the code page
+// lacks; a paste from a word processor would otherwise lose every quote.
+// clang-format off
+std::string_view plainForm(char32_t ch) {
+    switch (ch) {
+        case 0x00A0: return " ";  // 255 would be the records' flag character
+        case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: return "'";
+        case 0x201C: case 0x201D: case 0x201E: case 0x2033: return "\"";
+        case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2212: return "-";
+        case 0x2026: return "...";
+        default: return {};
+    }
+}
+// clang-format on
+
 }  // namespace
+
+std::string pasteKey(std::string_view utf8) {
+    std::string key = pasteKeyStart;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const auto ch = decodeUtf8(utf8, pos);
+        if (!ch) {
+            key += '\0';
+        } else if (*ch == '\r' || *ch == '\n') {
+            // CR LF, CR and LF are each one line break.
+            if (*ch == '\r' && pos < utf8.size() && utf8[pos] == '\n') ++pos;
+            key += '\r';
+        } else if (*ch == '\t' || (*ch >= 0x20 && *ch < 0x7F)) {
+            key += static_cast<char>(*ch);
+        } else if (*ch < 0x20 || *ch == 0x7F || (*ch >= 0x80 && *ch < 0xA0)) {
+            // Control characters do nothing in a paste.
+        } else if (const std::string_view plain = plainForm(*ch); !plain.empty()) {
+            key += plain;
+        } else if (const auto code = unicodeToCp437(*ch); code && *code >= 0x80 && *code != 0xFF) {
+            key += static_cast<char>(*code);
+        } else {
+            key += '\0';
+        }
+    }
+    return key;
+}
 
 void KeyDecoder::feed(std::uint8_t byte, double now) {
     tick(now);
@@ -141,6 +184,7 @@ std::optional<double> KeyDecoder::nextDeadline() const {
             return started_ + (sequence_.empty() ? escapeTimeout : sequenceTimeout);
         case State::csiBracket:
         case State::mouse:
+        case State::paste:
             return started_ + sequenceTimeout;
     }
     return std::nullopt;
@@ -198,6 +242,10 @@ void KeyDecoder::process(std::uint8_t byte) {
             } else if (csi && byte == 'M' && sequence_.empty()) {
                 state_ = State::mouse;  // a mouse report: three raw bytes follow
                 mouseBytesLeft_ = 3;
+            } else if (csi && byte == '~' && sequence_ == "200") {
+                reset(State::paste);
+                paste_.clear();
+                pasteMatch_ = 0;
             } else {
                 if (csi) {
                     finishCsi(static_cast<char>(byte));
@@ -215,6 +263,9 @@ void KeyDecoder::process(std::uint8_t byte) {
             return;
         case State::mouse:
             if (--mouseBytesLeft_ == 0) reset(State::ground);
+            return;
+        case State::paste:
+            pasteByte(byte);
             return;
         case State::utf8:
             if (!isContinuation(byte)) {
@@ -331,8 +382,40 @@ void KeyDecoder::expire() {
         case State::csiBracket:
         case State::mouse:
             break;
+        case State::paste:
+            // The closing bracket never came: what was pasted is the paste.
+            paste_.append(pasteEnd.substr(0, pasteMatch_));
+            emit(pasteKey(paste_));
+            paste_.clear();
+            break;
     }
     reset(State::ground);
+}
+
+// A byte between the paste brackets. The closing bracket starts with the only ESC in it, so a
+// part of it that breaks off is pasted text and the byte that broke it may start it anew.
+void KeyDecoder::pasteByte(std::uint8_t byte) {
+    started_ = now_;  // the paste times out after a pause, however long it is
+    const auto keep = [this](std::string_view bytes) {
+        const std::size_t room = mostPasteBytes - std::min(paste_.size(), mostPasteBytes);
+        paste_.append(bytes.substr(0, room));
+    };
+    if (byte == static_cast<std::uint8_t>(pasteEnd[pasteMatch_])) {
+        if (++pasteMatch_ < pasteEnd.size()) return;
+        emit(pasteKey(paste_));
+        paste_.clear();
+        pasteMatch_ = 0;
+        reset(State::ground);
+        return;
+    }
+    keep(pasteEnd.substr(0, pasteMatch_));
+    pasteMatch_ = 0;
+    if (byte == 0x1B) {
+        pasteMatch_ = 1;
+        return;
+    }
+    const char c = static_cast<char>(byte);
+    keep(std::string_view(&c, 1));
 }
 
 std::optional<std::vector<int>> KeyDecoder::parameters() const {

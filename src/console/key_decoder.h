@@ -11,7 +11,8 @@
 // Alt+letter; ESC TAB is Shift+Tab and ESC with any other control byte is Esc and that key;
 // Backspace (127 or 8) is 8; CR and LF are Enter (13). No Alt prefix outlives the key it
 // came with. Sequences of no key
-// (mouse reports, focus events, paste brackets, answers to queries) are dropped whole.
+// (mouse reports, focus events, answers to queries) are dropped whole. What a terminal sends
+// between the paste brackets (ESC [ 200 ~ ... ESC [ 201 ~) is one paste key.
 
 #include <cstdint>
 #include <deque>
@@ -27,12 +28,30 @@ namespace sk {
 // prompt accepts. A printable byte would not do: it could end up in a question record.
 inline const std::string unmappableKey{"\0\0", 2};
 
+// A paste, from a terminal that brackets what is pasted: code 0 and scan code 254 (no key's),
+// then the pasted text in the code page, a line break as CR (13), a tab as TAB (9), a
+// character the code page lacks as code 0; other control characters are left out. Typographic
+// quotes, dashes and the ellipsis become their plain forms. A key loop that compares keys
+// takes it for one key it does not know.
+inline const std::string pasteKeyStart{"\0\xFE", 2};
+inline bool isPasteKey(const std::string& key) {
+    return key.compare(0, pasteKeyStart.size(), pasteKeyStart) == 0;
+}
+inline std::string_view pastedText(const std::string& key) {
+    return std::string_view(key).substr(pasteKeyStart.size());
+}
+// The paste key of UTF-8 text as a terminal sends it.
+std::string pasteKey(std::string_view utf8);
+
 class KeyDecoder {
 public:
     // How long a lone ESC (or an ESC and a sequence introducer) waits for more bytes.
     static constexpr double escapeTimeout = 0.040;
-    // How long a sequence cut short in its middle waits before it is dropped.
+    // How long a sequence cut short in its middle waits before it is dropped, and a paste
+    // whose closing bracket never comes before it ends with what did.
     static constexpr double sequenceTimeout = 0.5;
+    // The most of a paste that is kept; the rest is skipped up to the closing bracket.
+    static constexpr std::size_t mostPasteBytes = 64 * 1024;
 
     // One byte that arrived at time now (seconds on any steady clock).
     void feed(std::uint8_t byte, double now);
@@ -46,13 +65,14 @@ public:
     std::vector<std::string> takeKeys();
 
 private:
-    enum class State { ground, escape, csi, ss3, csiBracket, mouse, utf8 };
+    enum class State { ground, escape, csi, ss3, csiBracket, mouse, utf8, paste };
 
     void process(std::uint8_t byte);
     void ground(std::uint8_t byte);
     void finishCsi(char final);
     void finishSs3(char final);
     void flushUtf8();
+    void pasteByte(std::uint8_t byte);
     void expire();
     void emitChar(char32_t ch);
     void emitExtended(int scanCode);
@@ -70,6 +90,8 @@ private:
     int utf8Left_ = 0;
     int utf8Length_ = 0;
     std::uint8_t utf8Lead_ = 0;
+    std::string paste_;           // the bytes pasted so far
+    std::size_t pasteMatch_ = 0;  // how much of the closing bracket has come
     double now_ = 0;
     double started_ = 0;  // when the pending bytes began
     std::deque<std::string> keys_;

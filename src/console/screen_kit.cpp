@@ -101,9 +101,9 @@ void waitAnyKey(Console& console) {
 
 std::string waitYesNo(Console& console) {
     while (true) {
-        const std::string key = upperKey(console.readKey());
+        const std::string key = upperKey(console.waitKey());
         if (key == "Y" || key == "N") return key;
-        if (!key.empty()) wrongKeyTone(console);
+        wrongKeyTone(console);
     }
 }
 

@@ -33,6 +33,11 @@ ScriptedBackend& ScriptedBackend::wait(double seconds) {
     return *this;
 }
 
+ScriptedBackend& ScriptedBackend::nothing() {
+    steps_.push_back(Step{Step::nothingStep, {}, 0, false, {}, {}});
+    return *this;
+}
+
 ScriptedBackend& ScriptedBackend::check(std::function<void(const Screen&)> step) {
     steps_.push_back(Step{Step::checkStep, {}, 0, false, std::move(step), {}});
     return *this;
@@ -48,13 +53,14 @@ void ScriptedBackend::present(const Screen& screen) {
     ++presents_;
 }
 
-std::vector<std::string> ScriptedBackend::pollKeys(int) {
+std::vector<std::string> ScriptedBackend::pollKeys(int waitMs) {
     while (!steps_.empty()) {
         Step& step = steps_.front();
         switch (step.kind) {
             case Step::keyStep: {
                 std::vector<std::string> out{std::move(step.key)};
                 steps_.pop_front();
+                idlePolls_ = 0;
                 return out;
             }
             case Step::waitStep:
@@ -63,12 +69,24 @@ std::vector<std::string> ScriptedBackend::pollKeys(int) {
                     step.until = elapsed_ + step.until;
                 }
                 if (elapsed_ < step.until - 1e-9) {
-                    elapsed_ = std::min(elapsed_ + 1.0 / ticksPerSecond, step.until);
+                    if (waitMs == 0) {
+                        // A poll that does not wait costs no time. A program that only ever
+                        // polls so while the user is away spins the processor: say so.
+                        if (++idlePolls_ > mostIdlePolls) throw SpinningWait();
+                        return {};
+                    }
+                    idlePolls_ = 0;
+                    double wait = wholeSleeps_ ? step.until - elapsed_ : 1.0 / ticksPerSecond;
+                    if (waitMs > 0) wait = std::min(wait, waitMs / 1000.0);
+                    elapsed_ = std::min(elapsed_ + wait, step.until);
                     return {};
                 }
                 elapsed_ = std::max(elapsed_, step.until);
                 steps_.pop_front();
                 continue;
+            case Step::nothingStep:
+                steps_.pop_front();
+                return {};
             case Step::checkStep: {
                 auto run = std::move(step.check);
                 steps_.pop_front();

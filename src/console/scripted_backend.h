@@ -1,7 +1,9 @@
 #pragma once
 // A backend for tests: plays a script of keys, waits and checks on a virtual clock, and logs
 // the tones and the command-shell hand-overs. When the script is used up it throws
-// ScriptEnded, so no test can hang on a key that never comes.
+// ScriptEnded, so no test can hang on a key that never comes. A poll that waits moves the
+// clock on by a tick at most (less where the caller's deadline is nearer); one that does not
+// wait leaves it where it is.
 
 #include <deque>
 #include <functional>
@@ -15,6 +17,12 @@ namespace sk {
 
 struct ScriptEnded : std::runtime_error {
     ScriptEnded() : std::runtime_error("the script of keys is used up") {}
+};
+
+// Thrown where the program polls for keys again and again without waiting while the script
+// waits for time to pass: a key loop that would keep a processor busy.
+struct SpinningWait : std::runtime_error {
+    SpinningWait() : std::runtime_error("the program polls for keys without ever waiting") {}
 };
 
 struct ToneRecord {
@@ -38,6 +46,9 @@ public:
     ScriptedBackend& type(std::string_view text);
     // Empty polls until the virtual clock has moved on by this many seconds.
     ScriptedBackend& wait(double seconds);
+    // One poll that brings no key and takes no time: a step of work that reads the keys
+    // as it goes (a question of a print job), for a check between two such steps.
+    ScriptedBackend& nothing();
     // Runs when the player reaches it, with the screen as last presented.
     ScriptedBackend& check(std::function<void(const Screen&)> step);
     // Runs when the player reaches it (for changing files between keys, say).
@@ -46,6 +57,9 @@ public:
     // What the command shell does when the program hands over to it.
     void onCommandShell(std::function<void()> action) { shellAction_ = std::move(action); }
     void setSupportsWidth40(bool yes) { width40_ = yes; }
+    // An empty poll then sleeps all the time it may (up to the end of the script's wait), as
+    // a real terminal does, instead of one tick at most.
+    void setWholeSleeps(bool yes) { wholeSleeps_ = yes; }
 
     const std::vector<ToneRecord>& tones() const { return tones_; }
     void clearTones() { tones_.clear(); }
@@ -62,12 +76,15 @@ public:
     void runCommandShell() override;
     bool supportsWidth40() const override { return width40_; }
 
-    // Moves the virtual clock on by one tick: what one empty poll costs.
+    // How many polls that do not wait may come in a row while the script waits.
+    static constexpr int mostIdlePolls = 100000;
+
+    // Moves the virtual clock on by one tick: what one empty poll that waits costs at most.
     void advanceTick() { elapsed_ += 1.0 / ticksPerSecond; }
 
 private:
     struct Step {
-        enum Kind { keyStep, waitStep, checkStep, actionStep } kind;
+        enum Kind { keyStep, waitStep, nothingStep, checkStep, actionStep } kind;
         std::string key;
         double until = 0;  // for waits: the seconds to wait, then the moment the wait ends
         bool started = false;
@@ -82,8 +99,10 @@ private:
     int shellRuns_ = 0;
     std::function<void()> shellAction_;
     bool width40_ = true;
+    bool wholeSleeps_ = false;
     Screen presented_;
     int presents_ = 0;
+    int idlePolls_ = 0;
 };
 
 }  // namespace sk

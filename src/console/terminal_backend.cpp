@@ -122,9 +122,13 @@ std::string terminfoText(const char* name) {
 // While the program runs, xterm is asked to send Alt+key as ESC and the key rather than as a
 // character with the eighth bit set (metaSendsEscape, altSendsEscape), which a UTF-8 locale
 // turns into a letter such as "ä". The terminal's own setting is saved first and put back
-// on the way out; terminals without these modes ignore them.
-constexpr std::string_view altKeysEscaped = "\x1b[?1036s\x1b[?1039s\x1b[?1036h\x1b[?1039h";
-constexpr std::string_view altKeysRestored = "\x1b[?1036r\x1b[?1039r";
+// on the way out; terminals without these modes ignore them. Pastes are asked to come
+// bracketed (ESC [ 200 ~ ... ESC [ 201 ~), so that the decoder can tell them from typing; on
+// the way out the mode is turned off before the saved setting is put back, for terminals
+// that switch it but keep no saved setting (a shell that wants it turns it on again).
+constexpr std::string_view keyModesSet =
+    "\x1b[?1036s\x1b[?1039s\x1b[?2004s\x1b[?1036h\x1b[?1039h\x1b[?2004h";
+constexpr std::string_view keyModesRestored = "\x1b[?1036r\x1b[?1039r\x1b[?2004l\x1b[?2004r";
 
 // The terminal's control for the cursor's shape (DECSCUSR), from its description; empty
 // when it has none. Shape 0 is the user's own, 1 a blinking block, 3 a blinking underline.
@@ -330,7 +334,7 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
 
     // What a crash writes: normal attributes, the cursor shown, the normal screen back.
     std::string restoreText = terminfoText("sgr0") + terminfoText("cnorm") + terminfoText("rmcup") +
-                              std::string(altKeysRestored) + userCursorShape_ + "\r\n";
+                              std::string(keyModesRestored) + userCursorShape_ + "\r\n";
     crashRestoreLength = std::min(restoreText.size(), sizeof crashRestoreText);
     std::memcpy(crashRestoreText, restoreText.data(), crashRestoreLength);
     savedTermios = original;
@@ -363,6 +367,11 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     }
     erase();
     clearok(curscr, TRUE);
+    // Until it has once been suspended and resumed, curses sends the cursor moves of an
+    // update on their own, apart from the text: the clock's change would cost two writes a
+    // second. Suspended here, before anything is drawn, the first update resumes it, and
+    // every update is one write.
+    endwin();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -466,14 +475,14 @@ void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
 }
 
 void TerminalBackend::setTerminalModes() {
-    writeAll(altKeysEscaped);
+    writeAll(keyModesSet);
     cursorShape_ = -1;
 }
 
 void TerminalBackend::restoreTerminalModes() {
     if (cursorShape_ != -1) writeAll(userCursorShape_);
     cursorShape_ = -1;
-    writeAll(altKeysRestored);
+    writeAll(keyModesRestored);
 }
 
 // After the screen went out: a shape sent before the update would show on the cursor's old
@@ -543,11 +552,17 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
     if (decoder_.hasKeys()) return decoder_.takeKeys();
 
     double now = monotonicSeconds();
+    const bool forever = waitMs < 0;
     const double end = now + std::max(waitMs, 0) / 1000.0;
     for (;;) {
-        double until = end;
-        if (auto deadline = decoder_.nextDeadline()) until = std::min(until, *deadline);
-        int timeout = static_cast<int>(std::ceil(std::max(until - now, 0.0) * 1000.0));
+        // A key that has begun (a lone ESC, a sequence cut in two) is waited for until it
+        // ends, also by a poll that does not wait: a typed-ahead Esc is a key now, not later.
+        const auto deadline = decoder_.nextDeadline();
+        int timeout = -1;
+        if (deadline || !forever) {
+            const double until = deadline ? *deadline : end;
+            timeout = static_cast<int>(std::ceil(std::max(until - now, 0.0) * 1000.0));
+        }
         struct pollfd input {
             STDIN_FILENO, POLLIN, 0
         };
@@ -567,7 +582,7 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         }
         decoder_.tick(now);
         if (decoder_.hasKeys()) return decoder_.takeKeys();
-        if (now >= end) return {};
+        if (!forever && now >= end && !decoder_.nextDeadline()) return {};
     }
 }
 

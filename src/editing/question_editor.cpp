@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "store/question_format.h"
@@ -105,6 +106,8 @@ private:
     void drawRow18();
 
     std::optional<EditorResult> handle(const std::string& key);
+    void paste(std::string_view text);
+    void refuseKey();
     void enterCharacter(const std::string& key);
     void typeCharacter(std::uint8_t ch);
     void insertCharacter(std::uint8_t ch);
@@ -147,6 +150,9 @@ private:
     bool graphicsMode_ = false;
     int cursorStart_ = overwriteScanLine;
     QuestionFormat checkState_ = QuestionFormat::correct;
+    int charactersTyped_ = 0;  // into the grid, in either mode
+    bool pasting_ = false;
+    bool pasteRefused_ = false;  // a character of the paste was refused or did not fit
 };
 
 void QuestionEditor::drawLine(int k) {
@@ -180,7 +186,9 @@ EditorResult QuestionEditor::run() {
 }
 
 std::optional<EditorResult> QuestionEditor::handle(const std::string& key) {
-    if (static_cast<std::uint8_t>(key[0]) > 31 || key == keys::esc) {
+    if (isPasteKey(key)) {
+        paste(pastedText(key));
+    } else if (static_cast<std::uint8_t>(key[0]) > 31 || key == keys::esc) {
         enterCharacter(key);
     } else if (key == ctrlA) {
         return finish(FinishFrom::answer);
@@ -229,6 +237,47 @@ std::optional<EditorResult> QuestionEditor::handle(const std::string& key) {
     return std::nullopt;
 }
 
+// A paste goes in as if it were typed: each character by the rules of its key, a line break
+// as Enter, with graphics mode off for it. It ends where the grid does (a character typed into
+// column 65 of line 11, or a line break there, which would start the finishing prompts); the
+// rest is dropped. A character the code page lacks goes in as "?". What was refused or dropped
+// costs one tone for the whole paste.
+void QuestionEditor::paste(std::string_view text) {
+    const bool graphics = graphicsMode_;
+    graphicsMode_ = false;
+    pasting_ = true;
+    pasteRefused_ = false;
+    bool gridFull = false;
+    for (char ch : text) {
+        if (gridFull || (ch == '\r' && editLine_ == lineCount)) {
+            pasteRefused_ = true;
+            break;
+        }
+        const bool lastCell = editLine_ == lineCount && editColumn_ == lineWidth;
+        const int typedBefore = charactersTyped_;
+        if (ch == '\r') {
+            handle(keys::enter);
+        } else if (ch == '\0') {
+            handle("?");
+            pasteRefused_ = true;
+        } else {
+            handle(std::string(1, ch));
+        }
+        gridFull = lastCell && charactersTyped_ != typedBefore;
+    }
+    pasting_ = false;
+    graphicsMode_ = graphics;
+    if (pasteRefused_) wrongKeyTone(console_);
+}
+
+void QuestionEditor::refuseKey() {
+    if (pasting_) {
+        pasteRefused_ = true;
+    } else {
+        wrongKeyTone(console_);
+    }
+}
+
 void QuestionEditor::enterCharacter(const std::string& key) {
     const bool extended = key[0] == '\0';
     const auto code = static_cast<std::uint8_t>(key[0]);
@@ -239,22 +288,23 @@ void QuestionEditor::enterCharacter(const std::string& key) {
         } else if (code >= 31 && code <= 126) {
             insertCharacter(code);
         } else {
-            wrongKeyTone(console_);
+            refuseKey();
         }
         return;
     }
     if (extended) {
-        wrongKeyTone(console_);
+        refuseKey();
     } else if (graphicsMode_) {
         typeCharacter(graphicsCharacter(code));
     } else if (code >= 32 && code <= 127) {
         typeCharacter(code);
     } else {
-        wrongKeyTone(console_);
+        refuseKey();
     }
 }
 
 void QuestionEditor::typeCharacter(std::uint8_t ch) {
+    ++charactersTyped_;
     checkState_ = QuestionFormat::correct;
     line(editLine_)[static_cast<std::size_t>(editColumn_ - 1)] = static_cast<char>(ch);
     console_.printAt(lineRowBase + editLine_, lineColumnBase + editColumn_,
@@ -264,6 +314,7 @@ void QuestionEditor::typeCharacter(std::uint8_t ch) {
 }
 
 void QuestionEditor::insertCharacter(std::uint8_t ch) {
+    ++charactersTyped_;
     std::string& current = line(editLine_);
     const auto at = static_cast<std::size_t>(editColumn_ - 1);
     current = padded(current.substr(0, at) + static_cast<char>(ch) + current.substr(at));

@@ -104,7 +104,7 @@ bool confirmed(App& app) {
     while (true) {
         c.showCursor(false);
         drawSelectionHeader(c);
-        const std::string key = upperKey(c.readKey());
+        const std::string key = upperKey(c.waitForKey(c.nextSecond()));
         if (key == "Y") return true;
         if (key == "N") return false;
         if (!key.empty()) wrongKeyTone(c);

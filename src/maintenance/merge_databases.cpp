@@ -88,8 +88,7 @@ bool chooseCandidate(App& app) {
     state.mergeCandidate = current == 1 ? 2 : 1;
     showCandidate(app);
     while (true) {
-        const std::string key = upperKey(c.readKey());
-        if (key.empty()) continue;
+        const std::string key = upperKey(c.waitKey());
         if (key == keys::esc) return false;
         if (key == "N" || key == "P") {
             state.mergeCandidate =

@@ -44,8 +44,8 @@ bool renameDialog(App& app) {
         };
         std::string key;
         while (!accepted(key)) {
-            key = upperKey(c.readKey());
-            if (!key.empty() && !accepted(key)) wrongKeyTone(c);
+            key = upperKey(c.waitKey());
+            if (!accepted(key)) wrongKeyTone(c);
         }
         if (key == "C" || key == keys::esc) return false;
         if (key == "R") {

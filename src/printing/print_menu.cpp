@@ -29,7 +29,7 @@ void runPrintMenu(App& app) {
         int choice = -1;
         while (choice < 0) {
             c.printAt(3, 53, c.timeText());
-            const std::string key = upperKey(c.readKey());
+            const std::string key = upperKey(c.waitForKey(c.nextSecond()));
             if (key.empty()) continue;
             if (key == "A" || key == "B" || key == "C" || key == "D")
                 choice = key[0] - 'A' + 1;

@@ -50,7 +50,7 @@ bool askForAnswerSheet(App& app) {
     c.printAt(12, 20, "  Press <ENTER> to Print Answer Sheet   ");
     c.printAt(16, 29, "Press <Escape> to Cancel");
     while (true) {
-        const std::string key = c.readKey();
+        const std::string key = c.waitKey();
         if (key == keys::esc) return false;
         if (key == keys::enter) break;
         if (!key.empty()) wrongKeyTone(c);

@@ -112,7 +112,7 @@ void printScoreLog(App& app) {
     c.printAt(9, 20, "SCORES for: " + app.shell.dataPath);
     c.printAt(11, 20, "         Please Enter <D>elete            ");
     while (true) {
-        const std::string key = upperKey(c.readKey());
+        const std::string key = upperKey(c.waitKey());
         if (key == "D") {
             deleteScoreLog(app);
             return;

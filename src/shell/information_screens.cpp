@@ -1,5 +1,6 @@
 #include "shell/information_screens.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/errors.h"
@@ -141,7 +142,7 @@ void runAttractScreen(App& app) {
         ++feature;
 
         while (true) {
-            if (!c.readKey().empty()) return;
+            if (!c.waitForKey(std::min(c.nextSecond(), due)).empty()) return;
             if (c.elapsedSeconds() >= due) break;
             c.printAt(25, 60, c.timeText());
         }

@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <algorithm>
+
 #include "app/flow_exits.h"
 #include "console/errors.h"
 #include "console/number_text.h"
@@ -186,7 +188,9 @@ void mainMenuEntry(App& app) {
 
     while (true) {
         c.printAt(3, 65, c.timeText());
-        const std::string key = upperKey(c.readKey());
+        // Awake for the clock's next second, or the attract screen if that comes first.
+        const double wake = std::min(c.nextSecond(), app.shell.menuDeadline + 0.001);
+        const std::string key = upperKey(c.waitForKey(wake));
         if (c.elapsedSeconds() > app.shell.menuDeadline) {
             runAttractScreen(app);
             return;

@@ -68,8 +68,7 @@ ColourExit runColourScreen(App& app) {
         c.print("<T>ext   <B>ackground   <F>inished ");
         bool redraw = false;
         while (!redraw) {
-            const std::string key = upperKey(c.readKey());
-            if (key.empty()) continue;
+            const std::string key = upperKey(c.waitKey());
             if (key == "T") {
                 shell.textColour = nextTextColour(shell.textColour, shell.backgroundColour);
                 redraw = true;
@@ -138,7 +137,7 @@ void runDateTimeScreen(App& app) {
     c.printAt(19, 25, "Press Any Key to Continue.....");
     while (true) {
         c.printAt(17, 25, "Your New Time is: " + c.timeText());
-        if (!c.readKey().empty()) return;
+        if (!c.waitForKey(c.nextSecond()).empty()) return;
     }
 }
 
@@ -178,8 +177,7 @@ void runDriveDirectoryScreen(App& app) {
     c.printAt(13, 20, "or Path Name?   <Y>es  or  <N>o");
 
     while (true) {
-        const std::string key = upperKey(c.readKey());
-        if (key.empty()) continue;
+        const std::string key = upperKey(c.waitKey());
         if (key == keys::enter || key == "N") return;
         if (key == "Y") break;
         wrongKeyTone(c);

@@ -87,8 +87,7 @@ char askDriveLetter(App& app) {
     c.printAt(23, 4, " What Drive Will Hold Your TEST    ");
     c.printAt(24, 4, " Data Base? (Please Enter A - Z)   ");
     while (true) {
-        const std::string key = upperKey(c.readKey());
-        if (key.empty()) continue;
+        const std::string key = upperKey(c.waitKey());
         if (key == keys::esc && app.shell.dataPath.empty()) quitProgram(app);
         if (isDriveLetter(key)) return key[0];
         wrongKeyTone(c);

@@ -136,7 +136,7 @@ void selectSubject(App& app) {
     int slot = 0;
     while (slot == 0) {
         drawTitleLine(c);
-        const std::string key = upperKey(c.readKey());
+        const std::string key = upperKey(c.waitForKey(c.nextSecond()));
         if (key.empty()) continue;
         if (key == keys::enter) throw GoToMainMenu{};
         slot = chosenSlot(key, catalogue.firstFreeSlot);

@@ -41,7 +41,7 @@ void finalScore(App& app) {
     while (true) {
         c.printAt(3, 6, "SUBJECT: " + app.catalogue.subjectName);
         c.printAt(3, 68, c.timeText());
-        if (!c.readKey().empty()) return;
+        if (!c.waitForKey(c.nextSecond()).empty()) return;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "study/flash_drills.h"
 
+#include <algorithm>
+
 #include "app/flow_exits.h"
 #include "console/cp437.h"
 #include "console/number_text.h"
@@ -98,7 +100,7 @@ void runFlashCardReview(App& app) {
     while (true) {
         showStem(app);
         while (true) {
-            const std::string key = upperKey(c.readKey());
+            const std::string key = upperKey(c.waitForKey(c.nextSecond()));
             c.printAt(3, 6, "SUBJECT: " + app.catalogue.subjectName);
             c.printAt(3, 68, c.timeText());
             c.printAt(3, 78, glyphText(glyph::doubleVertical));
@@ -123,15 +125,18 @@ void runFlashCardReview(App& app) {
 }
 
 // Waits until advanceAt, on the reading that never wraps at midnight; Q leaves for the menu.
-// The keys are read at least once, so that a pace of 0 seconds can still be left with Q.
+// What is shown stays for a clock tick at least, so that a pace of 0 seconds shows the cards
+// as fast as the PC's clock could tell them apart instead of keeping a processor busy, and
+// can still be left with Q.
 void overviewWait(App& app) {
     Console& c = app.console;
+    const double until = std::max(app.study.advanceAt, c.elapsedSeconds() + 1.0 / ticksPerSecond);
     do {
-        const std::string key = upperKey(c.readKey());
+        const std::string key = upperKey(c.waitForKey(std::min(c.nextSecond(), until)));
         c.printAt(3, 68, c.timeText());
         if (key == "Q") throw GoToMainMenu{};
         if (!key.empty()) wrongKeyTone(c);
-    } while (c.elapsedSeconds() < app.study.advanceAt);
+    } while (c.elapsedSeconds() < until);
 }
 
 void runFlashOverview(App& app) {
@@ -228,7 +233,7 @@ void runPerfectMatch(App& app) {
         std::string key;
         while (key.empty()) {
             c.printAt(3, 68, c.timeText());
-            key = upperKey(c.readKey());
+            key = upperKey(c.waitForKey(c.nextSecond()));
         }
         // The question on screen has been judged and its answer shown: it counts once, right
         // or wrong, also when the run ends here.

@@ -21,7 +21,7 @@ void chooseTimedOrStandard(App& app) {
     while (true) {
         c.printAt(3, 6, "SUBJECT: " + app.catalogue.subjectName);
         c.printAt(3, 68, c.timeText());
-        const std::string key = upperKey(c.readKey());
+        const std::string key = upperKey(c.waitForKey(c.nextSecond()));
         if (key == "T") {
             app.flags.timedTest = true;
             app.study.scoreMode = "Time";

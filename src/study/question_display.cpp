@@ -1,5 +1,6 @@
 #include "study/question_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -213,6 +214,23 @@ bool showRunningHeader(App& app) {
     return now <= app.study.deadline;
 }
 
+namespace {
+
+// When the running header next changes: the clock's next second or, in a timed test, the
+// moment the minutes left (shown to a hundredth, 0.6 seconds) go down or the time is up.
+double nextHeaderChange(App& app) {
+    Console& c = app.console;
+    if (!app.flags.timedTest) return c.nextSecond();
+    const double now = c.elapsedSeconds();
+    const double deadline = app.study.deadline;
+    const double hundredth = 0.6;
+    const double shown = std::round((deadline - now) / hundredth);
+    const double change = deadline - (shown - 0.5) * hundredth + 0.001;
+    return std::clamp(change, now + 0.001, std::min(now + hundredth, deadline + 0.001));
+}
+
+}  // namespace
+
 bool answerQuestion(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
@@ -223,7 +241,7 @@ bool answerQuestion(App& app) {
         std::string key;
         while (true) {
             if (!showRunningHeader(app)) return false;
-            key = upperKey(c.readKey());
+            key = upperKey(c.waitForKey(nextHeaderChange(app)));
             if (app.flags.timedTest && study.deadline - c.elapsedSeconds() < 30 &&
                 study.workCount - (study.displayNumber - 1) > 3)
                 study.hurryFlag = true;
@@ -246,14 +264,14 @@ bool answerQuestion(App& app) {
             showTryAgainPanel(app);
             while (true) {
                 subjectHeader(app);
-                if (!c.readKey().empty()) break;
+                if (!c.waitForKey(c.nextSecond()).empty()) break;
             }
             continue;
         }
         showCorrectAnswerPanel(app);
         while (true) {
             if (!showRunningHeader(app)) return false;
-            if (!c.readKey().empty()) return true;
+            if (!c.waitForKey(nextHeaderChange(app)).empty()) return true;
         }
     }
 }

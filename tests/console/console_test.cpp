@@ -17,12 +17,39 @@ protected:
 TEST_F(ConsoleTest, ReadKeyReturnsAtOnceWithNothingWaitingAndPresentsTheScreen) {
     backend.wait(1).key("x");
     console.print("hello");
-    EXPECT_EQ(console.readKey(), "");
+    // Work that reads the keys between its steps is not slowed: no time passes.
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(console.readKey(), "");
     EXPECT_EQ(backend.presented().rowText(1).substr(0, 5), "hello");
-    std::string key;
-    while (key.empty()) key = console.readKey();
-    EXPECT_EQ(key, "x");
+    EXPECT_EQ(console.elapsedSeconds(), 0.0);
+    EXPECT_EQ(console.waitKey(), "x");
+    EXPECT_NEAR(console.elapsedSeconds(), 1.0, 1e-9);
     EXPECT_THROW(console.readKey(), ScriptEnded);
+}
+
+TEST_F(ConsoleTest, WaitForKeySleepsNoFurtherThanItsDeadline) {
+    // The clock reads 09:30:15.000: its next second is a second away.
+    EXPECT_NEAR(console.nextSecond(), 1.0, 0.002);
+    backend.wait(0.25).key("k");
+    while (console.elapsedSeconds() < 0.1) ASSERT_EQ(console.waitForKey(0.1), "");
+    EXPECT_NEAR(console.elapsedSeconds(), 0.1, 0.002);
+    std::string key;
+    while (key.empty()) key = console.waitForKey(console.nextSecond());
+    EXPECT_EQ(key, "k");
+    EXPECT_NEAR(console.elapsedSeconds(), 0.25, 1e-9);
+    // From the middle of a second the wait ends just after the clock shows the next one.
+    backend.wait(5);
+    const double next = console.nextSecond();
+    while (console.elapsedSeconds() < next) ASSERT_EQ(console.waitForKey(next), "");
+    EXPECT_EQ(console.timeText(), "09:30:16");
+    EXPECT_NEAR(console.elapsedSeconds(), 1.0, 0.002);
+}
+
+TEST_F(ConsoleTest, KeyLoopThatNeverWaitsIsCaughtWhileTheUserIsAway) {
+    backend.wait(1);
+    const auto spin = [&] {
+        while (true) console.readKey();
+    };
+    EXPECT_THROW(spin(), SpinningWait);
 }
 
 // A backend whose first poll brings a long paste at once.
@@ -114,8 +141,7 @@ TEST(ConsoleClock, SecondsSinceMidnightStartsAgainAtMidnightButDeadlinesDoNot) {
     Console console(backend);
     const double deadline = console.elapsedSeconds() + 2;
     backend.wait(3).key("x");
-    while (console.readKey().empty()) {
-    }
+    console.waitKey();
     EXPECT_LT(console.secondsSinceMidnight(), 5);
     EXPECT_EQ(console.dateText(), "01-01-2027");
     EXPECT_GT(console.elapsedSeconds(), deadline);

@@ -143,7 +143,6 @@ const std::vector<Case>& sequenceCases() {
         {"\xC1", {ext(30)}},
         // Sequences no key needs are swallowed whole, never typed as text.
         {"\x1B[99~x", {"x"}},
-        {"\x1B[200~hi\x1B[201~", {"h", "i"}},
         {"\x1B[<0;12;5M\x1B[<0;12;5m", {}},
         {"\x1B[M !!a", {"a"}},
         {"\x1B[I\x1B[O", {}},
@@ -293,6 +292,84 @@ TEST(KeyDecoderTest, IntroducerAloneIsAltAfterTheShortTimeout) {
     EXPECT_FALSE(decoder.nextDeadline());
     decoder.feed("x", 3.0);
     EXPECT_EQ(show(decoder.takeKeys()), show({"x"}));
+}
+
+std::string pasted(std::string_view cp437) {
+    return pasteKeyStart + std::string(cp437);
+}
+
+const std::string pasteStart = "\x1B[200~";
+const std::string pasteEnd = "\x1B[201~";
+
+// What a terminal sends between the paste brackets, and the one paste key it becomes.
+const std::vector<Case>& pasteCases() {
+    static const std::vector<Case> cases = {
+        {pasteStart + "Which of the following" + pasteEnd, {pasted("Which of the following")}},
+        {pasteStart + pasteEnd, {pasted("")}},
+        // Line breaks of every kind are one CR; tabs stay; other controls are left out.
+        {pasteStart + "a\r\nb\nc\rd\te" + pasteEnd, {pasted("a\rb\rc\rd\te")}},
+        {pasteStart +
+             "a\x07\x01"
+             "b\x7F" +
+             pasteEnd,
+         {pasted("ab")}},
+        // Keys' sequences inside a paste are text: an arrow, Esc, a bracket that is not the end.
+        {pasteStart + "x\x1B[Ay\x1B[201z\x1B[20~" + pasteEnd, {pasted("x[Ay[201z[20~")}},
+        {pasteStart + "\x1B" + pasteEnd, {pasted("")}},
+        // UTF-8 into the code page; document quotes and dashes plain; the rest code 0.
+        {pasteStart + "caf\xC3\xA9 \xE2\x95\x94" + pasteEnd, {pasted("caf\x82 \xC9")}},
+        {pasteStart + "\xE2\x80\x9CYes\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s\xE2\x80\xA6" +
+             pasteEnd,
+         {pasted("\"Yes\" - it's...")}},
+        {pasteStart +
+             "\xE2\x82\xAC"
+             "1\xC2\xA0\xF0\x9F\x98\x80\xC3" +
+             pasteEnd,
+         {pasted(std::string("\0"
+                             "1 \0\0",
+                             5))}},
+        // Back to back with keys, and two pastes in a row.
+        {"a" + pasteStart + "b" + pasteEnd + "\x1B[Bc", {"a", pasted("b"), ext(80), "c"}},
+        {pasteStart + "1" + pasteEnd + pasteStart + "2" + pasteEnd, {pasted("1"), pasted("2")}},
+        // A closing bracket with no paste open is no key.
+        {pasteEnd + "k", {"k"}},
+    };
+    return cases;
+}
+
+TEST(KeyDecoderTest, PasteBetweenItsBracketsIsOneKeyWholeOrSplitAtAnyByte) {
+    for (const auto& c : pasteCases()) {
+        EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << "bytes: " << show({c.bytes});
+        // Cut into two reads at every byte, the second within the timeouts.
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            KeyDecoder decoder;
+            decoder.feed(std::string_view(c.bytes).substr(0, cut), 10.0);
+            decoder.tick(10.02);
+            decoder.feed(std::string_view(c.bytes).substr(cut), 10.02);
+            decoder.tick(20.0);
+            EXPECT_EQ(show(decoder.takeKeys()), show(c.keys))
+                << "bytes: " << show({c.bytes}) << " cut after " << cut;
+        }
+    }
+}
+
+TEST(KeyDecoderTest, PasteWhoseEndNeverComesEndsAfterAPauseAndALongOneIsCut) {
+    KeyDecoder decoder;
+    decoder.feed(pasteStart + "half a question", 1.0);
+    decoder.feed(" and more", 1.4);  // a pause shorter than the timeout keeps the paste open
+    decoder.tick(1.4 + KeyDecoder::sequenceTimeout - 0.01);
+    EXPECT_FALSE(decoder.hasKeys());
+    decoder.tick(1.4 + KeyDecoder::sequenceTimeout);
+    EXPECT_EQ(show(decoder.takeKeys()), show({pasted("half a question and more")}));
+    decoder.feed("x", 3.0);
+    EXPECT_EQ(show(decoder.takeKeys()), show({"x"}));
+
+    const std::string huge(KeyDecoder::mostPasteBytes + 1000, 'q');
+    decoder.feed(pasteStart + huge + pasteEnd + "z", 4.0);
+    const auto keys = decoder.takeKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(pastedText(keys[0]), huge.substr(0, KeyDecoder::mostPasteBytes));
+    EXPECT_EQ(keys[1], "z");
 }
 
 TEST(KeyDecoderTest, KeysWaitInTheOrderTyped) {

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_decoder.h"
 #include "console/screen_kit.h"
 #include "editing/key_script.h"
 
@@ -247,6 +249,106 @@ TEST_P(EditorGridTest, KeysLeaveTheGridTheCursorAndTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorGridTest, ::testing::ValuesIn(gridCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A question as a teacher copies it from a document: 300 characters in three paragraphs.
+const std::string pastedQuestion =
+    "Which of the following organelles is found in the cells of green plants but not in "
+    "the cells of animals, and what does it do for the plant during the day?\n"
+    "A. The mitochondrion, which releases energy from food\n"
+    "B. The chloroplast, which makes sugar from light, water and carbon dioxide gas in the air!!";
+
+// The editor after a script of keys, on a screen of its own.
+struct EditorRun {
+    explicit EditorRun(const std::function<void(ScriptedBackend&)>& script) {
+        for (int k = 1; k <= 13; ++k) question[static_cast<std::size_t>(k)] = padded("");
+        drawSubjectScreen(console, "Biology");
+        script(backend);
+        try {
+            result = editQuestion(console, 15, 1, question, false);
+        } catch (const ScriptEnded&) {
+        }
+    }
+    int tones() const { return static_cast<int>(backend.tones().size()); }
+    std::vector<std::string> rows() const {
+        std::vector<std::string> out;
+        for (int row = 6; row <= 16; ++row) out.push_back(console.screen().rowBytes(row));
+        return out;
+    }
+
+    ScriptedBackend backend;
+    Console console{backend};
+    WorkingQuestion question;
+    std::optional<EditorResult> result;
+};
+
+TEST(EditorPaste, APasteLeavesTheGridThatTypingItWouldWithoutATone) {
+    ASSERT_EQ(pastedQuestion.size(), 300u);
+    // In overwrite and in insert mode, into an empty grid and in the middle of a question.
+    for (const std::string before :
+         {"", "{Ins}", "Q1. {Enter}{Enter}A. x{Up}{Home}", "{Ins}ab{Left}"}) {
+        SCOPED_TRACE(before);
+        EditorRun pasted([&](ScriptedBackend& b) {
+            playKeys(b, before);
+            b.key(pasteKey(pastedQuestion));
+        });
+        EditorRun typed([&](ScriptedBackend& b) {
+            playKeys(b, before);
+            for (char ch : pastedQuestion) b.key(ch == '\n' ? keys::enter : std::string(1, ch));
+        });
+        EXPECT_EQ(pasted.result, std::nullopt) << "the paste ended the editing";
+        EXPECT_EQ(pasted.rows(), typed.rows());
+        EXPECT_EQ(pasted.question, typed.question);
+        EXPECT_EQ(pasted.console.screen().cursor(), typed.console.screen().cursor());
+        EXPECT_EQ(pasted.tones(), 0);
+    }
+    // The grid it leaves from an empty question: word wrap at column 65, a line a paragraph.
+    EditorRun run([](ScriptedBackend& b) { b.key(pasteKey(pastedQuestion)); });
+    const std::vector<std::string> expected = {
+        "Which of the following organelles is found in the cells of green",
+        "plants but not in the cells of animals, and what does it do for",
+        "the plant during the day?",
+        "A. The mitochondrion, which releases energy from food",
+        "B. The chloroplast, which makes sugar from light, water and",
+        "carbon dioxide gas in the air!!",
+    };
+    for (std::size_t i = 0; i < 11; ++i)
+        EXPECT_EQ(run.question[i + 1], padded(i < expected.size() ? expected[i] : "")) << i + 1;
+    EXPECT_EQ(run.console.screen().cursor().row, 5 + 6);
+    EXPECT_EQ(run.console.screen().cursor().column, 8 + 32);
+}
+
+TEST(EditorPaste, WhatTheElevenLinesCannotHoldIsDroppedWithOneTone) {
+    // Far more than the grid holds, and a line break on line 11: neither reaches the
+    // answer prompt, and the editor goes on reading keys.
+    std::string longText;
+    for (int i = 0; i < 200; ++i) longText += "word ";
+    EditorRun run([&](ScriptedBackend& b) { b.key(pasteKey(longText)); });
+    EXPECT_EQ(run.result, std::nullopt);
+    EXPECT_EQ(run.tones(), 1);
+    EXPECT_EQ(run.question[11], padded(repeated("word ", 13)));
+    EXPECT_EQ(run.console.screen().cursor().row, 5 + 11);
+
+    EditorRun lastLine([](ScriptedBackend& b) {
+        playKeys(b, "{End}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}");
+        b.key(pasteKey("end\nnot here"));
+    });
+    EXPECT_EQ(lastLine.result, std::nullopt);
+    EXPECT_EQ(lastLine.question[11], padded("end"));
+    EXPECT_EQ(lastLine.tones(), 1);
+}
+
+TEST(EditorPaste, GraphicsModeIsOffForThePasteAndUnknownCharactersAreQuestionMarks) {
+    EditorRun run([](ScriptedBackend& b) {
+        playKeys(b, "{AltG}");
+        b.key(
+            pasteKey("ab \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x82\xAC"
+                     "5 \xF0\x9F\x98\x80"));
+        playKeys(b, "a");
+    });
+    // The paste as plain text, then the graphics mode still on for the typed a.
+    EXPECT_EQ(run.question[1], padded("ab \"q\" ?5 ?\xAE"));
+    EXPECT_EQ(run.tones(), 1);
+}
 
 TEST_F(QuestionEditorTest, ShowOnlyDrawsTheQuestionAndRow18WithoutReadingKeys) {
     setLines({"What is red?", "", "A. Grass", "B. Blood"});

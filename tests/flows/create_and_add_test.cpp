@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "console/key_decoder.h"
 #include "editing/create_subject.h"
 #include "flows/editing_flow_fixture.h"
 #include "store/catalogue.h"
@@ -101,6 +102,23 @@ TEST_F(CreateAndAddTest, EleventhSubjectIsNamedOnTheRightAndALongNameIsCut) {
     });
     runProgramToEnd();
     EXPECT_EQ(letter, "<K>");
+}
+
+TEST_F(CreateAndAddTest, APastedNameFillsTheEntryAndItsLineBreakIsEnter) {
+    writeCatalogue(subjects(2));
+    keys("E");
+    backend_.key(pasteKey("Cell biology\tand genetics, year two\r\nchapter 1"));
+    backend_.check([&](const Screen& s) {
+        EXPECT_EQ(s.rowBytes(3).substr(5, 35), "SUBJECT: Cell biology and genetics ");
+    });
+    runProgramToEnd();
+    auto expected = subjects(2, 2);
+    expected.push_back({"Cell biology and genetics", 0});
+    expected.push_back({"NO DATA", 0});
+    EXPECT_EQ(catalogue(), catalogueText(expected));
+    // What came after the line break was dropped, with one tone; nothing of it was typed.
+    EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>{{1000, 2}}));
+    EXPECT_EQ(bank(3), "");
 }
 
 TEST_F(CreateAndAddTest, EmptyOrBlankNameReturnsToTheMenuWritingNothing) {

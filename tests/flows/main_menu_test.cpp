@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "flows/flow_fixture.h"
 
 namespace sk::test {
@@ -65,6 +66,24 @@ TEST_F(MainMenuTest, ClockIsRewrittenOnEveryPass) {
     EXPECT_EQ(before, "09:00:00");
 }
 
+TEST_F(MainMenuTest, ClockChangesEverySecondWhileTheMenuSleepsBetweenThem) {
+    // Each poll sleeps as long as the menu lets it: the clock still shows every second, and
+    // the menu wakes about once a second to draw it, not more.
+    backend_.setWholeSleeps(true);
+    std::vector<std::string> clocks;
+    int presentsBefore = 0;
+    backend_.check([&](const Screen&) { presentsBefore = backend_.presentCount(); });
+    for (int second = 1; second <= 10; ++second)
+        backend_.wait(1).check(
+            [&](const Screen& s) { clocks.push_back(s.rowText(3).substr(66, 8)); });
+    runProgramToEnd();
+    std::vector<std::string> expected;
+    for (int second = 1; second <= 10; ++second)
+        expected.push_back("09:00:" + std::string(second < 10 ? "0" : "") + std::to_string(second));
+    EXPECT_EQ(clocks, expected);
+    EXPECT_LE(backend_.presentCount() - presentsBefore, 2 * 10 + 1);
+}
+
 TEST_F(MainMenuTest, WrongKeysSoundTheWrongKeyToneAndChangeNothing) {
     Screen drawn;
     backend_.check([&](const Screen& s) { drawn = s; })
@@ -76,6 +95,15 @@ TEST_F(MainMenuTest, WrongKeysSoundTheWrongKeyToneAndChangeNothing) {
         .check([&](const Screen& s) { EXPECT_EQ(s, drawn); });
     runProgramToEnd();
     EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>(5, ToneRecord{1000, 2})));
+}
+
+TEST_F(MainMenuTest, APasteIsOneWrongKeyNeverTheKeysItHolds) {
+    Screen drawn;
+    backend_.check([&](const Screen& s) { drawn = s; })
+        .key(pasteKey("Q\nE biology\nQ"))
+        .check([&](const Screen& s) { EXPECT_EQ(s, drawn); });
+    runProgramToEnd();
+    EXPECT_EQ(backend_.tones(), (std::vector<ToneRecord>{{1000, 2}}));
 }
 
 TEST_F(MainMenuTest, LowerCaseQQuitsWithTheScreenBlankInWhiteOnBlack) {

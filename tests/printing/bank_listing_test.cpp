@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "printing/print_fixture.h"
 #include "store/test_database.h"
 
@@ -46,7 +48,7 @@ TEST_F(BankListingTest, PrinterReadyPromptAndStatusScreen) {
         EXPECT_EQ(s.rowText(18), "    ╚" + repeat("═", 68) + "╝      ");
     });
     // Esc is no way out of the printer-ready prompt: it starts the job like any key.
-    backend_.key(keys::esc).wait(0.01).check([this](const Screen& s) {
+    backend_.key(keys::esc).nothing().check([this](const Screen& s) {
         // After the first question: the numbers read and sent, and one question's share of
         // the bar (44 / 4 cells).
         EXPECT_EQ(cells(6, 10, 16), "DATE: 12-22-2026");
@@ -60,7 +62,7 @@ TEST_F(BankListingTest, PrinterReadyPromptAndStatusScreen) {
         EXPECT_TRUE(s.rowText(16).find("Press any Key") == std::string::npos);
     });
     // Questions 2, 3 and 4, and the key read before the job sees it is done.
-    backend_.wait(0.01).wait(0.01).wait(0.01).check([this](const Screen&) {
+    backend_.nothing().nothing().nothing().check([this](const Screen&) {
         EXPECT_EQ(cells(10, 17, 44), repeat("█", 44));
         EXPECT_EQ(cells(13, 10, 59), "Reading Question #   4       Sending Printer Question #   3");
     });
@@ -170,6 +172,36 @@ TEST_F(BankListingTest, EscIsSeenWhenTheNextQuestionStarts) {
     EXPECT_EQ(lines[6].substr(0, 19), "      1. Question 1");
     EXPECT_EQ(lines[14].substr(0, 19), "      2. Question 2");
     EXPECT_TRUE(backend_.tones().empty());
+}
+
+TEST_F(BankListingTest, EscTypedBeforeTheJobStartsEndsItAfterQuestionOne) {
+    writeNumberedBank("BIOLOGY", 5);
+    startListing();
+    backend_.key(keys::esc).wait(1).check(
+        [this](const Screen& s) { EXPECT_TRUE(showsPrintMenu(s)) << s.dump(); });
+    runProgramToEnd();
+    const std::vector<std::string> lines = printedLines();
+    ASSERT_EQ(lines.size(), 6u + 8u + (66u - 16u));
+    EXPECT_EQ(lines[6].substr(0, 19), "      1. Question 1");
+}
+
+TEST_F(BankListingTest, TheJobReadsTheKeysWithoutWaitingForThem) {
+    // Reading the keys between questions takes no time on the clock: an Esc half a second
+    // after the start finds all 40 questions printed and the print menu back. (A read that
+    // waited a little for each key would have let the Esc stop the job part of the way.)
+    writeNumberedBank("BIOLOGY", 40);
+    startListing();
+    backend_.wait(0.5)
+        .check([this](const Screen& s) { EXPECT_TRUE(showsPrintMenu(s)) << s.dump(); })
+        .key(keys::esc);
+    runProgramToEnd();
+    EXPECT_TRUE(backend_.scriptDone());
+    const std::vector<std::string> lines = printedLines();
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.rfind("     40. Question 40", 0) == 0;
+                           }),
+              lines.end());
 }
 
 TEST_F(BankListingTest, ABankWithoutQuestionsPrintsItsHeaderOnly) {

@@ -189,7 +189,7 @@ TEST_F(PrintedTestTest, EscDuringTheQuestionsEndsTheJobWithoutListOrSheet) {
     writeNumberedBank("BIOLOGY", 10);
     startTest("B", "ALL");
     // Esc is read when question 3 starts: question 3 is printed, its key line is not written.
-    backend_.key("P").key(" ").wait(0.01).wait(0.01).key(keys::esc).wait(1).check(
+    backend_.key("P").key(" ").nothing().nothing().key(keys::esc).wait(1).check(
         [this](const Screen& s) { EXPECT_TRUE(showsPrintMenu(s)) << s.dump(); });
     runProgramToEnd();
     EXPECT_TRUE(backend_.scriptDone());

@@ -71,5 +71,55 @@ TEST(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert
     EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), "\"Ocean\",1\r\n");
 }
 
+TEST(EditorTerminalTest, AQuestionPastedIntoTheEditorArrivesWhole) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
+    test::TempFolder folder;
+    const std::filesystem::path drive = folder.path() / "c";
+    std::filesystem::create_directories(drive);
+    test::writeBytes(drive / "SUBJECT.DAT", "\"NO DATA\",0\r\n");
+    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
+    TmuxSession session(test::programOnDriveC(folder.path(), drive, false), folder.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+    session.sendKeys({"e"});
+    ASSERT_TRUE(session.waitFor("<A>")) << session.capture();
+    session.sendText("Cells");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("Question   1 of   1")) << session.capture();
+
+    // Far more than 15 keys of type-ahead, pasted at once with the terminal's paste brackets
+    // (tmux sends them because the program asked for them).
+    const std::string question =
+        "Which of the following is found in plant cells but not in animal cells, as a rule?";
+    session.tmux({"set-buffer", "--", question + "\n\nA. Mitochondria\nB. Chloroplasts"});
+    session.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(session.waitFor("B. Chloroplasts")) << session.capture();
+    session.sendKeys({"C-a"});
+    ASSERT_TRUE(session.waitFor("CORRECT ANSWER:")) << session.capture();
+    session.sendKeys({"b", "Enter"});
+    ASSERT_TRUE(session.waitFor("RANDOMIZED?")) << session.capture();
+    session.sendKeys({"y"});
+    ASSERT_TRUE(session.waitFor("Do you want to make any changes")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("Do you want add more questions")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+
+    WorkingQuestion expected;
+    const std::string lines[] = {
+        "Which of the following is found in plant cells but not in animal",
+        "cells, as a rule?",
+        "",
+        "A. Mitochondria",
+        "B. Chloroplasts",
+    };
+    for (std::size_t k = 1; k <= 11; ++k) expected[k] = k <= 5 ? lines[k - 1] : "";
+    expected[12] = "B";
+    expected[13] = makeReferenceField("None Listed.", false);
+    EXPECT_EQ(test::readBytes(drive / "TEST.001"), packQuestion(expected));
+    EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), "\"Cells\",1\r\n");
+}
+
 }  // namespace
 }  // namespace sk

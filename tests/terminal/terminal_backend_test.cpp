@@ -5,6 +5,7 @@
 #include "console/terminal_backend.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <chrono>
@@ -114,6 +115,41 @@ TEST_F(TerminalBackendTest, PresentSendsOnlyWhatChanged) {
     EXPECT_LT(out.size(), 100u) << out;
     child.go();
     EXPECT_EQ(child.wait(out, 10), 0);
+}
+
+TEST_F(TerminalBackendTest, ALoneEscThatHasArrivedEndsThePollThatReadsIt) {
+    // A job reads the keys without waiting; an Esc typed ahead must be the key Esc at that
+    // read, not nothing until a later read has let its short wait pass.
+    PtyChild child([](PtyChild& self) {
+        TerminalBackend terminal(false);
+        Screen screen;
+        terminal.present(screen);
+        self.mark('1');
+        self.waitGo();
+        struct pollfd input {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (poll(&input, 1, 5000) != 1) return 10;  // the byte has come
+        const std::vector<std::string> keys = terminal.pollKeys(0);
+        if (keys != std::vector<std::string>{"\x1b"}) return 11;
+        if (!terminal.pollKeys(0).empty()) return 12;
+        // A poll that may wait long (a screen whose next change is far) ends with the Esc,
+        // not with its own time.
+        self.mark('2');
+        self.waitGo();
+        const double start = PtyChild::now();
+        if (terminal.pollKeys(20000) != std::vector<std::string>{"\x1b"}) return 13;
+        if (PtyChild::now() - start > 10) return 14;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    child.type("\x1b");
+    child.go();
+    ASSERT_TRUE(child.waitMark('2', out)) << out;
+    child.type("\x1b");
+    child.go();
+    EXPECT_EQ(child.wait(out, 30), 0);
 }
 
 TEST_F(TerminalBackendTest, CursorShapeFollowsTheScanLinesAndTheUsersComesBack) {
