@@ -535,7 +535,9 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
     }
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
-    const bool exists = std::filesystem::exists(store.file(), ec);
+    // An empty file is what a full disk leaves of a database it could not make.
+    const bool exists = std::filesystem::exists(store.file(), ec) &&
+                        std::filesystem::file_size(store.file(), ec) > 0;
     if (exists) {
         try {
             store.open(true);
