@@ -71,7 +71,7 @@ StoreTrouble troubleOf(int code) {
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql, const std::function<void(int, const char*)>& fail)
-        : db_(db), fail_(fail) {
+        : fail_(fail) {
         const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
         if (rc != SQLITE_OK) fail_(rc, "preparing a statement");
     }
@@ -115,7 +115,6 @@ private:
     void check(int rc) {
         if (rc != SQLITE_OK) fail_(rc, "binding a value");
     }
-    sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::function<void(int, const char*)> fail_;
 };
