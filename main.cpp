@@ -17,6 +17,7 @@
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
+#include "history/review_history.h"
 #include "shell/main_menu.h"
 
 int main(int argc, char** argv) {
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
         sk::TerminalBackend terminal(settings.bell);
         sk::Console console(terminal);
         sk::App app(console, files, printer, settings);
+        // Nothing of the history is opened until the first answer or due-first order needs it.
+        sk::ReviewHistory history(files.directory(), settings.history);
+        app.history = &history;
         sk::runProgram(app);
     } catch (const sk::ProgramExit& exit) {
         return exit.status;

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "console/data_directory.h"
 
@@ -27,6 +28,32 @@ bool setEncoding(Settings& settings, const std::string& value) {
     }
     return true;
 }
+
+bool setOrder(Settings& settings, const std::string& value) {
+    if (value != "random" && value != "due") return false;
+    settings.history.dueFirst = value == "due";
+    return true;
+}
+
+bool setRetention(Settings& settings, const std::string& value) {
+    char* end = nullptr;
+    const double retention = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(retention >= 0.7 && retention <= 0.99)) return false;
+    settings.history.desiredRetention = retention;
+    return true;
+}
+
+bool setMaximumInterval(Settings& settings, const std::string& value) {
+    char* end = nullptr;
+    const long days = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || days < 1 || days > 36500) return false;
+    settings.history.maximumInterval = static_cast<int>(days);
+    return true;
+}
+
+const char* const orderError = "the order is random or due";
+const char* const retentionError = "the desired retention is a number from 0.7 to 0.99";
+const char* const intervalError = "the maximum interval is a whole number of days, 1 to 36500";
 
 // "/C:" and what follows it.
 bool namesDriveDirectory(const std::string& arg) {
@@ -55,6 +82,14 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     if (const char* value = getenv("SCHOLARKEEP_SUPPORT_PHONE")) s.supportPhone = value;
     if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0")
         s.bell = false;
+    if (const char* value = getenv("SCHOLARKEEP_ORDER"); value && *value && !setOrder(s, value))
+        result.error = std::string("SCHOLARKEEP_ORDER: ") + orderError;
+    if (const char* value = getenv("SCHOLARKEEP_RETENTION");
+        value && *value && !setRetention(s, value))
+        result.error = std::string("SCHOLARKEEP_RETENTION: ") + retentionError;
+    if (const char* value = getenv("SCHOLARKEEP_MAX_INTERVAL");
+        value && *value && !setMaximumInterval(s, value))
+        result.error = std::string("SCHOLARKEEP_MAX_INTERVAL: ") + intervalError;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -83,6 +118,14 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                 result.error = "--printer-encoding takes utf-8 or cp437";
         } else if (arg == "--support-phone") {
             if (value(v)) s.supportPhone = v;
+        } else if (arg == "--order") {
+            if (value(v) && !setOrder(s, v)) result.error = std::string("--order: ") + orderError;
+        } else if (arg == "--desired-retention") {
+            if (value(v) && !setRetention(s, v))
+                result.error = std::string("--desired-retention: ") + retentionError;
+        } else if (arg == "--maximum-interval") {
+            if (value(v) && !setMaximumInterval(s, v))
+                result.error = std::string("--maximum-interval: ") + intervalError;
         } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
             operands->push_back(arg);
         } else if (!arg.empty() && arg[0] == '/') {
@@ -97,7 +140,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
-           "       scholarkeep subjects|import|export ... (see below)\n"
+           "       scholarkeep subjects|import|export|due|stats|history ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -112,6 +155,13 @@ std::string helpText() {
            "SCHOLARKEEP_PRINTER_ENCODING\n"
            "  --support-phone TEXT      shown in error messages         SCHOLARKEEP_SUPPORT_PHONE\n"
            "  --no-bell                 silence the terminal bell       SCHOLARKEEP_BELL=0\n"
+           "  --order random|due        the order of learn, perfect     SCHOLARKEEP_ORDER\n"
+           "                            match and the practice test\n"
+           "                            (default random; due: due questions first)\n"
+           "  --desired-retention R     the recall aimed for, 0.7-0.99  SCHOLARKEEP_RETENTION\n"
+           "                            (default 0.9)\n"
+           "  --maximum-interval DAYS   the longest interval scheduled  SCHOLARKEEP_MAX_INTERVAL\n"
+           "                            (default 36500)\n"
            "  --help                    show this text\n"
            "  --version                 show the version\n"
            "\n"
@@ -123,6 +173,10 @@ std::string helpText() {
            "                                              bring a bank in as a new subject\n"
            "  export LETTER [--format gift|aiken|csv] [-o FILE] [/DRIVE:\\DIR]\n"
            "                                              write one subject's bank out\n"
+           "  due [/DRIVE:\\DIR]                          questions due now, per subject\n"
+           "  stats [LETTER] [--format text|csv|json] [/DRIVE:\\DIR]\n"
+           "                                              what the review history tells\n"
+           "  history --format fsrs-csv [/DRIVE:\\DIR]    the review log for FSRS optimizers\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 

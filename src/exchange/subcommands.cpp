@@ -17,6 +17,7 @@
 #include "console/text_file.h"
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
+#include "history/history_commands.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
@@ -574,13 +575,14 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
 }  // namespace
 
 bool isSubcommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments[0] == "subjects" || arguments[0] == "import" || arguments[0] == "export");
+    return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||
+                                  arguments[0] == "export" || isHistoryCommand(arguments[0]));
 }
 
 int runSubcommand(const std::vector<std::string>& arguments,
                   const std::function<const char*(const char*)>& getenv, std::ostream& out,
                   std::ostream& err) {
+    if (isHistoryCommand(arguments.front())) return runHistoryCommand(arguments, getenv, out, err);
     const Parsed p = parseSubcommand(arguments, getenv);
     if (!p.error.empty()) {
         err << "scholarkeep " << p.command << ": " << p.error << "\nTry 'scholarkeep " << p.command

@@ -6,6 +6,7 @@
 #include "console/cp437.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "history/flow_history.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 
@@ -174,6 +175,7 @@ void copyShuffled(App& app) {
 }
 
 void copyForStudy(App& app) {
+    app.study.askedQuestion = app.question.workingQuestion;
     if (keepsOrder(workingLine(app, questionRecord::referenceEntry)))
         copyPlain(app);
     else
@@ -203,6 +205,7 @@ bool showRunningHeader(App& app) {
 bool answerQuestion(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
+    const double shownAt = c.elapsedSeconds();
     readQuestion(app);
     while (true) {
         showAnswerPrompt(app);
@@ -224,6 +227,10 @@ bool answerQuestion(App& app) {
         const char answer = answerLetter(app);
         if (answer < 'A' || answer > highest) return true;
         study.askedCount += 1;
+        // The first judgement of the question is its review; learn's later tries are not.
+        if (study.tries <= 1)
+            noteJudgedAnswer(app, study.askedQuestion, key[0] == answer,
+                             c.elapsedSeconds() - shownAt);
         if (key[0] == answer) return true;
         c.tone(1000, 3);
         study.tries += 1;

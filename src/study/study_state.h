@@ -28,6 +28,8 @@ struct StudyState {
     // The question as shown and judged (entries 1 to 13, like workingQuestion), so that the
     // working question can already hold the next one.
     std::array<std::string, 14> displayQuestion{};
+    // The same question as the bank holds it, unshuffled: what the review history records.
+    std::array<std::string, 14> askedQuestion{};
     int alternativeCount = 0;  // letter number (A = 1) of the last lettered line
     int tries = 0;
     // A timed practice test and its deadline, on the console's reading that never wraps.
