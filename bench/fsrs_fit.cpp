@@ -44,7 +44,7 @@ int writeLearners(const char* path) {
         for (std::size_t q = 0; q < training.size(); ++q) {
             if (q) out << ';';
             for (std::size_t k = 0; k < training[q].size(); ++k) {
-                const Review& r = training[q][k];
+                const DayReview& r = training[q][k];
                 out << (k ? " " : "") << r.day << ':' << static_cast<int>(r.rating);
             }
         }

@@ -263,7 +263,7 @@ private:
 
 }  // namespace
 
-std::vector<Step> stepsOf(const ReviewSequence& reviews) {
+std::vector<Step> stepsOf(const DayReviews& reviews) {
     std::vector<Step> steps;
     steps.reserve(reviews.size());
     for (std::size_t i = 0; i < reviews.size(); ++i) {
@@ -273,7 +273,7 @@ std::vector<Step> stepsOf(const ReviewSequence& reviews) {
     return steps;
 }
 
-std::vector<Item> itemsOf(const std::vector<ReviewSequence>& history) {
+std::vector<Item> itemsOf(const std::vector<DayReviews>& history) {
     struct Dated {
         int day;
         Item item;
@@ -367,12 +367,13 @@ double itemsLoss(const Weights& w, const std::vector<Item>& items, Weights* grad
 
 }  // namespace detail
 
-FitResult fitWeights(const std::vector<ReviewSequence>& history, const FitOptions& options,
+FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& options,
                      const FitProgress& progress) {
     using namespace detail;
     FitResult result;
-    auto [initialItems, training] = screenOutliers(itemsOf(history));
-    result.items = training.size();
+    auto items = itemsOf(history);
+    result.items = items.size();
+    auto [initialItems, training] = screenOutliers(std::move(items));
     if (training.size() < fewestItemsToFit) return result;
     double recalledItems = 0;
     for (const auto& item : training) recalledItems += recalled(item.reviews.back().rating);
@@ -445,7 +446,7 @@ FitResult fitWeights(const std::vector<ReviewSequence>& history, const FitOption
     return result;
 }
 
-Metrics evaluate(const Weights& w, const std::vector<ReviewSequence>& history,
+Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
                  const std::vector<std::size_t>* firstJudged) {
     struct Bin {
         double predicted = 0, actual = 0, count = 0;

@@ -21,12 +21,12 @@
 namespace sk::fsrs {
 
 // One review of a question: its local day number and the rating.
-struct Review {
+struct DayReview {
     int day = 0;
     Rating rating = Rating::good;
 };
 // A question's reviews in time order.
-using ReviewSequence = std::vector<Review>;
+using DayReviews = std::vector<DayReview>;
 
 // The weights' bounds while fitting (and for any weights read back).
 extern const std::array<std::array<double, 2>, weightCount> weightBounds;
@@ -43,7 +43,8 @@ struct FitOptions {
     std::uint64_t seed = 2023;
 };
 
-// Fewer usable items than this and there is too little history to fit anything.
+// Fewer usable items than this (once those of rare or late first intervals are set aside) and
+// there is too little history to fit anything.
 inline constexpr std::size_t fewestItemsToFit = 8;
 // Fewer than this and only the initial stabilities are estimated.
 inline constexpr std::size_t fewestItemsToTrain = 64;
@@ -57,13 +58,13 @@ enum class FitOutcome {
 struct FitResult {
     Weights weights = defaultWeights;
     FitOutcome outcome = FitOutcome::tooLittleHistory;
-    std::size_t items = 0;  // the training items used
+    std::size_t items = 0;  // the reviews to predict: those on a later day than the one before
 };
 
 // Called now and then with the steps done and the steps in all; never after the last.
 using FitProgress = std::function<void(long done, long total)>;
 
-FitResult fitWeights(const std::vector<ReviewSequence>& history, const FitOptions& options = {},
+FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& options = {},
                      const FitProgress& progress = {});
 
 // How well weights predict recall, as the benchmark of spaced-repetition models reports it:
@@ -78,7 +79,7 @@ struct Metrics {
 
 // Judges the items of every review at or after firstJudged[i] of sequence i (all of them
 // without firstJudged), each predicted from all the reviews before it.
-Metrics evaluate(const Weights& w, const std::vector<ReviewSequence>& history,
+Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
                  const std::vector<std::size_t>* firstJudged = nullptr);
 
 // The pieces of the fit, for the tests.
@@ -94,8 +95,8 @@ struct Item {
     double weight = 1;          // later items count more
 };
 
-std::vector<Step> stepsOf(const ReviewSequence& reviews);
-std::vector<Item> itemsOf(const std::vector<ReviewSequence>& history);
+std::vector<Step> stepsOf(const DayReviews& reviews);
+std::vector<Item> itemsOf(const std::vector<DayReviews>& history);
 
 // The initial stabilities estimated from the items whose history has no review on an earlier
 // day; ratings never seen as a first rating are filled in from those that were.

@@ -15,7 +15,7 @@ constexpr Rating A = Rating::again, H = Rating::hard, G = Rating::good, E = Rati
 
 // Every weight has a part in these: all four first ratings, same-day reviews after each kind of
 // answer, lapses, long and short gaps.
-const std::vector<ReviewSequence> mixedHistory = {
+const std::vector<DayReviews> mixedHistory = {
     {{0, G}, {3, G}, {3, A}, {4, G}, {12, H}, {40, E}},
     {{0, A}, {0, G}, {1, G}, {5, A}, {5, A}, {6, G}, {20, G}},
     {{0, H}, {2, H}, {2, G}, {9, A}, {10, E}, {30, G}},
@@ -53,7 +53,7 @@ struct FirstRatings {
 };
 
 std::vector<detail::Item> firstRatingItems(const std::vector<FirstRatings>& groups) {
-    std::vector<ReviewSequence> history;
+    std::vector<DayReviews> history;
     for (const auto& g : groups) {
         for (int i = 0; i < g.count; ++i)
             history.push_back({{0, g.first}, {g.days, i < g.recalled ? G : A}});
@@ -144,13 +144,13 @@ TEST(FsrsOptimizer, FittingASmallLearnerLowersTheLossAndKeepsTheWeightsInBounds)
 
 TEST(FsrsOptimizer, TooLittleHistoryKeepsTheDefaults) {
     const auto repeated = [](int questions) {
-        std::vector<ReviewSequence> history;
+        std::vector<DayReviews> history;
         for (int i = 0; i < questions; ++i) history.push_back({{0, G}, {2 + i % 3, i % 4 ? G : A}});
         return history;
     };
     struct Case {
         std::string name;
-        std::vector<ReviewSequence> history;
+        std::vector<DayReviews> history;
         FitOutcome outcome;
     };
     const std::vector<Case> cases = {
@@ -174,7 +174,7 @@ TEST(FsrsOptimizer, TooLittleHistoryKeepsTheDefaults) {
 
 TEST(FsrsOptimizer, JudgesEachLaterDayReviewOnceAndBinsAlike) {
     // twenty questions, each met again after 3 days, 15 of them recalled: all in one bin
-    std::vector<ReviewSequence> history;
+    std::vector<DayReviews> history;
     for (int i = 0; i < 20; ++i) history.push_back({{0, G}, {0, G}, {3, i < 15 ? G : A}});
     const double p = retrievability(
         defaultWeights.data(), 3.0,

@@ -53,8 +53,8 @@ struct LearnerShape {
 
 struct SyntheticLearner {
     fsrs::Weights trueWeights;
-    std::vector<fsrs::ReviewSequence> history;  // one per question ever drilled
-    std::vector<std::size_t> firstJudged;       // where each question's judged reviews begin
+    std::vector<fsrs::DayReviews> history;  // one per question ever drilled
+    std::vector<std::size_t> firstJudged;   // where each question's judged reviews begin
     std::size_t reviews = 0;
 };
 
@@ -85,7 +85,7 @@ inline SyntheticLearner makeSyntheticLearner(std::uint64_t seed, const LearnerSh
     struct Question {
         std::optional<MemoryState> truth, scheduled;  // by its own weights, by the defaults
         int lastDay = 0, dueDay = 0;
-        ReviewSequence reviews;
+        DayReviews reviews;
         std::size_t keep = std::size_t(-1);  // the reviews recorded
         std::size_t ofTheYear = 0;
     };
@@ -166,8 +166,8 @@ inline SyntheticLearner makeSyntheticLearner(std::uint64_t seed, const LearnerSh
 }
 
 // The reviews to fit on: each question's reviews before its judged ones.
-inline std::vector<fsrs::ReviewSequence> trainingPart(const SyntheticLearner& learner) {
-    std::vector<fsrs::ReviewSequence> training;
+inline std::vector<fsrs::DayReviews> trainingPart(const SyntheticLearner& learner) {
+    std::vector<fsrs::DayReviews> training;
     for (std::size_t q = 0; q < learner.history.size(); ++q) {
         const auto& reviews = learner.history[q];
         training.emplace_back(reviews.begin(), reviews.begin() + learner.firstJudged[q]);
