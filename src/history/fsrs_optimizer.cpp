@@ -374,6 +374,7 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     auto items = itemsOf(history);
     result.items = items.size();
     auto [initialItems, training] = screenOutliers(std::move(items));
+    result.usable = training.size();
     if (training.size() < fewestItemsToFit) return result;
     double recalledItems = 0;
     for (const auto& item : training) recalledItems += recalled(item.reviews.back().rating);

@@ -58,7 +58,8 @@ enum class FitOutcome {
 struct FitResult {
     Weights weights = defaultWeights;
     FitOutcome outcome = FitOutcome::tooLittleHistory;
-    std::size_t items = 0;  // the reviews to predict: those on a later day than the one before
+    std::size_t items = 0;   // the reviews to predict: those on a later day than the one before
+    std::size_t usable = 0;  // those of them left once rare or late first intervals are set aside
 };
 
 // Called now and then with the steps done and the steps in all; never after the last.

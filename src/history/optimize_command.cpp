@@ -63,6 +63,11 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// "1 question", "2 questions"
+std::string counted(std::size_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 std::string fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -173,15 +178,19 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         bar.clear();
 
         if (fit.outcome == fsrs::FitOutcome::tooLittleHistory) {
-            out << "Too little history to fit for " << whose << ": " << reviews << " reviews of "
-                << history.size() << " questions, " << fit.items
-                << " of them to predict (reviews on a later day than the one before); at least "
+            out << "Too little history to fit for " << whose << ": " << counted(reviews, "review")
+                << " of " << counted(history.size(), "question") << ", " << fit.items
+                << " of them to predict (reviews on a later day than the one before), "
+                << fit.usable
+                << " of those usable (a question's reviews are set aside when its first interval "
+                   "is rare among those after the same first rating); at least "
                 << fsrs::fewestItemsToFit
                 << " usable ones are needed. The weights stay as they are.\n";
             return 0;
         }
-        out << "Fitted to " << reviews << " reviews of " << history.size() << " questions of "
-            << whose << ", " << fit.items << " of them to predict";
+        out << "Fitted to " << counted(reviews, "review") << " of "
+            << counted(history.size(), "question") << " of " << whose << ", " << fit.items
+            << " of them to predict";
         if (fit.outcome == fsrs::FitOutcome::initialOnly) {
             out << " (fewer than " << fsrs::fewestItemsToTrain
                 << ": only the initial stabilities are fitted)";

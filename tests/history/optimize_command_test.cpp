@@ -109,9 +109,11 @@ TEST_F(OptimizeCommandTest, TooLittleHistoryKeepsTheWeightsInForce) {
     const fsrs::Weights biology = inForce("Biology");
     // Chemistry's two later-day reviews are far too few
     ASSERT_EQ(run('B'), 0) << err_.str();
-    EXPECT_TRUE(has(out(),
-                    "Too little history to fit for subject B (Chemistry): 3 reviews of 1 "
-                    "questions, 2 of them to predict"))
+    EXPECT_TRUE(
+        has(out(),
+            "Too little history to fit for subject B (Chemistry): 3 reviews of 1 "
+            "question, 2 of them to predict (reviews on a later day than the one before), 0 of "
+            "those usable"))
         << out();
     EXPECT_EQ(inForce("Chemistry"), fsrs::defaultWeights) << "Chemistry's own weights were stored";
     EXPECT_EQ(inForce("Biology"), biology);
