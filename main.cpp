@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
-        for (const char* word : {"subjects", "import", "export"}) {
+        for (const char* word :
+             {"subjects", "import", "export", "due", "stats", "history", "optimize"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";

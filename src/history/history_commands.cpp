@@ -275,11 +275,9 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
 
     std::vector<ReviewSequence> sequences;
     fsrs::Weights weights = fsrs::defaultWeights;
-    std::vector<Review> reviews;
     if (store.isOpen()) {
         sequences = store.reviewSequences();
         weights = store.weightsInForce();
-        reviews = store.reviews();
         for (const HistoryEvent& e : store.events()) report.notes.push_back(e.at + " " + e.what);
     }
     std::vector<QuestionId> ids;
@@ -341,11 +339,11 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
     }
 
     std::sort(chosenIds.begin(), chosenIds.end());
-    for (const Review& r : reviews) {
-        if (request.letter && !std::binary_search(chosenIds.begin(), chosenIds.end(), r.question))
+    for (const ReviewSequence& s : sequences) {
+        if (request.letter && !std::binary_search(chosenIds.begin(), chosenIds.end(), s.question))
             continue;
-        report.reviewsByDay[r.localDay] += 1;
-        report.reviewCount += 1;
+        for (const ReviewPoint& r : s.reviews) report.reviewsByDay[r.localDay] += 1;
+        report.reviewCount += static_cast<long>(s.reviews.size());
     }
     return true;
 }
@@ -535,7 +533,9 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
     }
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
-    const bool exists = std::filesystem::exists(store.file(), ec);
+    // An empty file is what a full disk leaves of a database it could not make.
+    const bool exists = std::filesystem::exists(store.file(), ec) &&
+                        std::filesystem::file_size(store.file(), ec) > 0;
     if (exists) {
         try {
             store.open(true);

@@ -22,7 +22,8 @@ const char* const migrations[] = {
     " local_day INTEGER NOT NULL,"    // days since 1970-01-01 in local time
     " rating INTEGER NOT NULL,"
     " seconds REAL NOT NULL);"
-    "CREATE INDEX reviews_by_question ON reviews(question, reviewed_at);"
+    // What the scheduler reads of each question, in its order, from the index alone.
+    "CREATE INDEX reviews_by_question ON reviews(question, reviewed_at, id, local_day, rating);"
     "CREATE TABLE weights("
     " id INTEGER PRIMARY KEY,"
     " fitted_at TEXT NOT NULL,"
@@ -170,12 +171,17 @@ void ReviewStore::open(bool readOnly) {
         };
         // A file that is no database shows here, at the first read of its header.
         if (!readOnly) {
-            // WAL: a reader (the stats command) never blocks the recording program. FULL: each
-            // answer is on the disk when its transaction ends, not only in the page cache.
+            // WAL: a reader (the stats command) never blocks the recording program, and an
+            // answer is in the file once its transaction ends, so a kill loses nothing
+            // recorded. NORMAL syncs the log at its checkpoints rather than at every answer: a
+            // power cut may cost the last answers, never the database, and an answer costs
+            // microseconds instead of a disk sync.
             run("PRAGMA journal_mode=WAL");
-            run("PRAGMA synchronous=FULL");
+            run("PRAGMA synchronous=NORMAL");
         }
-        {
+        // A damaged page shows at once instead of part way through a report; the stats
+        // (read only) leave that to the reads.
+        if (!readOnly) {
             Statement check(db_, "PRAGMA quick_check(1)",
                             [this](int code, const char* doing) { fail(code, doing); });
             if (!check.step() || check.text(0) != "ok")
