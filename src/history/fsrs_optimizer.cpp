@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
@@ -404,7 +405,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     std::vector<std::vector<Item>> batches;
     for (std::size_t i = 0; i < training.size(); i += options.batchSize) {
         const auto end = training.begin() + std::min(training.size(), i + options.batchSize);
-        batches.emplace_back(training.begin() + i, end);
+        batches.emplace_back(std::make_move_iterator(training.begin() + i),
+                             std::make_move_iterator(end));
     }
     const long total = static_cast<long>(training.size());
     const long steps = (total / static_cast<long>(options.batchSize) + 1) * options.epochs;
