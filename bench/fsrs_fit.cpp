@@ -5,6 +5,11 @@
 //                                    (read from FILE, one line "ID,W0,...,W20" a learner) and the
 //                                    true ones on the last 20% of each question's reviews
 //   fsrs_fit_bench time REVIEWS      the time and peak memory of one fit of about REVIEWS reviews
+//   fsrs_fit_bench command REVIEWS FOLDER
+//                                    the same reviews put in FOLDER/REVIEWS.DB, and the time and
+//                                    peak memory of `scholarkeep optimize --dry-run` over them
+//                                    (optimizeCommand, what the subcommand calls)
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,7 +21,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/app.h"
+#include "console/scripted_backend.h"
 #include "history/fsrs_optimizer.h"
+#include "history/optimize_command.h"
+#include "history/review_store.h"
 #include "history/synthetic_learner.h"
 
 namespace {
@@ -125,15 +134,82 @@ int table(const char* referencePath) {
     return 0;
 }
 
-int timeOneFit(long reviews) {
-    // a learner drilling about REVIEWS / 365 questions a day (with the same-day repeats)
+// A learner drilling about REVIEWS / 365 questions a day (with the same-day repeats).
+test::SyntheticLearner learnerOfAbout(long reviews) {
     const int perDay = std::max(1L, reviews * 100 / 103 / 365);
     test::LearnerShape shape;
     shape.judged = false;
     shape.questions = std::max(50, perDay * 25);
     shape.fewestPerDay = perDay / 2;
     shape.mostPerDay = perDay + perDay / 2;
-    const auto learner = test::makeSyntheticLearner(42, shape);
+    return test::makeSyntheticLearner(42, shape);
+}
+
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
+    const auto learner = learnerOfAbout(reviews);
+    const auto file = folder / reviewsFileName;
+    std::filesystem::remove(file);
+    {
+        ReviewStore store(file);
+        store.open();
+    }
+    // all the reviews in one transaction, in the store's own table
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO reviews(question, subject, mode, reviewed_at, local_day, "
+                       "rating, seconds) VALUES(?, 'Biology', 'learn', ?, ?, ?, 3)",
+                       -1, &insert, nullptr);
+    const int firstDay = 20000;
+    std::int64_t n = 0;
+    for (std::size_t q = 0; q < learner.history.size(); ++q) {
+        for (const DayReview& r : learner.history[q]) {
+            sqlite3_bind_int64(insert, 1, static_cast<std::int64_t>(q) + 1);
+            sqlite3_bind_int64(insert, 2, (firstDay + r.day) * 86400000LL + ++n);
+            sqlite3_bind_int(insert, 3, firstDay + r.day);
+            sqlite3_bind_int(insert, 4, static_cast<int>(r.rating));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    Settings settings;
+    settings.drives['C'] = folder;
+    DataDirectory directory(settings.drives, settings.dataHome);
+    FileRegistry files(directory);
+    Printer printer(settings.printer);
+    ScriptedBackend backend;
+    Console console(backend);
+    App app(console, files, printer, settings);
+    app.shell.dataPath = "C:\\";
+    OptimizeRequest request;
+    request.dryRun = true;
+    std::ostringstream out, err;
+    const double before = peakMegabytes();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = optimizeCommand(app, request, out, err);
+    const double seconds = secondsSince(start);
+    std::printf(
+        "scholarkeep optimize --dry-run over %zu reviews of %zu questions: %.2f s, peak "
+        "memory %.1f MB (%.1f MB before it)\n",
+        learner.reviews, learner.history.size(), seconds, peakMegabytes(), before);
+    if (status != 0) std::fprintf(stderr, "%s", err.str().c_str());
+    return status;
+}
+
+int timeOneFit(long reviews) {
+    const auto learner = learnerOfAbout(reviews);
     const auto start = std::chrono::steady_clock::now();
     const FitResult fit = fitWeights(learner.history);
     const double seconds = secondsSince(start);
@@ -152,6 +228,9 @@ int main(int argc, char** argv) {
     if (what == "learners" && argc == 3) return writeLearners(argv[2]);
     if (what == "table" && argc == 3) return table(argv[2]);
     if (what == "time" && argc == 3) return timeOneFit(std::atol(argv[2]));
-    std::fprintf(stderr, "usage: fsrs_fit_bench learners FILE | table FILE | time REVIEWS\n");
+    if (what == "command" && argc == 4) return timeOptimizeCommand(std::atol(argv[2]), argv[3]);
+    std::fprintf(stderr,
+                 "usage: fsrs_fit_bench learners FILE | table FILE | time REVIEWS | command "
+                 "REVIEWS FOLDER\n");
     return 2;
 }

@@ -2,7 +2,8 @@
 # The memory model's fit against the reference optimiser, on the optimised build: 20 synthetic
 # learners fitted by ours and by the reference (the FSRS project's optimiser, run with node
 # through the npm package in bench/optimizer), judged on the last 20% of each question's
-# reviews, then the time and peak memory of fits of 10,000 and 100,000 reviews on one core. The
+# reviews, then the time and peak memory of fits of 10,000 and 100,000 reviews on one core, by
+# themselves and through `scholarkeep optimize --dry-run` over a REVIEWS.DB holding them. The
 # table in the README's memory-model section comes from this command; it reports, never fails.
 # Needs node and npm (the package is installed on the first run).
 #
@@ -20,7 +21,8 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
     exit 1
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" -I"$source_dir/tests" \
-    "$here/fsrs_fit.cpp" "$build/libscholarkeep_core.a" -o "$build/fsrs_fit_bench"
+    "$here/fsrs_fit.cpp" "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) \
+    -o "$build/fsrs_fit_bench"
 
 bench="$build/fsrs_fit_bench"
 "$bench" learners "$build/fsrs_learners.txt"
@@ -37,3 +39,7 @@ echo "== 20 synthetic learners, log-loss / RMSE (bins)"
 echo "== one fit, one core"
 taskset -c 0 "$bench" time 10000
 taskset -c 0 "$bench" time 100000
+folder=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$folder"' EXIT
+taskset -c 0 "$bench" command 10000 "$folder"
+taskset -c 0 "$bench" command 100000 "$folder"
