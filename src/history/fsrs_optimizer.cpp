@@ -312,7 +312,9 @@ std::optional<std::array<double, 4>> pretrainInitialStability(const std::vector<
     }
     std::map<int, double> stability;
     std::map<int, std::size_t> count;
-    for (const auto& [rating, bins] : groups) {
+    for (const auto& group : groups) {
+        const int rating = group.first;
+        const auto& bins = group.second;  // not a structured binding: the lambda below takes it
         const double start = defaultWeights[rating - 1];
         const auto loss = [&](double s) {
             double sum = 0;
