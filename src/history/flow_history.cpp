@@ -18,7 +18,8 @@ std::string modeOf(const std::string& scoreMode) {
 
 }  // namespace
 
-void noteJudgedAnswer(App& app, const WorkingQuestion& asked, bool right, double seconds) {
+void noteJudgedAnswer(App& app, const WorkingQuestion& asked, bool right, double seconds,
+                      const std::string& chosen) {
     if (!app.history) return;
     JudgedAnswer answer;
     answer.subject = app.catalogue.subjectName;
@@ -26,7 +27,13 @@ void noteJudgedAnswer(App& app, const WorkingQuestion& asked, bool right, double
     answer.mode = modeOf(app.study.scoreMode);
     answer.right = right;
     answer.seconds = seconds;
+    answer.chosen = chosen;
+    answer.run = app.study.runNumber;
     app.history->answerJudged(app.shell.dataPath, answer);
+}
+
+void noteLaterTry(App& app, const std::string& chosen, int number) {
+    if (app.history) app.history->laterTry(app.shell.dataPath, chosen, number);
 }
 
 bool orderDueFirst(App& app, long first) {

@@ -9,8 +9,12 @@
 namespace sk {
 
 // The answer to `asked` (the question as the bank holds it) was judged, right or wrong at the
-// first try, `seconds` after the question was shown; the mode is the run's score mode.
-void noteJudgedAnswer(App& app, const WorkingQuestion& asked, bool right, double seconds);
+// first try, `seconds` after the question was shown; the mode is the run's score mode. chosen:
+// the bank's letter of the alternative chosen (empty for a typed answer).
+void noteJudgedAnswer(App& app, const WorkingQuestion& asked, bool right, double seconds,
+                      const std::string& chosen = {});
+// Learn's try `number` (from 2) of the question last judged chose the bank's letter `chosen`.
+void noteLaterTry(App& app, const std::string& chosen, int number);
 
 // With the due-first order set: orderList entries 1 to workCount are the records from place
 // `first` of the bank's due-first order on (the entry after them 0), orderPosition is 1 and

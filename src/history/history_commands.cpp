@@ -16,6 +16,7 @@
 #include "console/errors.h"
 #include "console/file_registry.h"
 #include "console/printer.h"
+#include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
 #include "shell/start_up.h"
@@ -520,6 +521,156 @@ void writeFsrsCsv(const std::vector<Review>& reviews, std::ostream& out) {
     }
 }
 
+// The highest letter heading a line below the first (the alternatives), as the study counts
+// them; 0 for none.
+int alternativesOf(const WorkingQuestion& q) {
+    int highest = 0;
+    for (int j = 3; j <= questionRecord::textLineCount; ++j) {
+        const std::string& line = q[static_cast<std::size_t>(j)];
+        if (line.size() >= 2 && line[1] == '.' && std::isalpha(static_cast<unsigned char>(line[0])))
+            highest = std::max(highest, upperLetter(line[0]) - 64);
+    }
+    return highest;
+}
+
+int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
+                std::ostream& err) {
+    try {
+        readCatalogue(app);
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
+            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
+                                                 : "the subject catalogue cannot be read")
+            << '\n';
+        return 1;
+    }
+    CatalogueState& catalogue = app.catalogue;
+    const char letter = upperLetter(*request.letter);
+    const int slot = letter - 'A' + 1;
+    if (slot < 1 || slot >= findFirstFreeSlot(catalogue)) {
+        err << "scholarkeep: there is no subject " << letter << " in " << shown(app.shell.dataPath)
+            << '\n';
+        return 1;
+    }
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
+    catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+    std::vector<ItemKey> keys;
+    std::vector<std::string> firstLines;
+    std::map<QuestionId, long> recordOf;
+    int widest = 0;
+    try {
+        openTestDatabase(app);
+        for (long r = 1; r <= catalogue.bankCount; ++r) {
+            app.question.currentRecord = r;
+            readQuestion(app);
+            const WorkingQuestion& q = app.question.workingQuestion;
+            const std::string& answer = q[questionRecord::answerEntry];
+            keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
+            widest = std::max(widest, keys.back().alternatives);
+            firstLines.push_back(firstLineOf(q));
+            recordOf.emplace(questionIdentity(q), r);
+        }
+        app.closeAllFiles();
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
+            << ": cannot be read\n";
+        return 1;
+    }
+
+    std::vector<ItemAttempt> attempts;
+    long withoutLetter = 0;
+    std::map<std::int64_t, int> runs;
+    if (store.isOpen()) {
+        for (const Review& r : store.reviews()) {
+            if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
+            const auto found = recordOf.find(r.question);
+            if (found == recordOf.end()) continue;
+            if (r.chosen.empty()) {
+                ++withoutLetter;
+                continue;
+            }
+            attempts.push_back(
+                {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
+            runs[r.run] += 1;
+        }
+    }
+    const std::vector<ItemFigures> figures = analyseItems(keys, attempts);
+    const auto lineOf = [&](long record) {
+        return firstLines[static_cast<std::size_t>(record - 1)];
+    };
+    const auto discrimination = [](const ItemFigures& f, bool json) -> std::string {
+        return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
+    };
+    const std::string name = shown(catalogue.subjectName);
+    if (request.format == ReportFormat::csv) {
+        out << "record,attempts,facility,discrimination,runs,key";
+        for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
+        out << ",flags,first_line\r\n";
+        for (const ItemFigures& f : figures) {
+            out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
+                << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
+                << f.answer;
+            for (int k = 0; k < widest; ++k)
+                out << ','
+                    << (k < static_cast<int>(f.shares.size())
+                            ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
+                            : "");
+            std::string flags;
+            for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
+            out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
+        }
+        return 0;
+    }
+    if (request.format == ReportFormat::json) {
+        out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
+            << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            const ItemFigures& f = figures[i];
+            out << (i ? "," : "") << "{\"record\":" << f.record
+                << ",\"firstLine\":" << jsonString(lineOf(f.record))
+                << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
+                << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
+                << ",\"key\":\"" << f.answer << "\",\"shares\":{";
+            for (std::size_t k = 0; k < f.shares.size(); ++k)
+                out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
+                    << "\":" << fixed(f.shares[k], 4);
+            out << "},\"flags\":[";
+            for (std::size_t k = 0; k < f.flags.size(); ++k)
+                out << (k ? "," : "") << jsonString(f.flags[k]);
+            out << "]}";
+        }
+        out << "]}\n";
+        return 0;
+    }
+    out << "Item analysis of subject " << letter << " \"" << name << "\": " << attempts.size()
+        << " answer" << (attempts.size() == 1 ? "" : "s") << " at the first try in " << runs.size()
+        << " run" << (runs.size() == 1 ? "" : "s") << "\n";
+    if (withoutLetter > 0)
+        out << withoutLetter << " earlier answer" << (withoutLetter == 1 ? " was" : "s were")
+            << " recorded without the letter chosen and " << (withoutLetter == 1 ? "is" : "are")
+            << " left out\n";
+    if (figures.empty()) {
+        out << "No question of the subject has an answer with its letter yet.\n";
+        return 0;
+    }
+    out << "\n   No.  Attempts  Facility  Discrimination  Alternatives (* the key)\n";
+    for (const ItemFigures& f : figures) {
+        out << padLeft(std::to_string(f.record), 6) << padLeft(std::to_string(f.attempts), 10)
+            << padLeft(fixed(f.facility, 2), 10) << padLeft(discrimination(f, false), 16) << "  ";
+        for (std::size_t k = 0; k < f.shares.size(); ++k) {
+            const char alt = static_cast<char>('A' + k);
+            out << (k ? "  " : "") << (alt == f.answer ? "*" : "") << alt << " "
+                << percent(f.shares[k]);
+        }
+        out << "\n         " << lineOf(f.record) << '\n';
+        for (const std::string& flag : f.flags) out << "         ! " << flag << '\n';
+    }
+    return 0;
+}
 }  // namespace
 
 int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
@@ -554,6 +705,7 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
             writeFsrsCsv(store.isOpen() ? store.reviews() : std::vector<Review>{}, out);
             return 0;
         }
+        if (request.command == "items") return itemsReport(app, store, request, out, err);
         Report report;
         std::vector<QuestionSchedule> schedules;
         if (!buildReport(app, store, request, report, schedules, err)) return 1;
@@ -612,6 +764,19 @@ const char* const historyHelp =
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage.\n";
 
+const char* const itemsHelp =
+    "Usage: scholarkeep items LETTER [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "Item analysis of the subject LETTER from the answers at the first try in the practice\n"
+    "test and in learn: per question the attempts, the facility index (the share right), the\n"
+    "discrimination index (the correlation of the question's score with the score of the\n"
+    "rest of the same run, over runs of five questions or more; n/a with fewer than five such\n"
+    "runs), the share choosing each alternative (* marks the key) and flags: facility above\n"
+    "0.9 or below 0.2, negative discrimination, an alternative nobody chose, a wrong one\n"
+    "chosen more often than the key. The most flagged come first.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
 bool localeIsUtf8(const std::function<const char*(const char*)>& getenv) {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = getenv(name);
@@ -627,7 +792,7 @@ bool localeIsUtf8(const std::function<const char*(const char*)>& getenv) {
 }  // namespace
 
 bool isHistoryCommand(const std::string& word) {
-    return word == "due" || word == "stats" || word == "history";
+    return word == "due" || word == "stats" || word == "history" || word == "items";
 }
 
 int runHistoryCommand(const std::vector<std::string>& arguments,
@@ -668,17 +833,22 @@ int runHistoryCommand(const std::vector<std::string>& arguments,
         error = settings.error;
     }
     if (error.empty() && !settings.showHelp && !settings.showVersion) {
-        const std::size_t allowed = request.command == "stats" ? 1 : 0;
+        const std::size_t allowed =
+            request.command == "stats" || request.command == "items" ? 1 : 0;
         if (operands.size() > allowed) {
             error = "unexpected argument: " + operands[allowed];
         } else if (!operands.empty()) {
             if (operands[0].size() != 1 ||
                 !std::isalpha(static_cast<unsigned char>(operands[0][0])))
-                error = "stats takes the letter of a subject, not \"" + operands[0] + "\"";
+                error =
+                    request.command + " takes the letter of a subject, not \"" + operands[0] + "\"";
             else
                 request.letter = operands[0][0];
         }
     }
+    if (error.empty() && request.command == "items" && !request.letter && !settings.showHelp &&
+        !settings.showVersion)
+        error = "which subject LETTER?";
     if (!error.empty()) {
         err << "scholarkeep " << request.command << ": " << error << "\nTry 'scholarkeep "
             << request.command << " --help'.\n";
@@ -687,6 +857,7 @@ int runHistoryCommand(const std::vector<std::string>& arguments,
     if (settings.showHelp) {
         out << (request.command == "due"     ? dueHelp
                 : request.command == "stats" ? statsHelp
+                : request.command == "items" ? itemsHelp
                                              : historyHelp);
         return 0;
     }

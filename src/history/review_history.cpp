@@ -149,8 +149,21 @@ void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer
     review.localDay = localDayOf(review.utcMs);
     review.rating = answer.right ? fsrs::Rating::good : fsrs::Rating::again;
     review.seconds = answer.seconds;
+    review.chosen = answer.chosen;
+    if (answer.run != runNumber_) {
+        runNumber_ = answer.run;
+        runId_ = review.utcMs;
+    }
+    review.run = runId_;
+    lastReview_ = 0;
     attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(),
-            [&](ReviewStore& store) { store.record(review); });
+            [&](ReviewStore& store) { lastReview_ = store.record(review); });
+}
+
+void ReviewHistory::laterTry(const std::string& dataPath, const std::string& chosen, int number) {
+    if (lastReview_ == 0) return;
+    attempt(dataPath, "a later try",
+            [&](ReviewStore& store) { store.recordTry(lastReview_, number, chosen); });
 }
 
 void ReviewHistory::questionChanged(const std::string& dataPath, const WorkingQuestion& before,

@@ -34,6 +34,8 @@ struct JudgedAnswer {
     std::string mode;          // "learn", "test", "timed" or "match"
     bool right = false;        // right at the first try
     double seconds = 0;
+    std::string chosen;  // the bank's letter of the alternative chosen; empty for a typed one
+    long run = 0;        // which study run of the program it belongs to (each run a new number)
 };
 
 class ReviewHistory {
@@ -43,6 +45,9 @@ public:
 
     // Records the answer in the history of the data directory dataPath.
     void answerJudged(const std::string& dataPath, const JudgedAnswer& answer);
+    // A later try of the question last recorded (learn asks again until the answer is right):
+    // the bank's letter chosen at try `number`.
+    void laterTry(const std::string& dataPath, const std::string& chosen, int number);
     // The history of `before` goes to `after` (the question changed in the editor).
     void questionChanged(const std::string& dataPath, const WorkingQuestion& before,
                          const WorkingQuestion& after);
@@ -72,6 +77,9 @@ private:
     std::optional<ReviewStore> store_;
     std::vector<std::string> troubles_;
     std::vector<HistoryEvent> unwritten_;  // notes waiting for a writable database
+    long runNumber_ = -1;                  // the program's run the run id is for
+    std::int64_t runId_ = 0;               // the UTC ms of that run's first answer
+    std::int64_t lastReview_ = 0;          // the last review recorded, 0 when it was not
 };
 
 // Sets a damaged database aside under a dated name beside it (its journal files with it) and

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -33,6 +34,15 @@ const char* const migrations[] = {
     " id INTEGER PRIMARY KEY,"
     " at TEXT NOT NULL,"
     " what TEXT NOT NULL);",
+    // 1 -> 2: the letter chosen and the run of each review, and learn's later tries. The
+    // reviews already there keep no letter and no run.
+    "ALTER TABLE reviews ADD COLUMN chosen TEXT NULL;"
+    "ALTER TABLE reviews ADD COLUMN run INTEGER NULL;"
+    "CREATE TABLE tries("
+    " review INTEGER NOT NULL REFERENCES reviews(id),"
+    " number INTEGER NOT NULL,"
+    " chosen TEXT NOT NULL,"
+    " PRIMARY KEY(review, number));",
 };
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
 static_assert(migrationCount == ReviewStore::schemaVersion);
@@ -61,7 +71,7 @@ StoreTrouble troubleOf(int code) {
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql, const std::function<void(int, const char*)>& fail)
-        : db_(db), fail_(fail) {
+        : fail_(fail) {
         const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
         if (rc != SQLITE_OK) fail_(rc, "preparing a statement");
     }
@@ -105,7 +115,6 @@ private:
     void check(int rc) {
         if (rc != SQLITE_OK) fail_(rc, "binding a value");
     }
-    sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     std::function<void(int, const char*)> fail_;
 };
@@ -245,13 +254,14 @@ void inTransaction(sqlite3* db, const std::function<void(int, const char*)>& fai
 
 }  // namespace
 
-void ReviewStore::record(const Review& review) {
+std::int64_t ReviewStore::record(const Review& review) {
     need();
     const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    std::int64_t id = 0;
     inTransaction(db_, failHere, [&] {
         Statement insert(db_,
                          "INSERT INTO reviews(question, subject, mode, reviewed_at, local_day, "
-                         "rating, seconds) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                         "rating, seconds, chosen, run) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
                          failHere);
         insert.bind(1, review.question)
             .bind(2, review.subject)
@@ -260,6 +270,35 @@ void ReviewStore::record(const Review& review) {
             .bind(5, static_cast<std::int64_t>(review.localDay))
             .bind(6, static_cast<std::int64_t>(review.rating))
             .bind(7, review.seconds);
+        if (review.chosen.empty())
+            insert.bindNull(8);
+        else
+            insert.bind(8, review.chosen);
+        if (review.run == 0)
+            insert.bindNull(9);
+        else
+            insert.bind(9, review.run);
+        insert.step();
+        id = sqlite3_last_insert_rowid(db_);
+        for (std::size_t k = 0; k < review.laterTries.size(); ++k) {
+            Statement tryInsert(db_, "INSERT INTO tries(review, number, chosen) VALUES(?, ?, ?)",
+                                failHere);
+            tryInsert.bind(1, id)
+                .bind(2, static_cast<std::int64_t>(k) + 2)
+                .bind(3, review.laterTries[k]);
+            tryInsert.step();
+        }
+    });
+    return id;
+}
+
+void ReviewStore::recordTry(std::int64_t review, int number, const std::string& chosen) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    inTransaction(db_, failHere, [&] {
+        Statement insert(db_, "INSERT INTO tries(review, number, chosen) VALUES(?, ?, ?)",
+                         failHere);
+        insert.bind(1, review).bind(2, static_cast<std::int64_t>(number)).bind(3, chosen);
         insert.step();
     });
 }
@@ -298,9 +337,12 @@ std::vector<Review> ReviewStore::reviews() {
     need();
     const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
     Statement select(db_,
-                     "SELECT question, subject, mode, reviewed_at, local_day, rating, seconds "
-                     "FROM reviews ORDER BY reviewed_at, id",
+                     "SELECT question, subject, mode, reviewed_at, local_day, rating, seconds, "
+                     "chosen, run, id FROM reviews ORDER BY reviewed_at, id",
                      failHere);
+    Statement tries(db_, "SELECT review, chosen FROM tries ORDER BY review, number", failHere);
+    std::vector<std::pair<std::int64_t, std::string>> later;
+    while (tries.step()) later.emplace_back(tries.integer(0), tries.text(1));
     std::vector<Review> found;
     while (select.step()) {
         Review r;
@@ -311,6 +353,11 @@ std::vector<Review> ReviewStore::reviews() {
         r.localDay = static_cast<int>(select.integer(4));
         r.rating = static_cast<fsrs::Rating>(select.integer(5));
         r.seconds = select.real(6);
+        r.chosen = select.text(7);
+        r.run = select.integer(8);
+        const std::int64_t id = select.integer(9);
+        auto it = std::lower_bound(later.begin(), later.end(), std::make_pair(id, std::string()));
+        for (; it != later.end() && it->first == id; ++it) r.laterTries.push_back(it->second);
         found.push_back(std::move(r));
     }
     return found;

@@ -47,6 +47,11 @@ struct Review {
     int localDay = 0;        // days since 1970-01-01 in local time
     fsrs::Rating rating = fsrs::Rating::good;
     double seconds = 0;  // from the question shown to the answer judged
+    // The letter chosen at the first try as the bank has it (not as shuffled on screen); empty
+    // for a typed answer and for the reviews recorded before letters were.
+    std::string chosen;
+    std::int64_t run = 0;  // the study run it belongs to; 0 for those recorded before runs were
+    std::vector<std::string> laterTries;  // learn's later letters, the wrong ones before the right
 };
 
 // What the scheduler needs of one review.
@@ -69,7 +74,7 @@ struct HistoryEvent {
 
 class ReviewStore {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
     static constexpr int busyTimeoutMs = 200;
 
     // Nothing is opened until the first call that needs the database.
@@ -86,13 +91,16 @@ public:
     void close() noexcept;
 
     // Each of these opens the database when it is not open yet and throws StoreError.
-    void record(const Review& review);
+    // record returns the new review's number, for the later tries of learn.
+    std::int64_t record(const Review& review);
+    // Learn's try `number` (2 on) of a question already recorded as review `review`.
+    void recordTry(std::int64_t review, int number, const std::string& chosen);
     // The later reviews of one question count for another (a question changed in the editor).
     void moveHistory(QuestionId from, QuestionId to);
     void noteEvent(const HistoryEvent& event);
     std::vector<HistoryEvent> events();
 
-    // Every review in time order.
+    // Every review in time order, with its letters.
     std::vector<Review> reviews();
     // The reviews of each question that has any, in time order; only those given the subject's
     // name when one is given.

@@ -187,6 +187,7 @@ void runPerfectMatch(App& app) {
     study.askedCount = 0;
     study.wrongCount = 0;
     study.matchResult = 0;
+    study.runNumber += 1;
     study.hurryFlag = false;
     study.scoreMode = "Match";
     c.printAt(22, 8, std::string(63, ' '));

@@ -24,6 +24,7 @@ void runLearn(App& app) {
 
     study.displayNumber = 1;
     study.askedCount = 0;
+    study.runNumber += 1;
     study.wrongCount = 0;
     study.hurryFlag = false;
     study.scoreMode = "Learn";

@@ -104,6 +104,8 @@ void countAlternatives(App& app) {
 
 void copyPlain(App& app) {
     for (int n = 1; n <= questionRecord::fieldCount; ++n) displayLine(app, n) = workingLine(app, n);
+    for (int m = 1; m <= 26; ++m)
+        app.study.bankLetters[static_cast<std::size_t>(m)] = static_cast<char>(64 + m);
     countAlternatives(app);
 }
 
@@ -145,6 +147,9 @@ void copyShuffled(App& app) {
         order[static_cast<std::size_t>(m)] = r;
         drawn[static_cast<std::size_t>(r)] = 1;
     }
+    for (int m = 1; m <= 26; ++m)
+        app.study.bankLetters[static_cast<std::size_t>(m)] =
+            static_cast<char>(64 + (m <= count ? order[static_cast<std::size_t>(m)] : m));
 
     for (int j = 1; j < first; ++j) displayLine(app, j) = workingLine(app, j);
     // The new letter of the correct answer; one that names no alternative is kept as it
@@ -227,10 +232,14 @@ bool answerQuestion(App& app) {
         const char answer = answerLetter(app);
         if (answer < 'A' || answer > highest) return true;
         study.askedCount += 1;
-        // The first judgement of the question is its review; learn's later tries are not.
+        // The first judgement of the question is its review; learn's later tries are kept
+        // with it.
+        const std::string chosen(1, study.bankLetters[static_cast<std::size_t>(key[0] - 64)]);
         if (study.tries <= 1)
             noteJudgedAnswer(app, study.askedQuestion, key[0] == answer,
-                             c.elapsedSeconds() - shownAt);
+                             c.elapsedSeconds() - shownAt, chosen);
+        else
+            noteLaterTry(app, chosen, study.tries);
         if (key[0] == answer) return true;
         c.tone(1000, 3);
         study.tries += 1;

@@ -45,7 +45,8 @@ TEST_F(CrashRecordingTest, AKillAtAnyMomentKeepsEveryAnswerRecordedBeforeIt) {
             ::close(pipeEnds[0]);
             ReviewHistory history(app().files.directory(), {});
             for (int k = 0;; ++k) {
-                history.answerJudged("C:\\", {"Subject 1", question, "learn", k % 2 == 0, 1});
+                history.answerJudged("C:\\",
+                                     {"Subject 1", question, "learn", k % 2 == 0, 1, "A", 1});
                 const char recorded = 'r';
                 if (::write(pipeEnds[1], &recorded, 1) != 1) ::_exit(1);
             }

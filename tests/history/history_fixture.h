@@ -47,7 +47,7 @@ protected:
                       const std::string& subject = "Biology") {
         const std::int64_t saved = nowMs_;
         nowMs_ -= daysAgo * dayMs;
-        history().answerJudged("C:\\", {subject, question, "learn", right, 3});
+        history().answerJudged("C:\\", {subject, question, "learn", right, 3, "", 0});
         nowMs_ = saved;
     }
 

@@ -83,8 +83,8 @@ TEST_P(IdentityTest, TheHistoryFollowsTheQuestion) {
     {
         ReviewHistory history(app().files.directory(), {}, [] { return std::int64_t{1}; });
         const auto judged = [&](int k, bool right) {
-            history.answerJudged("C:\\",
-                                 {"Subject 2", bankQuestion("bank 2", k), "learn", right, 2});
+            history.answerJudged(
+                "C:\\", {"Subject 2", bankQuestion("bank 2", k), "learn", right, 2, "", 0});
         };
         judged(2, false);
         judged(2, true);

@@ -33,6 +33,13 @@ TEST_F(RecordingTest, LearnRecordsTheFirstJudgementOfEachQuestion) {
     EXPECT_NEAR(reviews[1].seconds, 4, 0.2);
     EXPECT_LT(reviews[0].seconds, 0.5);
     EXPECT_EQ(scoreLog().substr(40), "Learn 5   60   ");
+    // The letters chosen, the later tries of learn with the second.
+    EXPECT_EQ(reviews[0].chosen, "A");
+    EXPECT_EQ(reviews[1].chosen, "B");
+    EXPECT_EQ(reviews[1].laterTries, (std::vector<std::string>{"C", "A"}));
+    EXPECT_TRUE(reviews[2].laterTries.empty());
+    EXPECT_NE(reviews[0].run, 0);
+    EXPECT_EQ(reviews[2].run, reviews[0].run);
 }
 
 TEST_F(RecordingTest, ThePracticeTestRecordsTheBankFormOfAShuffledQuestion) {
@@ -43,19 +50,23 @@ TEST_F(RecordingTest, ThePracticeTestRecordsTheBankFormOfAShuffledQuestion) {
     writeBank({shuffled});
     historyApp();
     backend_.key("O").key("A").type("ALL").key(keys::enter).key("S");
-    backend_.then([this] {
-        // Answer with the letter that now heads "Mars".
+    char shown = ' ';
+    backend_.then([this, &shown] {
+        // Answer with the letter that now heads "Jupiter" (wrong; C in the bank).
         const Screen& s = app().console.screen();
         for (int row = 8; row <= 10; ++row)
-            if (cellsOf(s, row, 10, 7).find("Mars") != std::string::npos)
-                backend_.key(
-                    std::string(1, static_cast<char>(std::toupper(cellsOf(s, row, 10, 1)[0]))));
+            if (cellsOf(s, row, 10, 12).find("Jupiter") != std::string::npos)
+                shown = static_cast<char>(std::toupper(cellsOf(s, row, 10, 1)[0]));
+        backend_.key(std::string(1, shown)).key(keys::enter);
     });
     runProgramToEnd();
+    ASSERT_NE(shown, ' ');
+    EXPECT_NE(shown, 'C') << "the shuffle left Jupiter in place: the case shows nothing";
     const std::vector<Review> reviews = storedReviews();
     ASSERT_EQ(reviews.size(), 1u);
     EXPECT_EQ(reviews[0].question, questionIdentity(shuffled));
-    EXPECT_EQ(reviews[0].rating, fsrs::Rating::good);
+    EXPECT_EQ(reviews[0].rating, fsrs::Rating::again);
+    EXPECT_EQ(reviews[0].chosen, "C");
     EXPECT_EQ(reviews[0].mode, "test");
 }
 

@@ -51,6 +51,54 @@ TEST_F(ReviewStoreTest, NothingIsMadeUntilFirstUseThenTheSchemaOfTheCurrentVersi
     EXPECT_EQ(userVersion(file), ReviewStore::schemaVersion);
 }
 
+TEST_F(ReviewStoreTest, AFirstVersionDatabaseKeepsItsReviewsWithoutLetters) {
+    // The first schema as it was released, with two reviews in it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE reviews(id INTEGER PRIMARY KEY, question INTEGER NOT NULL,"
+                           " subject TEXT NOT NULL, mode TEXT NOT NULL, reviewed_at INTEGER NOT "
+                           "NULL, local_day INTEGER NOT NULL, rating INTEGER NOT NULL, seconds "
+                           "REAL NOT NULL);"
+                           "CREATE INDEX reviews_by_question ON reviews(question, reviewed_at, "
+                           "id, local_day, rating);"
+                           "CREATE TABLE weights(id INTEGER PRIMARY KEY, fitted_at TEXT NOT NULL,"
+                           " subject TEXT NULL, w TEXT NOT NULL);"
+                           "CREATE TABLE events(id INTEGER PRIMARY KEY, at TEXT NOT NULL, what "
+                           "TEXT NOT NULL);"
+                           "INSERT INTO reviews VALUES(1, 7, 'Biology', 'test', 1000, 10, 3, 2.0);"
+                           "INSERT INTO reviews VALUES(2, 7, 'Biology', 'learn', 2000, 11, 1, 4.0);"
+                           "PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    ReviewStore store(file);
+    Review later = reviewOf(7, 12, fsrs::Rating::again, "Biology");
+    later.chosen = "C";
+    later.run = 5000;
+    later.laterTries = {"B", "A"};
+    store.record(later);
+    store.close();
+    EXPECT_EQ(userVersion(file), ReviewStore::schemaVersion);
+
+    const auto reviews = ReviewStore(file).reviews();
+    ASSERT_EQ(reviews.size(), 3u);
+    EXPECT_EQ(reviews[0].mode, "test");
+    EXPECT_EQ(reviews[0].seconds, 2.0);
+    EXPECT_EQ(reviews[1].rating, fsrs::Rating::again);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(reviews[static_cast<std::size_t>(k)].chosen, "");
+        EXPECT_EQ(reviews[static_cast<std::size_t>(k)].run, 0);
+        EXPECT_TRUE(reviews[static_cast<std::size_t>(k)].laterTries.empty());
+    }
+    EXPECT_EQ(reviews[2].chosen, "C");
+    EXPECT_EQ(reviews[2].run, 5000);
+    EXPECT_EQ(reviews[2].laterTries, (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(ReviewStore(file).reviewSequences()[0].reviews.size(), 3u);
+}
+
 TEST_F(ReviewStoreTest, SequencesPerQuestionInTimeOrderForOneSubjectOrAll) {
     ReviewStore store(file);
     // Recorded out of time order and across subjects.

@@ -152,7 +152,7 @@ TEST_F(RobustnessTest, ADatabaseHeldByAnotherProcessIsWaitedForThenPassedOver) {
     EXPECT_TRUE(has(history().troubles()[0], "was not recorded: another process held REVIEWS.DB"))
         << history().troubles()[0];
     // Once it is free again, the next answer goes in with the notes of those passed over.
-    history().answerJudged("C:\\", {"Biology", numberedQuestion(3), "learn", true, 1});
+    history().answerJudged("C:\\", {"Biology", numberedQuestion(3), "learn", true, 1, "A", 1});
     EXPECT_EQ(storedReviews().size(), 2u);
     const std::string notes = statsNotes();
     EXPECT_TRUE(has(notes,
