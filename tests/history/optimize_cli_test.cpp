@@ -18,6 +18,20 @@
 namespace sk::test {
 namespace {
 
+// A judged answer on `day` (days since 1970), `n` ms into it.
+Review answerOn(QuestionId question, const std::string& subject, int day, std::int64_t n,
+                fsrs::Rating rating) {
+    Review r;
+    r.question = question;
+    r.subject = subject;
+    r.mode = "learn";
+    r.utcMs = day * 86400000LL + n;
+    r.localDay = day;
+    r.rating = rating;
+    r.seconds = 3;
+    return r;
+}
+
 namespace fs = std::filesystem;
 
 class OptimizeCliTest : public ::testing::Test {
@@ -36,8 +50,8 @@ protected:
         for (std::size_t q = 0; q < learner.history.size(); ++q) {
             for (const fsrs::DayReview& r : learner.history[q]) {
                 const int day = 20000 + r.day;
-                store.record({static_cast<QuestionId>(q + 1), "Biology", "learn",
-                              day * 86400000LL + ++n, day, r.rating, 3});
+                store.record(
+                    answerOn(static_cast<QuestionId>(q + 1), "Biology", day, ++n, r.rating));
             }
         }
     }
