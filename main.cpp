@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
         for (const char* word :
-             {"subjects", "import", "export", "due", "stats", "history", "items"}) {
+             {"subjects", "import", "export", "due", "stats", "history", "items", "optimize"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";

@@ -140,7 +140,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
-           "       scholarkeep subjects|import|export|due|stats|history|items ... (see below)\n"
+           "       scholarkeep subjects|import|export|due|stats|history|items|optimize ...\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -179,6 +179,8 @@ std::string helpText() {
            "  history --format fsrs-csv [/DRIVE:\\DIR]    the review log for FSRS optimizers\n"
            "  items LETTER [--format text|csv|json] [/DRIVE:\\DIR]\n"
            "                                              item analysis of a subject's answers\n"
+           "  optimize [LETTER] [--dry-run | --reset] [/DRIVE:\\DIR]\n"
+           "                                              fit the scheduler to your answers\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 
