@@ -17,6 +17,7 @@
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
+#include "history/review_history.h"
 #include "maintenance/backup_command.h"
 #include "printing/pdf/pdf_printer.h"
 #include "printing/print_test_command.h"
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
         for (const char* word :
-             {"subjects", "import", "export", "backup", "restore", "print-test"}) {
+             {"subjects", "import", "export", "backup", "restore", "print-test", "due", "stats",
+              "history", "items", "optimize"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
         sk::TerminalBackend terminal(settings.bell);
         sk::Console console(terminal);
         sk::App app(console, files, printer, settings);
+        // Nothing of the history is opened until the first answer or due-first order needs it.
+        sk::ReviewHistory history(files.directory(), settings.history);
+        app.history = &history;
         sk::runProgram(app);
     } catch (const sk::ProgramExit& exit) {
         return exit.status;

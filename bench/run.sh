@@ -3,9 +3,10 @@
 # record moves of a 10,000-question bank against a durable copy of its file, start-up to the
 # main menu and the peak memory there, what the waiting screens cost (main menu, editor, a Y/N
 # prompt, a timed test), the flows at scale (merging, drawing a random order, print jobs on a
-# terminal and as PDF, the peak memory of a 10,000-question merge and print) and what the running flash
-# overview costs. They report; they do not fail. The figures in the README's Performance
-# section come from this command.
+# terminal and as PDF, the peak memory of a 10,000-question merge and print), the review
+# history (recording an answer, the stats of 100,000 reviews, start-up beside them) and what
+# the running flash overview costs. They report; they do not fail. The figures in the README's
+# Performance section come from this command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
 set -eu
@@ -23,14 +24,21 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf) -lutil -pthread \
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf sqlite3) -lutil -pthread \
     -o "$build/flows_at_scale_bench"
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf sqlite3) -o "$build/review_history_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
 "$here/record_moves.sh" "$build"
+echo "== the review history"
+history_db="$build/bench-REVIEWS.DB"
+"$build/review_history_bench" "${TMPDIR:-/tmp}" 5 "$history_db"
 echo "== start-up"
 "$build/start_up_bench" "$build/scholarkeep" 20
+"$build/start_up_bench" "$build/scholarkeep" 20 "$history_db"
+rm -f "$history_db"
 echo "== waiting for the user"
 "$here/waiting_screens.sh" "$build/scholarkeep" "$idle_seconds"
 echo "== flows at scale"

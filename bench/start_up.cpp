@@ -3,7 +3,10 @@
 // the median of a number of runs, and the peak resident memory of the program at the menu.
 // The aims are under 20 ms and under 8 MB.
 //
-// start_up_bench BINARY [runs]
+// start_up_bench BINARY [runs] [REVIEWS.DB]
+//
+// With a review history given, it is copied into the data directory first: the program must
+// not open it before a study run needs it.
 
 #include <poll.h>
 #include <pty.h>
@@ -97,7 +100,7 @@ Run runOnce(const std::string& binary, const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: start_up_bench BINARY [runs]\n");
+        std::fprintf(stderr, "usage: start_up_bench BINARY [runs] [REVIEWS.DB]\n");
         return 2;
     }
     const std::string binary = std::filesystem::absolute(argv[1]).string();
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("start-up-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "c");
+    if (argc > 3) std::filesystem::copy_file(argv[3], folder / "c" / "REVIEWS.DB");
 
     runOnce(binary, folder);  // the first start makes the data files and the colour file
     std::vector<double> times;
@@ -117,8 +121,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(folder);
     std::sort(times.begin(), times.end());
     std::printf(
-        "start-up to the main menu: best %.1f ms, median %.1f ms of %d runs (aim < 20 ms)\n",
-        times.front() * 1e3, times[times.size() / 2] * 1e3, runs);
+        "start-up to the main menu%s: best %.1f ms, median %.1f ms of %d runs (aim < 20 ms)\n",
+        argc > 3 ? " with the review history given" : "", times.front() * 1e3,
+        times[times.size() / 2] * 1e3, runs);
     std::printf("peak resident memory at the main menu: %.1f MB (aim < 8 MB)\n", peakKb / 1024.0);
     return 0;
 }

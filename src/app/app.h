@@ -21,6 +21,8 @@
 
 namespace sk {
 
+class ReviewHistory;
+
 // The subject catalogue as last read, and the subject chosen from it.
 struct CatalogueState {
     // Entries 1 to 21 (entry 0 unused); entry 21 only ever holds the free line after a 20th
@@ -86,6 +88,9 @@ struct App {
     EditingState editing;
     PrintState printing;
     DirectoryLock dataLock;  // held on the data directory while the program works there
+    // The review history, when the run keeps one; the flows reach it through
+    // history/flow_history.h only.
+    ReviewHistory* history = nullptr;
 
     // Closes every open file, the test database included.
     void closeAllFiles() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "console/data_directory.h"
 
@@ -50,6 +51,32 @@ bool setPaper(Settings& settings, const std::string& value) {
     return true;
 }
 
+bool setOrder(Settings& settings, const std::string& value) {
+    if (value != "random" && value != "due") return false;
+    settings.history.dueFirst = value == "due";
+    return true;
+}
+
+bool setRetention(Settings& settings, const std::string& value) {
+    char* end = nullptr;
+    const double retention = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(retention >= 0.7 && retention <= 0.99)) return false;
+    settings.history.desiredRetention = retention;
+    return true;
+}
+
+bool setMaximumInterval(Settings& settings, const std::string& value) {
+    char* end = nullptr;
+    const long days = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || days < 1 || days > 36500) return false;
+    settings.history.maximumInterval = static_cast<int>(days);
+    return true;
+}
+
+const char* const orderError = "the order is random or due";
+const char* const retentionError = "the desired retention is a number from 0.7 to 0.99";
+const char* const intervalError = "the maximum interval is a whole number of days, 1 to 36500";
+
 // "/C:" and what follows it.
 bool namesDriveDirectory(const std::string& arg) {
     return arg.size() >= 3 && arg[0] == '/' && std::isalpha(static_cast<unsigned char>(arg[1])) &&
@@ -84,6 +111,14 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         if (!setBackupsKept(s, value))
             result.error = "SCHOLARKEEP_BACKUPS must be a number from 0 to 999";
     }
+    if (const char* value = getenv("SCHOLARKEEP_ORDER"); value && *value && !setOrder(s, value))
+        result.error = std::string("SCHOLARKEEP_ORDER: ") + orderError;
+    if (const char* value = getenv("SCHOLARKEEP_RETENTION");
+        value && *value && !setRetention(s, value))
+        result.error = std::string("SCHOLARKEEP_RETENTION: ") + retentionError;
+    if (const char* value = getenv("SCHOLARKEEP_MAX_INTERVAL");
+        value && *value && !setMaximumInterval(s, value))
+        result.error = std::string("SCHOLARKEEP_MAX_INTERVAL: ") + intervalError;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -117,6 +152,14 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         } else if (arg == "--backups") {
             if (value(v) && !setBackupsKept(s, v))
                 result.error = "--backups takes a number from 0 to 999";
+        } else if (arg == "--order") {
+            if (value(v) && !setOrder(s, v)) result.error = std::string("--order: ") + orderError;
+        } else if (arg == "--desired-retention") {
+            if (value(v) && !setRetention(s, v))
+                result.error = std::string("--desired-retention: ") + retentionError;
+        } else if (arg == "--maximum-interval") {
+            if (value(v) && !setMaximumInterval(s, v))
+                result.error = std::string("--maximum-interval: ") + intervalError;
         } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
             operands->push_back(arg);
         } else if (!arg.empty() && arg[0] == '/') {
@@ -132,6 +175,7 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
            "       scholarkeep subjects|import|export|backup|restore|print-test ... (see below)\n"
+           "       scholarkeep due|stats|history|items|optimize ...\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
@@ -151,6 +195,13 @@ std::string helpText() {
            "  --backups N               copies kept in the data         SCHOLARKEEP_BACKUPS\n"
            "                            directory's BACKUP folder\n"
            "                            (default: 10; 0 makes none)\n"
+           "  --order random|due        the order of learn, perfect     SCHOLARKEEP_ORDER\n"
+           "                            match and the practice test\n"
+           "                            (default random; due: due questions first)\n"
+           "  --desired-retention R     the recall aimed for, 0.7-0.99  SCHOLARKEEP_RETENTION\n"
+           "                            (default 0.9)\n"
+           "  --maximum-interval DAYS   the longest interval scheduled  SCHOLARKEEP_MAX_INTERVAL\n"
+           "                            (default 36500)\n"
            "  --help                    show this text\n"
            "  --version                 show the version\n"
            "\n"
@@ -166,6 +217,14 @@ std::string helpText() {
            "  restore NAME [/DRIVE:\\DIR]                 put a backup back\n"
            "  print-test LETTER --count N --versions V [--seed S] [--shuffle-answers]\n"
            "         [/DRIVE:\\DIR]                        print V versions of a random test\n"
+           "  due [/DRIVE:\\DIR]                          questions due now, per subject\n"
+           "  stats [LETTER] [--format text|csv|json] [/DRIVE:\\DIR]\n"
+           "                                              what the review history tells\n"
+           "  history --format fsrs-csv [/DRIVE:\\DIR]    the review log for FSRS optimizers\n"
+           "  items LETTER [--format text|csv|json] [/DRIVE:\\DIR]\n"
+           "                                              item analysis of a subject's answers\n"
+           "  optimize [LETTER] [--dry-run | --reset] [/DRIVE:\\DIR]\n"
+           "                                              fit the scheduler to your answers\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 

@@ -13,6 +13,13 @@
 
 namespace sk {
 
+// The review history's settings: the order of the study runs and the scheduler's aims.
+struct HistorySettings {
+    bool dueFirst = false;          // --order due: due questions first; else the random order
+    double desiredRetention = 0.9;  // the recall the scheduler aims for when a question is due
+    int maximumInterval = 36500;    // days
+};
+
 struct Settings {
     std::map<char, std::filesystem::path> drives;  // drive letter (capital) -> host folder
     std::filesystem::path dataHome;                // where the other letters' folders live
@@ -21,6 +28,7 @@ struct Settings {
     bool bell = true;
     // How many copies of the data directory its BACKUP folder keeps; 0 makes none.
     int backupsKept = 10;
+    HistorySettings history;
     // The DOS-style data directory argument ("/C:\TESTS"), or empty.
     std::string commandLine;
 };

@@ -8,6 +8,7 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "editing/add_questions.h"
+#include "history/flow_history.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/select_subject.h"
@@ -200,9 +201,11 @@ void editShownQuestion(App& app) {
     Console& c = app.console;
     showEditLegend(c);
     app.flags.showOnly = false;
+    const WorkingQuestion before = app.question.workingQuestion;
     if (editWorkingQuestion(app) == EditorResult::abandon) throw GoToMainMenu{};
     showSavingMessage(c);
     writeQuestion(app);
+    noteQuestionChanged(app, before);
     rewriteCatalogue(app, app.editing.catalogueLength);
     app.flags.showOnly = true;
     showModifyMenu(c);

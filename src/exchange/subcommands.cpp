@@ -17,6 +17,8 @@
 #include "console/text_file.h"
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
+#include "history/history_commands.h"
+#include "history/optimize_command.h"
 #include "shell/start_up.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
@@ -557,13 +559,16 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
 }  // namespace
 
 bool isSubcommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments[0] == "subjects" || arguments[0] == "import" || arguments[0] == "export");
+    return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||
+                                  arguments[0] == "export" || isHistoryCommand(arguments[0]) ||
+                                  isOptimizeCommand(arguments[0]));
 }
 
 int runSubcommand(const std::vector<std::string>& arguments,
                   const std::function<const char*(const char*)>& getenv, std::ostream& out,
                   std::ostream& err) {
+    if (isHistoryCommand(arguments.front())) return runHistoryCommand(arguments, getenv, out, err);
+    if (isOptimizeCommand(arguments.front())) return runOptimizeCommand(arguments, getenv, out, err);
     const Parsed p = parseSubcommand(arguments, getenv);
     if (!p.error.empty()) {
         err << "scholarkeep " << p.command << ": " << p.error << "\nTry 'scholarkeep " << p.command

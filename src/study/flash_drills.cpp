@@ -6,6 +6,7 @@
 #include "console/cp437.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "history/flow_history.h"
 #include "store/question_record.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
@@ -191,6 +192,7 @@ void runPerfectMatch(App& app) {
     study.askedCount = 0;
     study.wrongCount = 0;
     study.matchResult = 0;
+    study.runNumber += 1;
     study.hurryFlag = false;
     study.scoreMode = "Match";
     c.printAt(22, 8, std::string(63, ' '));
@@ -202,6 +204,7 @@ void runPerfectMatch(App& app) {
     while (true) {
         study.displayNumber += 1;
         showStem(app);
+        const double shownAt = c.elapsedSeconds();
         c.printAt(
             22, 8,
             "<Esc>ape to Exit      Reference: " + displayLine(app, questionRecord::referenceEntry));
@@ -229,6 +232,8 @@ void runPerfectMatch(App& app) {
                   frameLine(doubleSingleTeeRight, singleHorizontal, 74, doubleSingleTeeLeft));
         c.printAt(24, 8, "<Escape> to Quit      Any <Key> to Continue...                    ");
         study.askedCount += 1;
+        const WorkingQuestion asked = app.question.workingQuestion;
+        const double judgedAt = c.elapsedSeconds();
         const bool more = findMatchQuestion(app, position);
         std::string key;
         while (key.empty()) {
@@ -239,6 +244,7 @@ void runPerfectMatch(App& app) {
         // or wrong, also when the run ends here.
         if (key == "Y") study.matchResult = 0;
         study.wrongCount += static_cast<float>(study.matchResult);
+        noteJudgedAnswer(app, asked, study.matchResult == 0, judgedAt - shownAt);
         if (key == keys::esc || !more) break;
     }
     finalScore(app);

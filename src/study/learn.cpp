@@ -1,6 +1,7 @@
 #include "study/learn.h"
 
 #include "console/screen_kit.h"
+#include "history/flow_history.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/final_score.h"
@@ -17,10 +18,13 @@ void runLearn(App& app) {
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     askStartNumber(app);
+    // The due-first order (when it is set) takes the block from the start chosen on.
+    const bool dueFirst = orderDueFirst(app, app.question.currentRecord);
     prepareScoreLog(app);
 
     study.displayNumber = 1;
     study.askedCount = 0;
+    study.runNumber += 1;
     study.wrongCount = 0;
     study.hurryFlag = false;
     study.scoreMode = "Learn";
@@ -28,7 +32,13 @@ void runLearn(App& app) {
     copyForStudy(app);
     while (study.displayNumber <= study.workCount) {
         showStudyQuestion(app);
-        app.question.currentRecord += 1;
+        if (dueFirst) {
+            study.orderPosition += 1;
+            app.question.currentRecord =
+                study.orderList[static_cast<std::size_t>(study.orderPosition)];
+        } else {
+            app.question.currentRecord += 1;
+        }
         study.tries = 1;
         study.displayNumber += 1;
         if (!answerQuestion(app)) break;

@@ -80,6 +80,7 @@ void runPracticeTest(App& app) {
 
     study.displayNumber = 1;
     study.askedCount = 0;
+    study.runNumber += 1;
     study.wrongCount = 0;
     study.scoreMode = "Test";
     study.orderPosition = 1;

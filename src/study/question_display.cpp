@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "history/flow_history.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 
@@ -104,6 +105,8 @@ void countAlternatives(App& app) {
 
 void copyPlain(App& app) {
     for (int n = 1; n <= questionRecord::fieldCount; ++n) displayLine(app, n) = workingLine(app, n);
+    for (int m = 1; m <= 26; ++m)
+        app.study.bankLetters[static_cast<std::size_t>(m)] = static_cast<char>(64 + m);
     countAlternatives(app);
 }
 
@@ -180,6 +183,9 @@ void copyShuffled(App& app) {
         order[static_cast<std::size_t>(m)] = r;
         drawn[static_cast<std::size_t>(r)] = 1;
     }
+    for (int m = 1; m <= 26; ++m)
+        app.study.bankLetters[static_cast<std::size_t>(m)] =
+            static_cast<char>(64 + (m <= count ? order[static_cast<std::size_t>(m)] : m));
 
     const WorkingQuestion shown = reorderAlternatives(working, at, order, true);
     for (int n = 1; n <= questionRecord::fieldCount; ++n)
@@ -188,6 +194,7 @@ void copyShuffled(App& app) {
 }
 
 void copyForStudy(App& app) {
+    app.study.askedQuestion = app.question.workingQuestion;
     if (keepsOrder(workingLine(app, questionRecord::referenceEntry)))
         copyPlain(app);
     else
@@ -234,6 +241,7 @@ double nextHeaderChange(App& app) {
 bool answerQuestion(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
+    const double shownAt = c.elapsedSeconds();
     readQuestion(app);
     while (true) {
         showAnswerPrompt(app);
@@ -255,6 +263,14 @@ bool answerQuestion(App& app) {
         const char answer = answerLetter(app);
         if (answer < 'A' || answer > highest) return true;
         study.askedCount += 1;
+        // The first judgement of the question is its review; learn's later tries are kept
+        // with it.
+        const std::string chosen(1, study.bankLetters[static_cast<std::size_t>(key[0] - 64)]);
+        if (study.tries <= 1)
+            noteJudgedAnswer(app, study.askedQuestion, key[0] == answer,
+                             c.elapsedSeconds() - shownAt, chosen);
+        else
+            noteLaterTry(app, chosen, study.tries);
         if (key[0] == answer) return true;
         c.tone(1000, 3);
         study.tries += 1;

@@ -7,6 +7,7 @@
 #include "console/cp437.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "history/flow_history.h"
 #include "store/progress_throttle.h"
 
 namespace sk {
@@ -121,6 +122,10 @@ void drawRandomOrder(App& app) {
                   "   This could take a little while... Don't want any repeat questions.     ");
     }
     c.printAt(24, 5, searching + countText(0));
+    if (orderDueFirst(app)) {
+        c.printAt(24, 5, searching + countText(wanted));
+        return;
+    }
 
     // One entry past the last drawn one stays 0 for the read-ahead after the last question.
     study.orderList.assign(static_cast<std::size_t>(wanted) + 2, 0);

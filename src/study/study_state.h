@@ -28,7 +28,12 @@ struct StudyState {
     // The question as shown and judged (entries 1 to 13, like workingQuestion), so that the
     // working question can already hold the next one.
     std::array<std::string, 14> displayQuestion{};
+    // The same question as the bank holds it, unshuffled: what the review history records.
+    std::array<std::string, 14> askedQuestion{};
     int alternativeCount = 0;  // letter number (A = 1) of the last lettered line
+    // Entry m: the bank's letter of the alternative shown as letter m (A = 1).
+    std::array<char, 27> bankLetters{};
+    long runNumber = 0;  // one more at the start of each study run
     int tries = 0;
     // A timed practice test and its deadline, on the console's reading that never wraps.
     double deadline = 0;

@@ -79,5 +79,41 @@ TEST(Settings, HelpVersionAndMistakes) {
     EXPECT_NE(helpText().find("SCHOLARKEEP_BELL"), std::string::npos);
 }
 
+TEST(Settings, TheReviewHistorySettings) {
+    const SettingsResult defaults = parse({});
+    EXPECT_FALSE(defaults.settings.history.dueFirst);
+    EXPECT_EQ(defaults.settings.history.desiredRetention, 0.9);
+    EXPECT_EQ(defaults.settings.history.maximumInterval, 36500);
+
+    const SettingsResult r = parse({"--order", "due", "--desired-retention", "0.85"},
+                                   {{"SCHOLARKEEP_ORDER", "random"},
+                                    {"SCHOLARKEEP_RETENTION", "0.95"},
+                                    {"SCHOLARKEEP_MAX_INTERVAL", "365"}});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.settings.history.dueFirst);
+    EXPECT_EQ(r.settings.history.desiredRetention, 0.85);
+    EXPECT_EQ(r.settings.history.maximumInterval, 365);
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string error;
+    };
+    const Refused refused[] = {
+        {{"--order", "shuffled"}, {}, "--order: the order is random or due"},
+        {{"--desired-retention", "0.5"},
+         {},
+         "--desired-retention: the desired retention is a number from 0.7 to 0.99"},
+        {{"--desired-retention", "0.9x"},
+         {},
+         "--desired-retention: the desired retention is a number from 0.7 to 0.99"},
+        {{"--maximum-interval", "0"},
+         {},
+         "--maximum-interval: the maximum interval is a whole number of days, 1 to 36500"},
+        {{}, {{"SCHOLARKEEP_ORDER", "Due"}}, "SCHOLARKEEP_ORDER: the order is random or due"},
+    };
+    for (const Refused& c : refused) EXPECT_EQ(parse(c.args, c.env).error, c.error);
+}
+
 }  // namespace
 }  // namespace sk

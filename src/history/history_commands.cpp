@@ -1,0 +1,883 @@
+#include "history/history_commands.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/data_directory.h"
+#include "console/errors.h"
+#include "console/file_registry.h"
+#include "console/printer.h"
+#include "history/item_analysis.h"
+#include "history/question_identity.h"
+#include "history/review_history.h"
+#include "shell/start_up.h"
+#include "store/catalogue.h"
+#include "store/question_record.h"
+#include "store/test_database.h"
+
+namespace sk {
+
+namespace {
+
+constexpr const char* defaultDataPath = "C:\\";
+
+// The commands draw nothing and read no keys; the store functions they call need a console
+// only because the program's state carries one.
+class NoTerminal : public Backend {
+public:
+    void present(const Screen&) override {}
+    std::vector<std::string> pollKeys(int) override { return {}; }
+    double localTime() override {
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+    double monotonicSeconds() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void tone(int, double) override {}
+    void runCommandShell() override {}
+    bool supportsWidth40() const override { return false; }
+};
+
+std::string shown(const std::string& cp437) {
+    return cp437ToUtf8(cp437);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string percent(double share) {
+    return fixed(share * 100, 0) + "%";
+}
+
+std::string padRight(std::string text, std::size_t width) {
+    // Widths count characters, not the bytes of their UTF-8 forms.
+    std::size_t chars = 0;
+    for (unsigned char ch : text)
+        if ((ch & 0xC0) != 0x80) ++chars;
+    if (chars < width) text.append(width - chars, ' ');
+    return text;
+}
+
+std::string padLeft(const std::string& text, std::size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char ch : text) {
+        if (ch == '"') quoted += '"';
+        quoted += ch;
+    }
+    return quoted + "\"";
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char ch : text) {
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (ch < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", ch);
+                    out += esc;
+                } else {
+                    out += static_cast<char>(ch);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double value, int decimals) {
+    return std::isfinite(value) ? fixed(value, decimals) : "null";
+}
+
+// One question of a bank as the report shows it.
+struct QuestionLine {
+    long record = 0;
+    QuestionId id = 0;
+    std::string firstLine;                       // UTF-8
+    const QuestionSchedule* schedule = nullptr;  // null: never reviewed
+    double retrievability = 1;
+};
+
+struct SubjectReport {
+    char letter = 'A';
+    std::string name;  // UTF-8
+    std::vector<QuestionLine> questions;
+    long reviewed = 0, due = 0, reviews = 0, successes = 0;
+    std::optional<int> nextDue;  // the first day after today a question falls due
+};
+
+struct Report {
+    int today = 0;
+    std::vector<SubjectReport> subjects;
+    std::map<int, int> reviewsByDay;
+    long reviewCount = 0;
+    std::vector<std::string> notes;
+};
+
+// What the history can say about the data folder besides its reviews: files set aside,
+// trouble noted by the program, and a disk that cannot take answers now.
+void addFolderNotes(const std::filesystem::path& folder, Report& report) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(std::string(reviewsFileName) + ".damaged-") &&
+            !name.ends_with("-wal") && !name.ends_with("-shm"))
+            report.notes.push_back("a damaged review history was set aside as " + name);
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        report.notes.push_back(
+            "the data directory cannot be written: the program records no answers there");
+    } else {
+        struct statvfs st {};
+        if (::statvfs(folder.c_str(), &st) == 0 && st.f_bavail * st.f_frsize < 64 * 1024)
+            report.notes.push_back("the disk is full: the program records no answers there");
+    }
+}
+
+std::string firstLineOf(const WorkingQuestion& question) {
+    return shown(trimmed(question[1]));
+}
+
+}  // namespace
+
+std::string dayText(int day) {
+    // Days since 1970-01-01 to the civil date.
+    const int z = day + 719468;
+    const int era = (z >= 0 ? z : z - 146096) / 146097;
+    const int doe = z - era * 146097;
+    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int mp = (5 * doy + 2) / 153;
+    const int d = doy - (153 * mp + 2) / 5 + 1;
+    const int m = mp < 10 ? mp + 3 : mp - 9;
+    const int y = yoe + era * 400 + (m <= 2);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+    return text;
+}
+
+std::string heatMap(const std::map<int, int>& reviewsByDay, int today, bool utf8) {
+    constexpr int weeks = 12;
+    const auto weekday = [](int day) { return ((day + 3) % 7 + 7) % 7; };  // Monday 0
+    const int firstMonday = today - weekday(today) - 7 * (weeks - 1);
+    int busiest = 0;
+    for (const auto& [day, count] : reviewsByDay)
+        if (day >= firstMonday && day <= today) busiest = std::max(busiest, count);
+    static const char* const blocks[] = {"\u00b7 ", "\u2591\u2591", "\u2592\u2592", "\u2593\u2593",
+                                         "\u2588\u2588"};
+    static const char* const plain[] = {". ", "--", "++", "**", "##"};
+    const char* const* shade = utf8 ? blocks : plain;
+
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // The month over the first week that starts in it.
+    std::string header(5 + 2 * weeks + 3, ' ');
+    std::string lastMonth;
+    for (int w = 0; w < weeks; ++w) {
+        const std::string date = dayText(firstMonday + 7 * w);
+        const std::string month = date.substr(5, 2);
+        if (month != lastMonth) {
+            const std::string name = months[std::stoi(month) - 1];
+            if (w == 0 || header.substr(5 + 2 * w - 1, 1) == " ")
+                header.replace(static_cast<std::size_t>(5 + 2 * w), 3, name);
+            lastMonth = month;
+        }
+    }
+    header.erase(header.find_last_not_of(' ') + 1);
+    std::string chart = header + "\n";
+    static const char* const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    for (int row = 0; row < 7; ++row) {
+        std::string line = std::string(names[row]) + "  ";
+        for (int w = 0; w < weeks; ++w) {
+            const int day = firstMonday + 7 * w + row;
+            if (day > today) break;
+            const auto found = reviewsByDay.find(day);
+            const int count = found == reviewsByDay.end() ? 0 : found->second;
+            const int level =
+                count == 0 ? 0 : std::clamp((4 * count + busiest - 1) / busiest, 1, 4);
+            line += shade[level];
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        chart += line + "\n";
+    }
+    chart +=
+        std::string("     less ") + shade[0] + shade[1] + shade[2] + shade[3] + shade[4] + " more";
+    chart.erase(chart.find_last_not_of(' ') + 1);
+    return chart + "\n";
+}
+
+namespace {
+
+// Reads the catalogue and the chosen banks, and replays every review through the model.
+bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Report& report,
+                 std::vector<QuestionSchedule>& schedules, std::ostream& err) {
+    report.today = localDayOf(request.nowMs);
+    int lines = 0;
+    try {
+        lines = readCatalogue(app);
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
+            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
+                                                 : "the subject catalogue cannot be read")
+            << '\n';
+        return false;
+    }
+    (void)lines;
+    CatalogueState& catalogue = app.catalogue;
+    const int firstFree = findFirstFreeSlot(catalogue);
+    if (request.letter) {
+        const int slot = upperLetter(*request.letter) - 'A' + 1;
+        if (slot < 1 || slot >= firstFree) {
+            err << "scholarkeep: there is no subject " << upperLetter(*request.letter) << " in "
+                << shown(app.shell.dataPath) << '\n';
+            return false;
+        }
+    }
+
+    std::vector<ReviewSequence> sequences;
+    fsrs::Weights weights = fsrs::defaultWeights;
+    if (store.isOpen()) {
+        sequences = store.reviewSequences();
+        weights = store.weightsInForce();
+        for (const HistoryEvent& e : store.events()) report.notes.push_back(e.at + " " + e.what);
+    }
+    std::vector<QuestionId> ids;
+    schedules.clear();
+    schedules.reserve(sequences.size());
+    for (const ReviewSequence& s : sequences) {
+        ids.push_back(s.question);
+        schedules.push_back(scheduleOf(weights, s.reviews, app.settings.history));
+    }
+    const auto scheduleOfId = [&](QuestionId id) -> const QuestionSchedule* {
+        const auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? &schedules[static_cast<std::size_t>(it - ids.begin())]
+                                            : nullptr;
+    };
+
+    std::vector<QuestionId> chosenIds;
+    for (int slot = 1; slot < firstFree; ++slot) {
+        const char letter = static_cast<char>('A' + slot - 1);
+        if (request.letter && upperLetter(*request.letter) != letter) continue;
+        SubjectReport subject;
+        subject.letter = letter;
+        subject.name = shown(catalogue.subjectNames[static_cast<std::size_t>(slot)]);
+        catalogue.subjectIndex = slot;
+        catalogue.testFileName = testFileNameFor(slot);
+        catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
+        catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+        try {
+            openTestDatabase(app);
+            for (long r = 1; r <= catalogue.bankCount; ++r) {
+                app.question.currentRecord = r;
+                readQuestion(app);
+                QuestionLine line;
+                line.record = r;
+                line.id = questionIdentity(app.question.workingQuestion);
+                line.firstLine = firstLineOf(app.question.workingQuestion);
+                line.schedule = scheduleOfId(line.id);
+                if (line.schedule) {
+                    line.retrievability = retrievabilityOn(weights, *line.schedule, report.today);
+                    subject.reviewed += 1;
+                    subject.reviews += line.schedule->reviews;
+                    subject.successes += line.schedule->successes;
+                    if (line.schedule->dueDay <= report.today) {
+                        subject.due += 1;
+                    } else if (!subject.nextDue || line.schedule->dueDay < *subject.nextDue) {
+                        subject.nextDue = line.schedule->dueDay;
+                    }
+                }
+                chosenIds.push_back(line.id);
+                subject.questions.push_back(std::move(line));
+            }
+            app.closeAllFiles();
+        } catch (const DeviceError&) {
+            app.closeAllFiles();
+            err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
+                << ": cannot be read\n";
+            return false;
+        }
+        report.subjects.push_back(std::move(subject));
+    }
+
+    std::sort(chosenIds.begin(), chosenIds.end());
+    for (const ReviewSequence& s : sequences) {
+        if (request.letter && !std::binary_search(chosenIds.begin(), chosenIds.end(), s.question))
+            continue;
+        for (const ReviewPoint& r : s.reviews) report.reviewsByDay[r.localDay] += 1;
+        report.reviewCount += static_cast<long>(s.reviews.size());
+    }
+    return true;
+}
+
+std::string nextDueText(const QuestionLine& q, int today) {
+    if (!q.schedule) return "new";
+    return q.schedule->dueDay <= today ? "now" : dayText(q.schedule->dueDay);
+}
+
+// The ten questions with the highest difficulty, the lower success rate first among equals.
+std::vector<std::pair<const SubjectReport*, const QuestionLine*>> hardest(const Report& report) {
+    std::vector<std::pair<const SubjectReport*, const QuestionLine*>> all;
+    for (const SubjectReport& s : report.subjects)
+        for (const QuestionLine& q : s.questions)
+            if (q.schedule) all.push_back({&s, &q});
+    const auto rate = [](const QuestionLine* q) {
+        return static_cast<double>(q->schedule->successes) / q->schedule->reviews;
+    };
+    std::stable_sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+        const double da = a.second->schedule->memory->difficulty;
+        const double db = b.second->schedule->memory->difficulty;
+        if (da != db) return da > db;
+        return rate(a.second) < rate(b.second);
+    });
+    if (all.size() > 10) all.resize(10);
+    return all;
+}
+
+void writeStatsText(const Report& report, const HistoryRequest& request,
+                    const std::string& dataPath, std::ostream& out) {
+    out << "Review history of " << shown(dataPath) << " on " << dayText(report.today) << ": "
+        << report.reviewCount << " review" << (report.reviewCount == 1 ? "" : "s") << "\n\n";
+    out << "   " << padRight("Subject", 25)
+        << " Questions  Reviewed  Due now  Reviews  Right  Next due\n";
+    for (const SubjectReport& s : report.subjects) {
+        out << s.letter << "  " << padRight(s.name, 25)
+            << padLeft(std::to_string(s.questions.size()), 10)
+            << padLeft(std::to_string(s.reviewed), 10) << padLeft(std::to_string(s.due), 9)
+            << padLeft(std::to_string(s.reviews), 9)
+            << padLeft(s.reviews ? percent(static_cast<double>(s.successes) / s.reviews) : "-", 7)
+            << "  " << (s.nextDue ? dayText(*s.nextDue) : "-") << '\n';
+    }
+    for (const SubjectReport& s : report.subjects) {
+        if (s.reviewed == 0) continue;
+        out << '\n' << s.letter << "  " << s.name << '\n';
+        out << "   No.  Reviews  Right  Recall  Stability  Next due    Question\n";
+        for (const QuestionLine& q : s.questions) {
+            if (!q.schedule) continue;
+            const QuestionSchedule& sc = *q.schedule;
+            out << padLeft(std::to_string(q.record), 6) << padLeft(std::to_string(sc.reviews), 9)
+                << padLeft(percent(static_cast<double>(sc.successes) / sc.reviews), 7)
+                << padLeft(percent(q.retrievability), 8)
+                << padLeft(fixed(sc.memory->stability, 1) + " d", 11) << "  "
+                << padRight(nextDueText(q, report.today), 10) << "  " << q.firstLine << '\n';
+        }
+        const long fresh = static_cast<long>(s.questions.size()) - s.reviewed;
+        if (fresh > 0) out << "   and " << fresh << " never reviewed\n";
+    }
+    const auto hard = hardest(report);
+    if (!hard.empty()) {
+        out << "\nThe hardest questions\n";
+        out << "       No.  Difficulty  Right  Question\n";
+        for (const auto& [s, q] : hard)
+            out << "   " << s->letter << padLeft(std::to_string(q->record), 6)
+                << padLeft(fixed(q->schedule->memory->difficulty, 1), 12)
+                << padLeft(
+                       percent(static_cast<double>(q->schedule->successes) / q->schedule->reviews),
+                       7)
+                << "  " << q->firstLine << '\n';
+    }
+    out << "\nReviews a day over the last twelve weeks\n"
+        << heatMap(report.reviewsByDay, report.today, request.utf8);
+    if (!report.notes.empty()) {
+        out << "\nNotes\n";
+        for (const std::string& note : report.notes) out << "   " << note << '\n';
+    }
+}
+
+void writeStatsCsv(const Report& report, std::ostream& out) {
+    out << "letter,subject,record,question_id,reviews,right,success_rate,retrievability,"
+           "stability_days,difficulty,next_due,first_line\r\n";
+    for (const SubjectReport& s : report.subjects) {
+        for (const QuestionLine& q : s.questions) {
+            out << s.letter << ',' << csvField(s.name) << ',' << q.record << ',' << q.id << ',';
+            if (q.schedule) {
+                const QuestionSchedule& sc = *q.schedule;
+                out << sc.reviews << ',' << sc.successes << ','
+                    << fixed(static_cast<double>(sc.successes) / sc.reviews, 4) << ','
+                    << fixed(q.retrievability, 4) << ',' << fixed(sc.memory->stability, 4) << ','
+                    << fixed(sc.memory->difficulty, 4) << ',' << dayText(sc.dueDay) << ',';
+            } else {
+                out << "0,0,,,,,,";
+            }
+            out << csvField(q.firstLine) << "\r\n";
+        }
+    }
+}
+
+void writeStatsJson(const Report& report, const HistoryRequest& request, std::ostream& out) {
+    const auto questionJson = [&](const SubjectReport& s, const QuestionLine& q) {
+        std::ostringstream j;
+        j << "{\"letter\":\"" << s.letter << "\",\"record\":" << q.record << ",\"id\":" << q.id
+          << ",\"firstLine\":" << jsonString(q.firstLine);
+        if (q.schedule) {
+            const QuestionSchedule& sc = *q.schedule;
+            j << ",\"reviews\":" << sc.reviews << ",\"right\":" << sc.successes
+              << ",\"successRate\":"
+              << jsonNumber(static_cast<double>(sc.successes) / sc.reviews, 4)
+              << ",\"retrievability\":" << jsonNumber(q.retrievability, 4)
+              << ",\"stability\":" << jsonNumber(sc.memory->stability, 4)
+              << ",\"difficulty\":" << jsonNumber(sc.memory->difficulty, 4) << ",\"nextDue\":\""
+              << dayText(sc.dueDay)
+              << "\",\"due\":" << (sc.dueDay <= report.today ? "true" : "false");
+        } else {
+            j << ",\"reviews\":0";
+        }
+        j << '}';
+        return j.str();
+    };
+    out << "{\"today\":\"" << dayText(report.today) << "\",\"reviews\":" << report.reviewCount
+        << ",\"subjects\":[";
+    for (std::size_t i = 0; i < report.subjects.size(); ++i) {
+        const SubjectReport& s = report.subjects[i];
+        out << (i ? "," : "") << "{\"letter\":\"" << s.letter
+            << "\",\"name\":" << jsonString(s.name) << ",\"questions\":" << s.questions.size()
+            << ",\"reviewed\":" << s.reviewed << ",\"due\":" << s.due
+            << ",\"reviews\":" << s.reviews << ",\"right\":" << s.successes
+            << ",\"nextDue\":" << (s.nextDue ? "\"" + dayText(*s.nextDue) + "\"" : "null")
+            << ",\"items\":[";
+        for (std::size_t k = 0; k < s.questions.size(); ++k)
+            out << (k ? "," : "") << questionJson(s, s.questions[k]);
+        out << "]}";
+    }
+    out << "],\"hardest\":[";
+    const auto hard = hardest(report);
+    for (std::size_t i = 0; i < hard.size(); ++i)
+        out << (i ? "," : "") << questionJson(*hard[i].first, *hard[i].second);
+    out << "],\"daily\":[";
+    const int first = report.today - 83;
+    for (int day = first; day <= report.today; ++day) {
+        const auto found = report.reviewsByDay.find(day);
+        out << (day > first ? "," : "") << "{\"day\":\"" << dayText(day)
+            << "\",\"reviews\":" << (found == report.reviewsByDay.end() ? 0 : found->second) << '}';
+    }
+    out << "],\"notes\":[";
+    for (std::size_t i = 0; i < report.notes.size(); ++i)
+        out << (i ? "," : "") << jsonString(report.notes[i]);
+    out << "]}\n";
+    (void)request;
+}
+
+void writeDue(const Report& report, std::ostream& out) {
+    out << "   " << padRight("Subject", 25) << " Due now  Never reviewed  In all  Next due\n";
+    for (const SubjectReport& s : report.subjects) {
+        out << s.letter << "  " << padRight(s.name, 25) << padLeft(std::to_string(s.due), 8)
+            << padLeft(std::to_string(static_cast<long>(s.questions.size()) - s.reviewed), 16)
+            << padLeft(std::to_string(s.questions.size()), 8) << "  "
+            << (s.nextDue ? dayText(*s.nextDue) : "-") << '\n';
+    }
+}
+
+// The review log in the columns the FSRS optimizers read.
+void writeFsrsCsv(const std::vector<Review>& reviews, std::ostream& out) {
+    out << "card_id,review_time,review_rating,review_state,review_duration\n";
+    std::vector<QuestionId> seen;
+    for (const Review& r : reviews) {
+        const auto it = std::lower_bound(seen.begin(), seen.end(), r.question);
+        const bool first = it == seen.end() || *it != r.question;
+        if (first) seen.insert(it, r.question);
+        // No learning steps: a question's first review is of a new card, every later one a
+        // review.
+        out << r.question << ',' << r.utcMs << ',' << static_cast<int>(r.rating) << ','
+            << (first ? 0 : 2) << ',' << std::llround(r.seconds * 1000) << '\n';
+    }
+}
+
+// The highest letter heading a line below the first (the alternatives), as the study counts
+// them; 0 for none.
+int alternativesOf(const WorkingQuestion& q) {
+    int highest = 0;
+    for (int j = 3; j <= questionRecord::textLineCount; ++j) {
+        const std::string& line = q[static_cast<std::size_t>(j)];
+        if (line.size() >= 2 && line[1] == '.' && std::isalpha(static_cast<unsigned char>(line[0])))
+            highest = std::max(highest, upperLetter(line[0]) - 64);
+    }
+    return highest;
+}
+
+int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
+                std::ostream& err) {
+    try {
+        readCatalogue(app);
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
+            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
+                                                 : "the subject catalogue cannot be read")
+            << '\n';
+        return 1;
+    }
+    CatalogueState& catalogue = app.catalogue;
+    const char letter = upperLetter(*request.letter);
+    const int slot = letter - 'A' + 1;
+    if (slot < 1 || slot >= findFirstFreeSlot(catalogue)) {
+        err << "scholarkeep: there is no subject " << letter << " in " << shown(app.shell.dataPath)
+            << '\n';
+        return 1;
+    }
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
+    catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+    std::vector<ItemKey> keys;
+    std::vector<std::string> firstLines;
+    std::map<QuestionId, long> recordOf;
+    int widest = 0;
+    try {
+        openTestDatabase(app);
+        for (long r = 1; r <= catalogue.bankCount; ++r) {
+            app.question.currentRecord = r;
+            readQuestion(app);
+            const WorkingQuestion& q = app.question.workingQuestion;
+            const std::string& answer = q[questionRecord::answerEntry];
+            keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
+            widest = std::max(widest, keys.back().alternatives);
+            firstLines.push_back(firstLineOf(q));
+            recordOf.emplace(questionIdentity(q), r);
+        }
+        app.closeAllFiles();
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
+            << ": cannot be read\n";
+        return 1;
+    }
+
+    std::vector<ItemAttempt> attempts;
+    long withoutLetter = 0;
+    std::map<std::int64_t, int> runs;
+    if (store.isOpen()) {
+        for (const Review& r : store.reviews()) {
+            if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
+            const auto found = recordOf.find(r.question);
+            if (found == recordOf.end()) continue;
+            if (r.chosen.empty()) {
+                ++withoutLetter;
+                continue;
+            }
+            attempts.push_back(
+                {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
+            runs[r.run] += 1;
+        }
+    }
+    const std::vector<ItemFigures> figures = analyseItems(keys, attempts);
+    const auto lineOf = [&](long record) {
+        return firstLines[static_cast<std::size_t>(record - 1)];
+    };
+    const auto discrimination = [](const ItemFigures& f, bool json) -> std::string {
+        return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
+    };
+    const std::string name = shown(catalogue.subjectName);
+    if (request.format == ReportFormat::csv) {
+        out << "record,attempts,facility,discrimination,runs,key";
+        for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
+        out << ",flags,first_line\r\n";
+        for (const ItemFigures& f : figures) {
+            out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
+                << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
+                << f.answer;
+            for (int k = 0; k < widest; ++k)
+                out << ','
+                    << (k < static_cast<int>(f.shares.size())
+                            ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
+                            : "");
+            std::string flags;
+            for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
+            out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
+        }
+        return 0;
+    }
+    if (request.format == ReportFormat::json) {
+        out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
+            << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            const ItemFigures& f = figures[i];
+            out << (i ? "," : "") << "{\"record\":" << f.record
+                << ",\"firstLine\":" << jsonString(lineOf(f.record))
+                << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
+                << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
+                << ",\"key\":\"" << f.answer << "\",\"shares\":{";
+            for (std::size_t k = 0; k < f.shares.size(); ++k)
+                out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
+                    << "\":" << fixed(f.shares[k], 4);
+            out << "},\"flags\":[";
+            for (std::size_t k = 0; k < f.flags.size(); ++k)
+                out << (k ? "," : "") << jsonString(f.flags[k]);
+            out << "]}";
+        }
+        out << "]}\n";
+        return 0;
+    }
+    out << "Item analysis of subject " << letter << " \"" << name << "\": " << attempts.size()
+        << " answer" << (attempts.size() == 1 ? "" : "s") << " at the first try in " << runs.size()
+        << " run" << (runs.size() == 1 ? "" : "s") << "\n";
+    if (withoutLetter > 0)
+        out << withoutLetter << " earlier answer" << (withoutLetter == 1 ? " was" : "s were")
+            << " recorded without the letter chosen and " << (withoutLetter == 1 ? "is" : "are")
+            << " left out\n";
+    if (figures.empty()) {
+        out << "No question of the subject has an answer with its letter yet.\n";
+        return 0;
+    }
+    out << "\n   No.  Attempts  Facility  Discrimination  Alternatives (* the key)\n";
+    for (const ItemFigures& f : figures) {
+        out << padLeft(std::to_string(f.record), 6) << padLeft(std::to_string(f.attempts), 10)
+            << padLeft(fixed(f.facility, 2), 10) << padLeft(discrimination(f, false), 16) << "  ";
+        for (std::size_t k = 0; k < f.shares.size(); ++k) {
+            const char alt = static_cast<char>('A' + k);
+            out << (k ? "  " : "") << (alt == f.answer ? "*" : "") << alt << " "
+                << percent(f.shares[k]);
+        }
+        out << "\n         " << lineOf(f.record) << '\n';
+        for (const std::string& flag : f.flags) out << "         ! " << flag << '\n';
+    }
+    return 0;
+}
+}  // namespace
+
+int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
+    std::filesystem::path folder;
+    try {
+        folder = app.files.directory().resolveFolder(app.shell.dataPath);
+        if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
+    } catch (const DeviceError&) {
+        err << "scholarkeep: " << shown(app.shell.dataPath) << ": no such directory\n";
+        return 1;
+    }
+    ReviewStore store(folder / reviewsFileName);
+    std::error_code ec;
+    // An empty file is what a full disk leaves of a database it could not make.
+    const bool exists = std::filesystem::exists(store.file(), ec) &&
+                        std::filesystem::file_size(store.file(), ec) > 0;
+    if (exists) {
+        try {
+            store.open(true);
+        } catch (const StoreError& error) {
+            err << "scholarkeep: " << shown(app.shell.dataPath) << reviewsFileName << ": "
+                << (error.trouble == StoreTrouble::damaged
+                        ? "is damaged; the program sets it aside and starts a fresh one when it "
+                          "next records an answer"
+                        : error.what())
+                << '\n';
+            return 1;
+        }
+    }
+    try {
+        if (request.command == "history") {
+            writeFsrsCsv(store.isOpen() ? store.reviews() : std::vector<Review>{}, out);
+            return 0;
+        }
+        if (request.command == "items") return itemsReport(app, store, request, out, err);
+        Report report;
+        std::vector<QuestionSchedule> schedules;
+        if (!buildReport(app, store, request, report, schedules, err)) return 1;
+        if (!exists) report.notes.push_back("no answer has been recorded here yet");
+        addFolderNotes(folder, report);
+        if (request.command == "due") {
+            writeDue(report, out);
+        } else if (request.format == ReportFormat::csv) {
+            writeStatsCsv(report, out);
+        } else if (request.format == ReportFormat::json) {
+            writeStatsJson(report, request, out);
+        } else {
+            writeStatsText(report, request, app.shell.dataPath, out);
+        }
+    } catch (const StoreError& error) {
+        err << "scholarkeep: " << error.what() << '\n';
+        return 1;
+    }
+    out.flush();
+    return out ? 0 : 1;
+}
+
+namespace {
+
+const char* const dueHelp =
+    "Usage: scholarkeep due [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "For each subject of the data directory (drive C's root when none is named): how many\n"
+    "questions are due for review now, how many were never reviewed, how many there are in\n"
+    "all, and the day the next one falls due.\n"
+    "\n"
+    "  --desired-retention R, --maximum-interval DAYS   as for the program\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
+const char* const statsHelp =
+    "Usage: scholarkeep stats [LETTER] [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "What the review history tells of every subject, or of the subject LETTER: per subject\n"
+    "and per question the reviews, the share answered right, the recall expected now, the\n"
+    "stability in days and the day it falls due; the ten hardest questions; the reviews a\n"
+    "day over the last twelve weeks; and anything that kept answers out of the history.\n"
+    "\n"
+    "  --format text|csv|json   text for reading (the default), one CSV row a question,\n"
+    "                           or all of it as JSON\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
+const char* const historyHelp =
+    "Usage: scholarkeep history --format fsrs-csv [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "Writes every review recorded in the data directory to standard output, one a line, in\n"
+    "the columns the FSRS optimizers read: card_id, review_time (milliseconds since 1970,\n"
+    "UTC), review_rating (1 Again, 3 Good), review_state (0 new, 2 review) and\n"
+    "review_duration (milliseconds).\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
+const char* const itemsHelp =
+    "Usage: scholarkeep items LETTER [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "Item analysis of the subject LETTER from the answers at the first try in the practice\n"
+    "test and in learn: per question the attempts, the facility index (the share right), the\n"
+    "discrimination index (the correlation of the question's score with the score of the\n"
+    "rest of the same run, over runs of five questions or more; n/a with fewer than five such\n"
+    "runs), the share choosing each alternative (* marks the key) and flags: facility above\n"
+    "0.9 or below 0.2, negative discrimination, an alternative nobody chose, a wrong one\n"
+    "chosen more often than the key. The most flagged come first.\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
+bool localeIsUtf8(const std::function<const char*(const char*)>& getenv) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = getenv(name);
+        if (!value || !*value) continue;
+        std::string v = value;
+        std::transform(v.begin(), v.end(), v.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool isHistoryCommand(const std::string& word) {
+    return word == "due" || word == "stats" || word == "history" || word == "items";
+}
+
+int runHistoryCommand(const std::vector<std::string>& arguments,
+                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
+                      std::ostream& err) {
+    HistoryRequest request;
+    request.command = arguments.front();
+    std::string error;
+    std::vector<std::string> rest;
+    for (std::size_t i = 1; i < arguments.size() && error.empty(); ++i) {
+        const std::string& arg = arguments[i];
+        if (arg == "--format" && request.command != "due") {
+            if (i + 1 >= arguments.size()) {
+                error = "--format needs a value";
+                break;
+            }
+            const std::string& v = arguments[++i];
+            if (request.command == "history") {
+                if (v != "fsrs-csv") error = "--format takes fsrs-csv";
+                request.format = ReportFormat::fsrsCsv;
+            } else if (v == "text") {
+                request.format = ReportFormat::text;
+            } else if (v == "csv") {
+                request.format = ReportFormat::csv;
+            } else if (v == "json") {
+                request.format = ReportFormat::json;
+            } else {
+                error = "--format takes text, csv or json";
+            }
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    std::vector<std::string> operands;
+    SettingsResult settings;
+    if (error.empty()) {
+        settings = parseSettings(rest, getenv, &operands);
+        error = settings.error;
+    }
+    if (error.empty() && !settings.showHelp && !settings.showVersion) {
+        const std::size_t allowed =
+            request.command == "stats" || request.command == "items" ? 1 : 0;
+        if (operands.size() > allowed) {
+            error = "unexpected argument: " + operands[allowed];
+        } else if (!operands.empty()) {
+            if (operands[0].size() != 1 ||
+                !std::isalpha(static_cast<unsigned char>(operands[0][0])))
+                error =
+                    request.command + " takes the letter of a subject, not \"" + operands[0] + "\"";
+            else
+                request.letter = operands[0][0];
+        }
+    }
+    if (error.empty() && request.command == "items" && !request.letter && !settings.showHelp &&
+        !settings.showVersion)
+        error = "which subject LETTER?";
+    if (!error.empty()) {
+        err << "scholarkeep " << request.command << ": " << error << "\nTry 'scholarkeep "
+            << request.command << " --help'.\n";
+        return 2;
+    }
+    if (settings.showHelp) {
+        out << (request.command == "due"     ? dueHelp
+                : request.command == "stats" ? statsHelp
+                : request.command == "items" ? itemsHelp
+                                             : historyHelp);
+        return 0;
+    }
+    if (settings.showVersion) {
+        out << versionText();
+        return 0;
+    }
+    request.nowMs = systemUtcMs();
+    request.utf8 = localeIsUtf8(getenv);
+
+    const Settings& s = settings.settings;
+    DataDirectory directory(s.drives, s.dataHome);
+    FileRegistry files(directory);
+    Printer printer(s.printer);
+    NoTerminal terminal;
+    Console console(terminal);
+    App app(console, files, printer, s);
+    app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)
+                                               : dataPathFromCommandLine(s.commandLine);
+    return historyCommand(app, request, out, err);
+}
+
+}  // namespace sk

@@ -1,0 +1,285 @@
+#include "history/optimize_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/data_directory.h"
+#include "console/errors.h"
+#include "console/file_registry.h"
+#include "console/printer.h"
+#include "history/fsrs_optimizer.h"
+#include "history/history_commands.h"
+#include "history/review_history.h"
+#include "history/review_store.h"
+#include "shell/start_up.h"
+#include "store/catalogue.h"
+
+namespace sk {
+
+namespace {
+
+constexpr const char* defaultDataPath = "C:\\";
+
+const char* const optimizeHelp =
+    "Usage: scholarkeep optimize [LETTER] [--dry-run | --reset] [options] [/DRIVE:\\DIRECTORY]\n"
+    "\n"
+    "Fits the memory model's weights to the review history of the data directory (drive C's\n"
+    "root when none is named): to every subject's answers, or to those of the subject LETTER.\n"
+    "Prints how well the default and the fitted weights predict the recorded answers (the\n"
+    "log-loss and the RMSE over bins of like reviews; lower is better) and stores the fitted\n"
+    "weights with the date. The scheduler uses them from then on, a subject's own before those\n"
+    "fitted to every subject. Too little history leaves the weights as they are.\n"
+    "\n"
+    "  --dry-run   fit and report, store nothing\n"
+    "  --reset     remove every set of fitted weights: the defaults are used again\n"
+    "\n"
+    "Exit status: 0 done, 1 refused, 2 usage.\n";
+
+// The command draws nothing and reads no keys; the catalogue's reader needs a console only
+// because the program's state carries one.
+class NoTerminal : public Backend {
+public:
+    void present(const Screen&) override {}
+    std::vector<std::string> pollKeys(int) override { return {}; }
+    double localTime() override { return 0; }
+    double monotonicSeconds() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void tone(int, double) override {}
+    void runCommandShell() override {}
+    bool supportsWidth40() const override { return false; }
+};
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "1 question", "2 questions"
+std::string counted(std::size_t n, const std::string& what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// A bar of 30 cells and the share done, redrawn in place whenever the share moves a percent.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& out) : out_(out) {}
+    void show(long done, long total) {
+        const int percent = total > 0 ? static_cast<int>(100 * done / total) : 100;
+        if (percent == shown_) return;
+        shown_ = percent;
+        const int cells = percent * 30 / 100;
+        out_ << "\rFitting [" << std::string(cells, '#') << std::string(30 - cells, '.') << "] "
+             << percent << "%" << std::flush;
+    }
+    void clear() {
+        if (shown_ >= 0) out_ << '\r' << std::string(50, ' ') << '\r' << std::flush;
+    }
+
+private:
+    std::ostream& out_;
+    int shown_ = -1;
+};
+
+std::vector<fsrs::DayReviews> modelSequences(const std::vector<ReviewSequence>& stored) {
+    std::vector<fsrs::DayReviews> out;
+    out.reserve(stored.size());
+    for (const ReviewSequence& s : stored) {
+        fsrs::DayReviews& reviews = out.emplace_back();
+        reviews.reserve(s.reviews.size());
+        for (const ReviewPoint& p : s.reviews) reviews.push_back({p.localDay, p.rating});
+    }
+    return out;
+}
+
+void writeMetricsRow(std::ostream& out, const char* name, const fsrs::Metrics& m) {
+    out << "  " << name << fixed(m.logLoss, 4) << "     " << fixed(100 * m.rmseBins, 2) << "%\n";
+}
+
+}  // namespace
+
+bool isOptimizeCommand(const std::string& word) {
+    return word == "optimize";
+}
+
+int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
+                    std::ostream& err) {
+    const std::string where = cp437ToUtf8(app.shell.dataPath);
+    std::filesystem::path folder;
+    try {
+        folder = app.files.directory().resolveFolder(app.shell.dataPath);
+        if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
+    } catch (const DeviceError&) {
+        err << "scholarkeep: " << where << ": no such directory\n";
+        return 1;
+    }
+
+    // the subject's name, as its answers are recorded
+    std::optional<std::string> subject;
+    if (request.letter) {
+        const char letter = upperLetter(*request.letter);
+        int firstFree = 1;
+        try {
+            readCatalogue(app);
+            firstFree = findFirstFreeSlot(app.catalogue);
+        } catch (const DeviceError&) {
+        }
+        app.closeAllFiles();
+        const int slot = letter - 'A' + 1;
+        if (slot < 1 || slot >= firstFree) {
+            err << "scholarkeep: there is no subject " << letter << " in " << where << '\n';
+            return 1;
+        }
+        subject = app.catalogue.subjectNames[static_cast<std::size_t>(slot)];
+    }
+
+    ReviewStore store(folder / reviewsFileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(store.file(), ec)) {
+        out << (request.reset ? "No weights were ever fitted here; the defaults are in use.\n"
+                              : "No answer has been recorded here yet: too little history to "
+                                "fit. The default weights stay in use.\n");
+        return 0;
+    }
+    try {
+        store.open(request.dryRun);
+        if (request.reset) {
+            store.resetWeights();
+            out << "Every set of fitted weights is removed: the defaults are in use again.\n";
+            return 0;
+        }
+        const auto history = modelSequences(store.reviewSequences(subject));
+        std::size_t reviews = 0;
+        for (const auto& s : history) reviews += s.size();
+        const std::string whose = subject
+                                      ? "subject " + std::string(1, upperLetter(*request.letter)) +
+                                            " (" + trimmed(cp437ToUtf8(*subject)) + ")"
+                                      : std::string("every subject");
+
+        ProgressBar bar(err);
+        fsrs::FitProgress progress;
+        if (request.progressBar)
+            progress = [&bar](long done, long total) { bar.show(done, total); };
+        const fsrs::FitResult fit = fsrs::fitWeights(history, {}, progress);
+        bar.clear();
+
+        if (fit.outcome == fsrs::FitOutcome::tooLittleHistory) {
+            out << "Too little history to fit for " << whose << ": " << counted(reviews, "review")
+                << " of " << counted(history.size(), "question") << ", " << fit.items
+                << " of them to predict (reviews on a later day than the one before), "
+                << fit.usable
+                << " of those usable (a question's reviews are set aside when its first interval "
+                   "is rare among those after the same first rating); at least "
+                << fsrs::fewestItemsToFit
+                << " usable ones are needed. The weights stay as they are.\n";
+            return 0;
+        }
+        out << "Fitted to " << counted(reviews, "review") << " of "
+            << counted(history.size(), "question") << " of " << whose << ", " << fit.items
+            << " of them to predict";
+        if (fit.outcome == fsrs::FitOutcome::initialOnly) {
+            out << " (fewer than " << fsrs::fewestItemsToTrain
+                << ": only the initial stabilities are fitted)";
+        }
+        out << ".\n\n";
+        out << "  weights    log-loss   RMSE (bins)\n";
+        writeMetricsRow(out, "defaults   ", fsrs::evaluate(fsrs::defaultWeights, history));
+        writeMetricsRow(out, "fitted     ", fsrs::evaluate(fit.weights, history));
+        out << "\n  fitted weights:";
+        for (std::size_t i = 0; i < fsrs::weightCount; ++i) {
+            out << (i % 7 == 0 ? "\n   " : "") << ' ' << fixed(fit.weights[i], 4);
+        }
+        out << "\n\n";
+        if (request.dryRun) {
+            out << "Nothing is stored (--dry-run).\n";
+        } else {
+            store.storeFittedWeights(fit.weights, utcText(request.nowMs), subject);
+            out << "Stored: the scheduler uses these weights for " << whose << " from now on.\n";
+        }
+    } catch (const StoreError& error) {
+        err << "scholarkeep: " << where << reviewsFileName << ": "
+            << (error.trouble == StoreTrouble::damaged
+                    ? "is damaged; the program sets it aside and starts a fresh one when it "
+                      "next records an answer"
+                    : error.what())
+            << '\n';
+        return 1;
+    }
+    out.flush();
+    return out ? 0 : 1;
+}
+
+int runOptimizeCommand(const std::vector<std::string>& arguments,
+                       const std::function<const char*(const char*)>& getenv, std::ostream& out,
+                       std::ostream& err) {
+    OptimizeRequest request;
+    std::vector<std::string> rest;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--dry-run") {
+            request.dryRun = true;
+        } else if (arguments[i] == "--reset") {
+            request.reset = true;
+        } else {
+            rest.push_back(arguments[i]);
+        }
+    }
+    std::vector<std::string> operands;
+    const SettingsResult settings = parseSettings(rest, getenv, &operands);
+    std::string error = settings.error;
+    if (error.empty() && !settings.showHelp && !settings.showVersion) {
+        if (operands.size() > 1) {
+            error = "unexpected argument: " + operands[1];
+        } else if (!operands.empty()) {
+            if (operands[0].size() != 1 ||
+                !std::isalpha(static_cast<unsigned char>(operands[0][0])))
+                error = "optimize takes the letter of a subject, not \"" + operands[0] + "\"";
+            else
+                request.letter = operands[0][0];
+        }
+        if (error.empty() && request.reset && request.dryRun)
+            error = "--reset and --dry-run do not go together";
+        if (error.empty() && request.reset && request.letter)
+            error = "--reset removes the weights of every subject; it takes no letter";
+    }
+    if (!error.empty()) {
+        err << "scholarkeep optimize: " << error << "\nTry 'scholarkeep optimize --help'.\n";
+        return 2;
+    }
+    if (settings.showHelp) {
+        out << optimizeHelp;
+        return 0;
+    }
+    if (settings.showVersion) {
+        out << versionText();
+        return 0;
+    }
+    request.nowMs = systemUtcMs();
+    request.progressBar = ::isatty(STDERR_FILENO) == 1;
+
+    const Settings& s = settings.settings;
+    DataDirectory directory(s.drives, s.dataHome);
+    FileRegistry files(directory);
+    Printer printer(s.printer);
+    NoTerminal terminal;
+    Console console(terminal);
+    App app(console, files, printer, s);
+    app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)
+                                               : dataPathFromCommandLine(s.commandLine);
+    return optimizeCommand(app, request, out, err);
+}
+
+}  // namespace sk

@@ -1,0 +1,216 @@
+#include "history/review_history.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "console/errors.h"
+#include "history/question_identity.h"
+#include "history/scheduler.h"
+
+namespace sk {
+
+namespace {
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int daysFromCivil(int year, int month, int day) {
+    year -= month <= 2;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+std::string troubleText(StoreTrouble trouble) {
+    switch (trouble) {
+        case StoreTrouble::busy:
+            return "another process held REVIEWS.DB";
+        case StoreTrouble::damaged:
+            return "REVIEWS.DB was damaged";
+        case StoreTrouble::full:
+            return "the disk was full";
+        case StoreTrouble::readOnly:
+            return "REVIEWS.DB or its folder could not be written";
+        case StoreTrouble::other:
+            break;
+    }
+    return "REVIEWS.DB could not be used";
+}
+
+}  // namespace
+
+std::int64_t systemUtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+int localDayOf(std::int64_t utcMs) {
+    const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000 - (utcMs % 1000 < 0));
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+std::string utcText(std::int64_t utcMs) {
+    const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::filesystem::path setAsideDamaged(const std::filesystem::path& file, std::int64_t utcMs) {
+    const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::filesystem::path aside = file;
+    aside += std::string(".damaged-") + stamp;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) {
+        aside = file;
+        aside += std::string(".damaged-") + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside, ec);
+    if (ec) throw StoreError(StoreTrouble::readOnly, file.string() + ": cannot be set aside");
+    // The journal files belong to the damaged file; a fresh database must not take them up.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::path journal = file;
+        journal += suffix;
+        std::filesystem::path journalAside = aside;
+        journalAside += suffix;
+        if (std::filesystem::exists(journal, ec))
+            std::filesystem::rename(journal, journalAside, ec);
+    }
+    return aside;
+}
+
+ReviewHistory::ReviewHistory(const DataDirectory& directory, HistorySettings settings,
+                             UtcClock clock)
+    : directory_(directory), settings_(settings), clock_(std::move(clock)) {}
+
+ReviewHistory::~ReviewHistory() {
+    if (unwritten_.empty() || lastDataPath_.empty()) return;
+    try {
+        attempt(lastDataPath_, "the notes of this run", [](ReviewStore& store) { store.open(); });
+    } catch (const std::exception&) {
+        // Nothing of the history may end the program.
+    }
+}
+
+ReviewStore* ReviewHistory::storeFor(const std::string& dataPath) {
+    std::filesystem::path folder;
+    try {
+        folder = directory_.resolveFolder(dataPath);
+    } catch (const DeviceError&) {
+        return nullptr;
+    }
+    const std::filesystem::path file = folder / reviewsFileName;
+    if (!store_ || store_->file() != file) store_.emplace(file);
+    return &*store_;
+}
+
+void ReviewHistory::note(const std::string& what) {
+    troubles_.push_back(what);
+    unwritten_.push_back({utcText(clock_()), what});
+}
+
+bool ReviewHistory::attempt(const std::string& dataPath, const char* what,
+                            const std::function<void(ReviewStore&)>& use) {
+    ReviewStore* store = storeFor(dataPath);
+    if (!store) return false;
+    for (int round = 0; round < 2; ++round) {
+        try {
+            use(*store);
+            // The notes kept while the database could not be written go in now.
+            while (!unwritten_.empty()) {
+                store->noteEvent(unwritten_.front());
+                unwritten_.erase(unwritten_.begin());
+            }
+            return true;
+        } catch (const StoreError& error) {
+            store->close();
+            if (error.trouble == StoreTrouble::damaged && round == 0) {
+                try {
+                    const auto aside = setAsideDamaged(store->file(), clock_());
+                    note("REVIEWS.DB was damaged; it was set aside as " +
+                         aside.filename().string() + " and a fresh one started");
+                    continue;
+                } catch (const StoreError&) {
+                }
+            }
+            note(std::string(what) + " was not recorded: " + troubleText(error.trouble));
+            return false;
+        }
+    }
+    return false;
+}
+
+void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer& answer) {
+    Review review;
+    review.question = questionIdentity(answer.question);
+    review.subject = answer.subject;
+    review.mode = answer.mode;
+    review.utcMs = clock_();
+    review.localDay = localDayOf(review.utcMs);
+    review.rating = answer.right ? fsrs::Rating::good : fsrs::Rating::again;
+    review.seconds = answer.seconds;
+    review.chosen = answer.chosen;
+    if (answer.run != runNumber_) {
+        runNumber_ = answer.run;
+        runId_ = review.utcMs;
+    }
+    review.run = runId_;
+    lastReview_ = 0;
+    lastDataPath_ = dataPath;
+    attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(),
+            [&](ReviewStore& store) { lastReview_ = store.record(review); });
+}
+
+void ReviewHistory::laterTry(const std::string& dataPath, const std::string& chosen, int number) {
+    if (lastReview_ == 0) return;
+    attempt(dataPath, "a later try",
+            [&](ReviewStore& store) { store.recordTry(lastReview_, number, chosen); });
+}
+
+void ReviewHistory::questionChanged(const std::string& dataPath, const WorkingQuestion& before,
+                                    const WorkingQuestion& after) {
+    const QuestionId from = questionIdentity(before), to = questionIdentity(after);
+    if (from == to) return;
+    attempt(dataPath, "the history of a changed question",
+            [&](ReviewStore& store) { store.moveHistory(from, to); });
+}
+
+std::optional<std::vector<long>> ReviewHistory::dueFirstOrder(
+    const std::string& dataPath, const std::string& subject,
+    const std::vector<WorkingQuestion>& questions) {
+    std::vector<ReviewSequence> sequences;
+    fsrs::Weights weights = fsrs::defaultWeights;
+    const bool read = attempt(dataPath, "the due-first order", [&](ReviewStore& store) {
+        sequences = store.reviewSequences();
+        weights = store.weightsInForce(subject);
+    });
+    if (!read) return std::nullopt;
+    std::vector<QuestionSchedule> schedules;
+    std::vector<QuestionId> ids;
+    schedules.reserve(sequences.size());
+    for (const ReviewSequence& s : sequences) {
+        schedules.push_back(scheduleOf(weights, s.reviews, settings_));
+        ids.push_back(s.question);
+    }
+    // sequences come sorted by question
+    std::vector<const QuestionSchedule*> byRecord;
+    byRecord.reserve(questions.size());
+    for (const WorkingQuestion& q : questions) {
+        const auto it = std::lower_bound(ids.begin(), ids.end(), questionIdentity(q));
+        byRecord.push_back(it != ids.end() && *it == questionIdentity(q)
+                               ? &schedules[static_cast<std::size_t>(it - ids.begin())]
+                               : nullptr);
+    }
+    return sk::dueFirstOrder(weights, byRecord, localDayOf(clock_()));
+}
+
+}  // namespace sk

@@ -1,0 +1,95 @@
+#pragma once
+// The review history as the program uses it while it runs: each judged answer recorded in the
+// data directory's REVIEWS.DB, the due-first order of a bank, a changed question's history
+// moved to its new text. It never stands in the study's way: when the database cannot be had
+// (damaged, held by another process, a full or read-only disk) nothing is recorded, nothing
+// is thrown, and a note of what happened is kept for `scholarkeep stats`.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "console/data_directory.h"
+#include "history/review_store.h"
+#include "store/question_record.h"
+
+namespace sk {
+
+// UTC milliseconds since 1970.
+using UtcClock = std::function<std::int64_t()>;
+std::int64_t systemUtcMs();
+// The local day (days since 1970-01-01 in the local time zone) of a moment.
+int localDayOf(std::int64_t utcMs);
+// "2026-12-24T08:30:00Z"
+std::string utcText(std::int64_t utcMs);
+
+// An answer the program judged.
+struct JudgedAnswer {
+    std::string subject;       // as the catalogue spells it
+    WorkingQuestion question;  // as stored in the bank (not as shuffled on screen)
+    std::string mode;          // "learn", "test", "timed" or "match"
+    bool right = false;        // right at the first try
+    double seconds = 0;
+    std::string chosen;  // the bank's letter of the alternative chosen; empty for a typed one
+    long run = 0;        // which study run of the program it belongs to (each run a new number)
+};
+
+class ReviewHistory {
+public:
+    ReviewHistory(const DataDirectory& directory, HistorySettings settings,
+                  UtcClock clock = systemUtcMs);
+    // Tries once more to write the notes of answers passed over (the other process may have
+    // let the database go by now).
+    ~ReviewHistory();
+    ReviewHistory(const ReviewHistory&) = delete;
+    ReviewHistory& operator=(const ReviewHistory&) = delete;
+
+    // Records the answer in the history of the data directory dataPath.
+    void answerJudged(const std::string& dataPath, const JudgedAnswer& answer);
+    // A later try of the question last recorded (learn asks again until the answer is right):
+    // the bank's letter chosen at try `number`.
+    void laterTry(const std::string& dataPath, const std::string& chosen, int number);
+    // The history of `before` goes to `after` (the question changed in the editor).
+    void questionChanged(const std::string& dataPath, const WorkingQuestion& before,
+                         const WorkingQuestion& after);
+    // Record numbers 1 .. questions.size() in due-first order (history/scheduler.h), for the
+    // bank whose records are `questions`; nothing when the history cannot be read.
+    std::optional<std::vector<long>> dueFirstOrder(const std::string& dataPath,
+                                                   const std::string& subject,
+                                                   const std::vector<WorkingQuestion>& questions);
+
+    // What kept answers out of the history in this run, latest last (also noted in the
+    // database as soon as it can be written again).
+    const std::vector<std::string>& troubles() const { return troubles_; }
+    const HistorySettings& settings() const { return settings_; }
+
+private:
+    // The store of dataPath's folder, or nothing when the folder cannot be had.
+    ReviewStore* storeFor(const std::string& dataPath);
+    // Runs a use of the store; on trouble notes it and returns false. A damaged database is
+    // set aside and the use tried once more on a fresh one.
+    bool attempt(const std::string& dataPath, const char* what,
+                 const std::function<void(ReviewStore&)>& use);
+    void note(const std::string& what);
+
+    const DataDirectory& directory_;
+    HistorySettings settings_;
+    UtcClock clock_;
+    std::optional<ReviewStore> store_;
+    std::vector<std::string> troubles_;
+    std::vector<HistoryEvent> unwritten_;  // notes waiting for a writable database
+    std::string lastDataPath_;             // where the last answer went
+    long runNumber_ = -1;                  // the program's run the run id is for
+    std::int64_t runId_ = 0;               // the UTC ms of that run's first answer
+    std::int64_t lastReview_ = 0;          // the last review recorded, 0 when it was not
+};
+
+// Sets a damaged database aside under a dated name beside it (its journal files with it) and
+// returns the new name.
+std::filesystem::path setAsideDamaged(const std::filesystem::path& file, std::int64_t utcMs);
+
+}  // namespace sk

@@ -1,0 +1,128 @@
+#pragma once
+// The review history on the disk: one SQLite database (REVIEWS.DB) in the data directory. One
+// connection, opened when first needed; statements with bound parameters only; every change in
+// a transaction; the schema's version in user_version, brought up to date by numbered
+// migrations when the database is opened.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "history/fsrs_model.h"
+
+struct sqlite3;
+
+namespace sk {
+
+inline constexpr const char* reviewsFileName = "REVIEWS.DB";
+
+// Why the database could not be used.
+enum class StoreTrouble {
+    busy,      // another process holds it past the busy timeout
+    damaged,   // not a database, or a damaged one
+    full,      // the disk is full
+    readOnly,  // the disk or the file may not be written
+    other,
+};
+
+struct StoreError : std::runtime_error {
+    StoreError(StoreTrouble trouble_, const std::string& what)
+        : std::runtime_error(what), trouble(trouble_) {}
+    StoreTrouble trouble;
+};
+
+// A question's identity: from its content, so that it keeps its history wherever the question
+// moves (history/question_identity.h).
+using QuestionId = std::int64_t;
+
+// One judged answer.
+struct Review {
+    QuestionId question = 0;
+    std::string subject;     // the subject's name as the catalogue spells it (code page)
+    std::string mode;        // "learn", "test", "timed" or "match"
+    std::int64_t utcMs = 0;  // when it was judged
+    int localDay = 0;        // days since 1970-01-01 in local time
+    fsrs::Rating rating = fsrs::Rating::good;
+    double seconds = 0;  // from the question shown to the answer judged
+    // The letter chosen at the first try as the bank has it (not as shuffled on screen); empty
+    // for a typed answer and for the reviews recorded before letters were.
+    std::string chosen;
+    std::int64_t run = 0;  // the study run it belongs to; 0 for those recorded before runs were
+    std::vector<std::string> laterTries;  // learn's later letters, the wrong ones before the right
+};
+
+// What the scheduler needs of one review.
+struct ReviewPoint {
+    int localDay = 0;
+    fsrs::Rating rating = fsrs::Rating::good;
+};
+
+// The reviews of one question in time order.
+struct ReviewSequence {
+    QuestionId question = 0;
+    std::vector<ReviewPoint> reviews;
+};
+
+// A note of something that kept an answer out of the history, or set a damaged file aside.
+struct HistoryEvent {
+    std::string at;  // UTC, ISO 8601
+    std::string what;
+};
+
+class ReviewStore {
+public:
+    static constexpr int schemaVersion = 2;
+    static constexpr int busyTimeoutMs = 200;
+
+    // Nothing is opened until the first call that needs the database.
+    explicit ReviewStore(std::filesystem::path file);
+    ~ReviewStore();
+    ReviewStore(const ReviewStore&) = delete;
+    ReviewStore& operator=(const ReviewStore&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+    // Opens (making the database if it is missing, and migrating it); throws StoreError.
+    // readOnly opens an existing database for reading only and makes nothing.
+    void open(bool readOnly = false);
+    bool isOpen() const { return db_ != nullptr; }
+    void close() noexcept;
+
+    // Each of these opens the database when it is not open yet and throws StoreError.
+    // record returns the new review's number, for the later tries of learn.
+    std::int64_t record(const Review& review);
+    // Learn's try `number` (2 on) of a question already recorded as review `review`.
+    void recordTry(std::int64_t review, int number, const std::string& chosen);
+    // The later reviews of one question count for another (a question changed in the editor).
+    void moveHistory(QuestionId from, QuestionId to);
+    void noteEvent(const HistoryEvent& event);
+    std::vector<HistoryEvent> events();
+
+    // Every review in time order, with its letters.
+    std::vector<Review> reviews();
+    // The reviews of each question that has any, in time order; only those given the subject's
+    // name when one is given.
+    std::vector<ReviewSequence> reviewSequences(const std::optional<std::string>& subject = {});
+
+    // The weights the scheduler uses: the last set fitted for the subject, else the last one
+    // fitted for all subjects, else the defaults.
+    fsrs::Weights weightsInForce(const std::optional<std::string>& subject = {});
+    // Weights fitted on `fittedAt` (a date text); the subject they were fitted for, if only one.
+    void storeFittedWeights(const fsrs::Weights& weights, const std::string& fittedAt,
+                            const std::optional<std::string>& subject = {});
+    // Back to the default weights: every fitted set is removed.
+    void resetWeights();
+
+private:
+    void need();
+    void migrate();
+    [[noreturn]] void fail(int code, const char* doing) const;
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    bool readOnly_ = false;
+};
+
+}  // namespace sk

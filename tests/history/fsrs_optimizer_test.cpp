@@ -1,0 +1,193 @@
+#include "history/fsrs_optimizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "history/synthetic_learner.h"
+
+namespace sk::fsrs {
+namespace {
+
+constexpr Rating A = Rating::again, H = Rating::hard, G = Rating::good, E = Rating::easy;
+
+// Every weight has a part in these: all four first ratings, same-day reviews after each kind of
+// answer, lapses, long and short gaps.
+const std::vector<DayReviews> mixedHistory = {
+    {{0, G}, {3, G}, {3, A}, {4, G}, {12, H}, {40, E}},
+    {{0, A}, {0, G}, {1, G}, {5, A}, {5, A}, {6, G}, {20, G}},
+    {{0, H}, {2, H}, {2, G}, {9, A}, {10, E}, {30, G}},
+    {{0, E}, {10, G}, {10, E}, {45, A}, {46, H}, {60, G}},
+    {{0, G}, {1, A}, {2, A}, {30, G}},
+};
+
+TEST(FsrsOptimizer, GradientOfTheLossMatchesFiniteDifferences) {
+    const auto items = detail::itemsOf(mixedHistory);
+    Weights w = defaultWeights;
+    w[7] = 0.05;  // off its lower bound, and the others a little off their defaults
+    w[17] = 0.7, w[18] = 0.3, w[19] = 0.1, w[20] = 0.25;
+    Weights gradient;
+    const double loss = detail::itemsLoss(w, items, &gradient);
+    EXPECT_NEAR(loss, detail::itemsLoss(w, items, nullptr), 1e-12);
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        const double h = 1e-6 * std::max(1.0, std::abs(w[i]));
+        Weights up = w, down = w;
+        up[i] += h;
+        down[i] -= h;
+        const double numeric =
+            (detail::itemsLoss(up, items, nullptr) - detail::itemsLoss(down, items, nullptr)) /
+            (2 * h);
+        EXPECT_GT(std::abs(numeric), 1e-6) << "the history does not exercise weight " << i;
+        EXPECT_NEAR(gradient[i], numeric, 1e-5 * std::max(1.0, std::abs(numeric)))
+            << "weight " << i;
+    }
+}
+
+// Items for the initial stabilities: `count` questions first rated `first`, met again `days`
+// later and recalled then by `recalled` of them.
+struct FirstRatings {
+    Rating first;
+    int days, count, recalled;
+};
+
+std::vector<detail::Item> firstRatingItems(const std::vector<FirstRatings>& groups) {
+    std::vector<DayReviews> history;
+    for (const auto& g : groups) {
+        for (int i = 0; i < g.count; ++i)
+            history.push_back({{0, g.first}, {g.days, i < g.recalled ? G : A}});
+    }
+    return detail::itemsOf(history);
+}
+
+TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
+    struct Case {
+        std::string name;
+        std::vector<FirstRatings> groups;
+        // the stabilities by first rating that the recall implies; 0 = filled in
+        std::array<double, 4> measured;
+    };
+    const auto s = [](double days, double recall) {
+        // the stability that puts recall after `days` at `recall`, on the default curve
+        double low = 0.001, high = 100;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = (low + high) / 2;
+            (retrievability(defaultWeights.data(), days, mid) < recall ? low : high) = mid;
+        }
+        return low;
+    };
+    const std::vector<Case> cases = {
+        {"Again and Good seen", {{A, 1, 300, 210}, {G, 4, 300, 270}}, {s(1, 0.7), 0, s(4, 0.9), 0}},
+        {"all four seen",
+         {{A, 1, 1000, 600}, {H, 2, 1000, 800}, {G, 5, 1000, 900}, {E, 8, 1000, 900}},
+         {s(1, 0.6), s(2, 0.8), s(5, 0.9), s(8, 0.9)}},
+        {"only Good seen", {{G, 6, 400, 360}}, {0, 0, s(6, 0.9), 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stability = detail::pretrainInitialStability(firstRatingItems(c.groups), 0.85);
+        ASSERT_TRUE(stability);
+        for (int r = 0; r < 4; ++r) {
+            if (c.measured[r] > 0) {
+                EXPECT_NEAR((*stability)[r], c.measured[r], 0.05 * c.measured[r]);
+            }
+            if (r > 0) {
+                EXPECT_LE((*stability)[r - 1], (*stability)[r]) << "rating " << r + 1;
+            }
+        }
+    }
+    // one rating alone moves all four in proportion to the defaults
+    const auto good = *detail::pretrainInitialStability(firstRatingItems({{G, 6, 400, 360}}), 0.85);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_NEAR(good[r] / defaultWeights[r], good[2] / defaultWeights[2], 1e-6);
+    }
+    // two out of order: the rating with more reviews sets both
+    const auto swapped = *detail::pretrainInitialStability(
+        firstRatingItems({{A, 5, 100, 95}, {G, 1, 400, 300}}), 0.85);
+    EXPECT_NEAR(swapped[0], swapped[2], 1e-9);
+    EXPECT_NEAR(swapped[2], s(1, 0.75), 0.05 * s(1, 0.75));
+    // nothing to measure
+    EXPECT_FALSE(detail::pretrainInitialStability({}, 0.85));
+}
+
+TEST(FsrsOptimizer, FittingASmallLearnerLowersTheLossAndKeepsTheWeightsInBounds) {
+    test::LearnerShape shape;
+    shape.questions = 40;
+    shape.days = 60;
+    shape.fewestPerDay = 4;
+    shape.mostPerDay = 8;
+    shape.judged = false;
+    const auto learner = test::makeSyntheticLearner(7, shape);
+    ASSERT_GT(learner.reviews, 300u);
+    ASSERT_LT(learner.reviews, 600u);
+
+    long lastDone = 0, total = 0;
+    const FitResult fit = fitWeights(learner.history, {}, [&](long done, long all) {
+        EXPECT_GT(done, lastDone);
+        EXPECT_LT(done, all);
+        lastDone = done;
+        total = all;
+    });
+    ASSERT_EQ(fit.outcome, FitOutcome::fitted);
+    EXPECT_GT(total, 0);
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        EXPECT_GE(fit.weights[i], weightBounds[i][0]) << "weight " << i;
+        EXPECT_LE(fit.weights[i], weightBounds[i][1]) << "weight " << i;
+    }
+    EXPECT_NE(fit.weights, defaultWeights);
+    EXPECT_LT(evaluate(fit.weights, learner.history).logLoss,
+              evaluate(defaultWeights, learner.history).logLoss);
+    // the same history always gives the same weights
+    EXPECT_EQ(fitWeights(learner.history).weights, fit.weights);
+}
+
+TEST(FsrsOptimizer, TooLittleHistoryKeepsTheDefaults) {
+    const auto repeated = [](int questions) {
+        std::vector<DayReviews> history;
+        for (int i = 0; i < questions; ++i) history.push_back({{0, G}, {2 + i % 3, i % 4 ? G : A}});
+        return history;
+    };
+    struct Case {
+        std::string name;
+        std::vector<DayReviews> history;
+        FitOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"no history", {}, FitOutcome::tooLittleHistory},
+        {"same-day reviews only",
+         {{{0, G}, {0, A}, {0, G}}, {{5, A}, {5, G}}},
+         FitOutcome::tooLittleHistory},
+        {"seven items", repeated(7), FitOutcome::tooLittleHistory},
+        {"sixty items", repeated(60), FitOutcome::initialOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FitResult fit = fitWeights(c.history);
+        EXPECT_EQ(fit.outcome, c.outcome);
+        const std::size_t firstKept = c.outcome == FitOutcome::initialOnly ? 4 : 0;
+        for (std::size_t i = firstKept; i < weightCount; ++i) {
+            EXPECT_EQ(fit.weights[i], defaultWeights[i]) << "weight " << i;
+        }
+    }
+}
+
+TEST(FsrsOptimizer, JudgesEachLaterDayReviewOnceAndBinsAlike) {
+    // twenty questions, each met again after 3 days, 15 of them recalled: all in one bin
+    std::vector<DayReviews> history;
+    for (int i = 0; i < 20; ++i) history.push_back({{0, G}, {0, G}, {3, i < 15 ? G : A}});
+    const double p = retrievability(
+        defaultWeights.data(), 3.0,
+        nextState(defaultWeights, nextState(defaultWeights, {}, 0, G), 0, G).stability);
+    const Metrics m = evaluate(defaultWeights, history);
+    EXPECT_EQ(m.items, 20u);
+    EXPECT_NEAR(m.logLoss, -(15 * std::log(p) + 5 * std::log(1 - p)) / 20, 1e-12);
+    EXPECT_NEAR(m.rmseBins, std::abs(p - 0.75), 1e-12);
+    // judged from the third review on: the same; from the fourth: nothing
+    const std::vector<std::size_t> third(20, 2), none(20, 3);
+    EXPECT_EQ(evaluate(defaultWeights, history, &third).items, 20u);
+    EXPECT_EQ(evaluate(defaultWeights, history, &none).items, 0u);
+}
+
+}  // namespace
+}  // namespace sk::fsrs
