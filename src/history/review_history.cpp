@@ -92,6 +92,15 @@ ReviewHistory::ReviewHistory(const DataDirectory& directory, HistorySettings set
                              UtcClock clock)
     : directory_(directory), settings_(settings), clock_(std::move(clock)) {}
 
+ReviewHistory::~ReviewHistory() {
+    if (unwritten_.empty() || lastDataPath_.empty()) return;
+    try {
+        attempt(lastDataPath_, "the notes of this run", [](ReviewStore& store) { store.open(); });
+    } catch (const std::exception&) {
+        // Nothing of the history may end the program.
+    }
+}
+
 ReviewStore* ReviewHistory::storeFor(const std::string& dataPath) {
     std::filesystem::path folder;
     try {
@@ -156,6 +165,7 @@ void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer
     }
     review.run = runId_;
     lastReview_ = 0;
+    lastDataPath_ = dataPath;
     attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(),
             [&](ReviewStore& store) { lastReview_ = store.record(review); });
 }

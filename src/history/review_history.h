@@ -42,6 +42,11 @@ class ReviewHistory {
 public:
     ReviewHistory(const DataDirectory& directory, HistorySettings settings,
                   UtcClock clock = systemUtcMs);
+    // Tries once more to write the notes of answers passed over (the other process may have
+    // let the database go by now).
+    ~ReviewHistory();
+    ReviewHistory(const ReviewHistory&) = delete;
+    ReviewHistory& operator=(const ReviewHistory&) = delete;
 
     // Records the answer in the history of the data directory dataPath.
     void answerJudged(const std::string& dataPath, const JudgedAnswer& answer);
@@ -77,6 +82,7 @@ private:
     std::optional<ReviewStore> store_;
     std::vector<std::string> troubles_;
     std::vector<HistoryEvent> unwritten_;  // notes waiting for a writable database
+    std::string lastDataPath_;             // where the last answer went
     long runNumber_ = -1;                  // the program's run the run id is for
     std::int64_t runId_ = 0;               // the UTC ms of that run's first answer
     std::int64_t lastReview_ = 0;          // the last review recorded, 0 when it was not

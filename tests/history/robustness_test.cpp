@@ -151,14 +151,15 @@ TEST_F(RobustnessTest, ADatabaseHeldByAnotherProcessIsWaitedForThenPassedOver) {
     ASSERT_EQ(history().troubles().size(), 3u);
     EXPECT_TRUE(has(history().troubles()[0], "was not recorded: another process held REVIEWS.DB"))
         << history().troubles()[0];
-    // Once it is free again, the next answer goes in with the notes of those passed over.
+    // Once it is free again, the notes of those passed over go in as the program ends, and the
+    // next answer goes in.
+    history_.reset();
+    EXPECT_TRUE(has(statsNotes(),
+                    "an answer at 2026-12-22T10:00:00Z was not recorded: another "
+                    "process held REVIEWS.DB"))
+        << statsNotes();
     history().answerJudged("C:\\", {"Biology", numberedQuestion(3), "learn", true, 1, "A", 1});
     EXPECT_EQ(storedReviews().size(), 2u);
-    const std::string notes = statsNotes();
-    EXPECT_TRUE(has(notes,
-                    "an answer at 2026-12-22T10:00:00Z was not recorded: another process "
-                    "held REVIEWS.DB"))
-        << notes;
 }
 
 // The program cannot start on a read-only data directory; the database alone can be read-only
