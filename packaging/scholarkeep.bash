@@ -70,7 +70,8 @@ _scholarkeep() {
     ((_sk_cword > 0)) && prev=${_sk_words[_sk_cword - 1]}
     sub=
     ((${#_sk_words[@]} > 1 && _sk_cword > 1)) && sub=${_sk_words[1]}
-    local common="--drive --printer --printer-encoding --support-phone --no-bell --backups --help"
+    local common="--drive --printer --printer-encoding --paper --support-phone --no-bell --backups
+        --order --desired-retention --maximum-interval --help"
     COMPREPLY=()
 
     case $prev in
@@ -78,8 +79,21 @@ _scholarkeep() {
             mapfile -t COMPREPLY < <(compgen -W "utf-8 cp437" -- "$cur")
             return
             ;;
+        --paper)
+            mapfile -t COMPREPLY < <(compgen -W "letter a4" -- "$cur")
+            return
+            ;;
+        --order)
+            mapfile -t COMPREPLY < <(compgen -W "random due" -- "$cur")
+            return
+            ;;
         --format)
-            mapfile -t COMPREPLY < <(compgen -W "gift aiken csv" -- "$cur")
+            local formats="gift aiken csv"
+            case $sub in
+                stats | items) formats="text csv json" ;;
+                history) formats="fsrs-csv" ;;
+            esac
+            mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
             return
             ;;
         --into)
@@ -93,21 +107,24 @@ _scholarkeep() {
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
-        --drive | --support-phone | --backups | --subject)
+        --drive | --support-phone | --backups | --subject | --desired-retention | \
+            --maximum-interval | --count | --versions | --seed)
             return
             ;;
     esac
 
     if ((_sk_cword == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "subjects import export backup restore $common --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "subjects import export backup restore print-test due stats history items optimize
+            $common --version" -- "$cur")
         return
     fi
     # Whether the subcommand's operand (FILE, LETTER, NAME) is still to come.
     local i operand=yes
     for ((i = 2; i < _sk_cword; i++)); do
         case ${_sk_words[i]} in
-            --drive | --printer | --printer-encoding | --support-phone | --backups | --format | \
-                --subject | --into | -o | --output) ((i++)) ;;
+            --drive | --printer | --printer-encoding | --paper | --support-phone | --backups | \
+                --order | --desired-retention | --maximum-interval | --format | --subject | --into | \
+                -o | --output | --count | --versions | --seed) ((i++)) ;;
             -* | /[A-Za-z]:* | \'/* | \"/*) ;;
             *) operand= ;;
         esac
@@ -117,8 +134,13 @@ _scholarkeep() {
         import)
             options="$common --format --subject --into --dry-run --skip-bad --replace"
             ;;
-        export)
-            options="$common --format -o --output"
+        export | print-test | stats | items | optimize)
+            case $sub in
+                export) options="$common --format -o --output" ;;
+                print-test) options="$common --count --versions --seed --shuffle-answers" ;;
+                stats | items) options="$common --format" ;;
+                optimize) options="$common --dry-run --reset" ;;
+            esac
             if [[ -n $operand && $cur != -* ]]; then
                 local place
                 mapfile -t place < <(_scholarkeep_place)
@@ -135,7 +157,8 @@ _scholarkeep() {
                     sed -n '/^Skipped:/q; s/^  \([0-9][0-9-]*T[0-9][0-9-]*\) .*/\1/p')
             fi
             ;;
-        subjects) options=$common ;;
+        subjects | due) options=$common ;;
+        history) options="$common --format" ;;
         *) options="$common --version" ;;
     esac
     if [[ $sub == import && -n $operand && $cur != -* ]]; then

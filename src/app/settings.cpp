@@ -174,8 +174,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 
 std::string helpText() {
     return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
-           "       scholarkeep subjects|import|export|backup|restore|print-test ... (see below)\n"
-           "       scholarkeep due|stats|history|items|optimize ...\n"
+           "       scholarkeep subjects|import|export|backup|restore|print-test ...\n"
+           "       scholarkeep due|stats|history|items|optimize ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"

@@ -82,11 +82,16 @@ TEST_F(CompletionTest, SubcommandsOptionsAndFormats) {
                        "scholarkeep import x.gift --format "),
               (Words{"gift", "aiken", "csv"}));
     EXPECT_EQ(complete({"scholarkeep", "import", "x.gift", "--d"}, "scholarkeep import x.gift --d"),
-              (Words{"--drive", "--dry-run"}));
+              (Words{"--drive", "--desired-retention", "--dry-run"}));
+    EXPECT_EQ(complete({"scholarkeep", "stats", "--format", ""}, "scholarkeep stats --format "),
+              (Words{"text", "csv", "json"}));
+    EXPECT_EQ(complete({"scholarkeep", "--order", ""}, "scholarkeep --order "),
+              (Words{"random", "due"}));
     EXPECT_EQ(complete({"scholarkeep", "backup", "--l"}, "scholarkeep backup --l"),
               Words{"--list"});
     const Words all = complete({"scholarkeep", ""}, "scholarkeep ");
-    for (const char* word : {"subjects", "import", "export", "backup", "restore", "--backups",
+    for (const char* word : {"subjects", "import", "export", "backup", "restore", "print-test",
+                             "due", "stats", "history", "items", "optimize", "--backups",
                              "--no-bell", "--version"})
         EXPECT_NE(std::find(all.begin(), all.end(), word), all.end()) << word;
 }
@@ -108,8 +113,11 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
               Words{"A"});
     // Past the letter only the options are left.
     EXPECT_EQ(complete({"scholarkeep", "export", "B", "-"}, "scholarkeep export B -"),
-              (Words{"--drive", "--printer", "--printer-encoding", "--support-phone", "--no-bell",
-                     "--backups", "--help", "--format", "-o", "--output"}));
+              (Words{"--drive", "--printer", "--printer-encoding", "--paper", "--support-phone",
+                     "--no-bell", "--backups", "--order", "--desired-retention",
+                     "--maximum-interval", "--help", "--format", "-o", "--output"}));
+    EXPECT_EQ(complete({"scholarkeep", "items", ""}, "scholarkeep items "),
+              (Words{"A", "B", "C"}));
 }
 
 TEST_F(CompletionTest, RestoreOffersTheBackupsKept) {
