@@ -179,6 +179,7 @@ void TextFile::writeLine(std::string line) {
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
+    registry().tearWrite(line, [this](std::string_view part) { hostfile::writeAll(fd_, part); });
     const ExitDeferral whole;
     hostfile::writeAll(fd_, line);
 }

@@ -464,7 +464,10 @@ void removeLeftovers(App& app) noexcept {
         const std::string path = app.shell.dataPath;
         if (path.empty()) return;
         FileRegistry& files = app.files;
-        if (TextFile::fileExists(files, path + "TEMPA")) TextFile::removeFile(files, path + "TEMPA");
+        for (const char* scratch : {"TEMPA", "SCORES.NEW"}) {
+            if (TextFile::fileExists(files, path + scratch))
+                TextFile::removeFile(files, path + scratch);
+        }
         if (!TextFile::fileExists(files, path + journalFileName)) {
             removeIfThere(app, newBankName);
             removeIfThere(app, oldBankName);
