@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         sk::App app(console, files, printer, settings);
         sk::runProgram(app);
     } catch (const sk::ProgramExit& exit) {
+        if (!exit.message.empty()) std::cerr << "scholarkeep: " << exit.message << "\n";
         return exit.status;
     } catch (const std::exception& error) {
         std::cerr << "scholarkeep: " << error.what() << "\n";

@@ -32,6 +32,7 @@ public:
 
     void release() noexcept;
     bool held() const { return fd_ >= 0; }
+    bool exclusive() const { return held() && exclusive_; }
     const std::filesystem::path& folder() const { return folder_; }
 
 private:

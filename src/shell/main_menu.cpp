@@ -1,5 +1,7 @@
 #include "shell/main_menu.h"
 
+#include <utility>
+
 #include "app/flow_exits.h"
 #include "console/errors.h"
 #include "console/number_text.h"
@@ -173,7 +175,9 @@ void mainMenuEntry(App& app) {
         app.shell.dataPath.clear();
         startUp(app, StartUpFrom::colours);
     }
-    app.dataLock.follow(app.files.directory(), app.shell.dataPath);
+    claimDataDirectory(app);
+    if (const int pending = std::exchange(app.shell.pendingError, 0); pending != 0)
+        throw DeviceError(pending);
     resetFlowState(app);
     c.setWidth(80);
     c.setColours(app.shell.textColour, app.shell.backgroundColour);
