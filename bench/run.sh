@@ -1,7 +1,8 @@
 #!/bin/sh
 # Every benchmark of the program in one run, on the optimised build without sanitizers: the
-# record moves of a 10,000-question bank against a durable copy of its file, start-up to the
-# main menu and the peak memory there, what the idle main menu costs, the flows at scale
+# record moves of banks of 1,000 to 100,000 questions against a durable copy of their file
+# and deleting subject 1 of 20, start-up to the main menu and the peak memory there, what
+# the idle main menu costs, the flows at scale
 # (merging, drawing a random order, printing a listing, the peak memory of a 10,000-question
 # merge and print) and what the running flash overview costs. They report; they do not fail.
 # The figures in the README's Performance section come from this command.

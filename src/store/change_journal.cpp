@@ -310,10 +310,14 @@ void runStep(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
             break;
         }
         case ChangeStep::Kind::rename:
-            // Done (or nothing to do) unless the old name is there and the new one free.
-            if (TextFile::fileExists(files, path + step.file) &&
-                !TextFile::fileExists(files, path + step.newName))
+            // Done (or nothing to do) unless the old name is there and the new one free: the
+            // rename itself tells, refusing a missing file (53) or a taken name (58).
+            try {
                 TextFile::renameFile(files, path + step.file, path + step.newName);
+            } catch (const DeviceError& error) {
+                if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists)
+                    throw;
+            }
             break;
         case ChangeStep::Kind::move:
             runMove(app, step, moved, fromJournal);
