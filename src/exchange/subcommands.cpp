@@ -277,8 +277,13 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     }
 
     // One writer at a time: a running program keeps the catalogue in memory and would write
-    // it back without the new questions.
+    // it back without the new questions. The lock is the program state's own, so that the
+    // catalogue read finishes a change a crash cut short; it goes when the import is done.
     const std::string& dataPath = app.shell.dataPath;
+    struct LockRelease {
+        DirectoryLock& lock;
+        ~LockRelease() { lock.release(); }
+    } releaseLock{app.dataLock};
     try {
         const std::filesystem::path folder = app.files.directory().resolveFolder(dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
