@@ -147,6 +147,7 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
     sk::App& app = s.app;
     writeBank(folder / "TEST.001", records);
     writeCatalogue(folder, 1, records);
+    std::ofstream(folder / "SCORE.CNT", std::ios::binary) << "0\r\n";
     fs::copy_file(folder / "TEST.001", folder / "ORIGINAL");
     syncPath(folder / "TEST.001", false);
     syncPath(folder / "ORIGINAL", false);
@@ -193,6 +194,7 @@ void timeSubjectDeletion(const fs::path& base, int rounds) {
         fs::create_directories(folder);
         for (int slot = 1; slot <= 20; ++slot) writeBank(folder / sk::testFileNameFor(slot), 50);
         writeCatalogue(folder, 20, 50);
+        std::ofstream(folder / "SCORE.CNT", std::ios::binary) << "0\r\n";
         syncPath(folder, true);
         {
             Services s(folder);

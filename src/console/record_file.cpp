@@ -144,6 +144,10 @@ void RecordFile::writeRecords(long first, std::string_view bytes) {
     const off_t offset = offsetOf(first);
     const long count = static_cast<long>((bytes.size() + length_ - 1) / length_);
     (void)offsetOf(first + count);
+    if (bytes.size() % length_ == 0) {
+        writeAt(offset, bytes);  // whole records: no copy to pad
+        return;
+    }
     std::string padded(bytes);
     padded.resize(static_cast<std::size_t>(count) * length_, ' ');
     writeAt(offset, padded);
