@@ -179,10 +179,11 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
         copy = std::min(copy, timeDurableCopy(folder / "ORIGINAL", folder / "COPY"));
     }
     app.closeAllFiles();
-    std::printf("%7ld questions (%6.2f MB): insert %8.2f ms, delete %8.2f ms, cp + data sync "
-                "%8.2f ms: ratios %.2f and %.2f (aim < 1.5; %d screen updates)\n",
-                records, static_cast<double>(records) * sk::questionRecord::length / 1e6,
-                insert * 1e3, remove * 1e3, copy * 1e3, insert / copy, remove / copy, presents);
+    std::printf(
+        "%7ld questions (%6.2f MB): insert %8.2f ms, delete %8.2f ms, cp + data sync "
+        "%8.2f ms: ratios %.2f and %.2f (aim < 1.5; %d screen updates)\n",
+        records, static_cast<double>(records) * sk::questionRecord::length / 1e6, insert * 1e3,
+        remove * 1e3, copy * 1e3, insert / copy, remove / copy, presents);
 }
 
 // Deleting subject 1 of 20 through the delete screen, against the file operations it needs.
@@ -216,9 +217,10 @@ void timeSubjectDeletion(const fs::path& base, int rounds) {
         syncPath(folder, true);
         plain = std::min(plain, secondsSince(start));
     }
-    std::printf("delete subject 1 of 20: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
-                "ratio %.2f (aim < 3)\n",
-                flow * 1e3, plain * 1e3, flow / plain);
+    std::printf(
+        "delete subject 1 of 20: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
+        "ratio %.2f (aim < 3)\n",
+        flow * 1e3, plain * 1e3, flow / plain);
 }
 
 // Reading a catalogue that is a sparse file of a gigabyte: only its bound is read.

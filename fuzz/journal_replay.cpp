@@ -23,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const names[] = {"TEST.001",   "TEST.002",    "TEST.003",    "TEST.004",
-                             "CHANGE.OLD", "CHANGE.NEW",  "SUBJECT.DAT", "NOTES.TXT",
-                             "TEST.021",   "..\\OTHER\\TEST.001",       "OTHER\\TEST.001",
-                             "TEST.00",    "CHANGE.JNL"};
+const char* const names[] = {
+    "TEST.001",        "TEST.002",    "TEST.003",  "TEST.004", "CHANGE.OLD",
+    "CHANGE.NEW",      "SUBJECT.DAT", "NOTES.TXT", "TEST.021", "..\\OTHER\\TEST.001",
+    "OTHER\\TEST.001", "TEST.00",     "CHANGE.JNL"};
 
 // Reads the input a piece at a time; past its end everything is 0.
 struct Reader {
@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream(other, std::ios::binary) << theirs;
     }
     fuzzApp.writeFile("NOTES.TXT", "the user's notes");
-    fuzzApp.writeFile(catalogueFileName, "\"One\",3\r\n\"Two\",4\r\n\"Three\",5\r\n\"NO DATA\",0\r\n");
+    fuzzApp.writeFile(catalogueFileName,
+                      "\"One\",3\r\n\"Two\",4\r\n\"Three\",5\r\n\"NO DATA\",0\r\n");
     std::uintmax_t before[4] = {};
     for (int slot = 1; slot <= 3; ++slot) {
         fuzzApp.writeFile(testFileNameFor(slot),
@@ -128,9 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         std::string journal = fileBytes(folder / journalFileName);
-        for (std::size_t k = 0, at = journal.find(",\"") + 2; k < marked && at < journal.size() &&
-                                                          journal[at] == '-';
-             ++k, ++at)
+        for (std::size_t k = 0, at = journal.find(",\"") + 2;
+             k < marked && at < journal.size() && journal[at] == '-'; ++k, ++at)
             journal[at] = '+';
         fuzzApp.writeFile(journalFileName, journal);
     } else {
@@ -144,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     app.closeAllFiles();
 
-    const std::set<std::string> own = {catalogueFileName,   journalFileName, setAsideJournalName,
-                                       newBankName,         oldBankName,     "NOTES.TXT",
-                                       "OTHER"};
+    const std::set<std::string> own = {
+        catalogueFileName, journalFileName, setAsideJournalName, newBankName, oldBankName,
+        "NOTES.TXT",       "OTHER"};
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         bool isBank = false;
@@ -162,8 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       questionRecord::length);
             // A rename may bring another bank here: the largest of them bounds it.
             const std::uintmax_t largest = std::max({before[1], before[2], before[3], was});
-            SK_FUZZ_CHECK(size <= largest + static_cast<std::uintmax_t>(growth) *
-                                                questionRecord::length);
+            SK_FUZZ_CHECK(size <=
+                          largest + static_cast<std::uintmax_t>(growth) * questionRecord::length);
         }
     }
     SK_FUZZ_CHECK(fileBytes(folder / "NOTES.TXT") == "the user's notes");

@@ -107,8 +107,7 @@ int readCatalogue(App& app) {
         if (lines > catalogueEntries) continue;
         // The line the bound cut off may have lost its end: damage, like any line cut short.
         const bool cut = file.cutShort() && file.atEnd();
-        const std::optional<CatalogueLine> entry =
-            cut ? std::nullopt : parseCatalogueLine(line);
+        const std::optional<CatalogueLine> entry = cut ? std::nullopt : parseCatalogueLine(line);
         const auto slot = static_cast<std::size_t>(lines);
         catalogue.subjectNames[slot] = entry ? entry->name : std::string(freeSlotName);
         catalogue.questionCounts[slot] = entry ? entry->count : 0;

@@ -92,8 +92,8 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
     TextFile file(app.files, journalName(app), TextMode::replace);
     file.printRecord({PrintItem{std::string(marksHead) + marks + "\""}});
     for (const std::string& line : lines) file.printRecord({PrintItem{line}});
-    file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) + "," +
-                                inQuotes(contentHash(body))}});
+    file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) +
+                                "," + inQuotes(contentHash(body))}});
     file.close();
 }
 
@@ -162,8 +162,7 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
         const auto own = [](const std::string& name) {
             return isBankName(name) || name == oldBankName;
         };
-        if (!own(step.file) || !own(step.newName) || step.file == step.newName)
-            return std::nullopt;
+        if (!own(step.file) || !own(step.newName) || step.file == step.newName) return std::nullopt;
         return step;
     }
     if (kind == "MOVE" && items.size() == 5) {
@@ -250,8 +249,8 @@ std::optional<Change> parseJournal(std::string_view bytes) {
 // Records [lo, hi] of `to` from `from`, `shift` records further down in it, a chunk at a time.
 void copyRecords(RecordFile& from, RecordFile& to, long lo, long hi, long shift,
                  const std::function<void(long)>& copied) {
-    const long chunk = static_cast<long>(std::max<std::size_t>(
-        1, static_cast<std::size_t>(1024 * 1024) / from.recordLength()));
+    const long chunk = static_cast<long>(
+        std::max<std::size_t>(1, static_cast<std::size_t>(1024 * 1024) / from.recordLength()));
     std::string buffer;
     for (long at = lo; at <= hi;) {
         const long n = std::min(chunk, hi - at + 1);
@@ -446,8 +445,8 @@ void finishInterruptedChange(App& app) {
     DirectoryLock probe;
     const std::filesystem::path folder =
         std::filesystem::weakly_canonical(app.files.directory().resolveFolder(app.shell.dataPath));
-    const bool owned = app.dataLock.held() && app.dataLock.exclusive() &&
-                       app.dataLock.folder() == folder;
+    const bool owned =
+        app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
     if (!owned && !probe.tryHold(folder, true)) return;
 
     const std::optional<std::string> bytes = journalBytes(app);

@@ -23,8 +23,8 @@ bool isScoreCount(float value);
 // Reads SCORE.CNT into app.shell.scoreCount; a whole number above maxScoreCount reads as
 // maxScoreCount (a full log). Any failure (missing, empty, unreadable, longer than
 // scoreCounterBytes, a count that is not isScoreCount) recreates it holding 0 and sets
-// scoreCount = 0. True when the counter was read, false when it had to be recreated (start-up then goes straight to the main menu). A failure to
-// recreate it is left to the caller's handler.
+// scoreCount = 0. True when the counter was read, false when it had to be recreated (start-up then
+// goes straight to the main menu). A failure to recreate it is left to the caller's handler.
 bool readOrRecreateScoreCounter(App& app);
 
 // Replaces SCORE.CNT whole with app.shell.scoreCount.

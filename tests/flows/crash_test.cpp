@@ -71,8 +71,8 @@ protected:
                 const std::string where =
                     std::string(torn ? "torn" : "killed") + " at operation " + std::to_string(n);
                 EXPECT_TRUE(found == before || found == after)
-                    << where << ":\n found  " << found << "\n before " << before
-                    << "\n after  " << after;
+                    << where << ":\n found  " << found << "\n before " << before << "\n after  "
+                    << after;
                 expectNothingLeftBehind(where);
                 if (!killed || ::testing::Test::HasFailure()) break;
                 tried = std::max(tried, n);

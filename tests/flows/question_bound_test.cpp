@@ -27,7 +27,8 @@ protected:
     }
     static std::string aiken(int questions) {
         std::string text;
-        for (int k = 1; k <= questions; ++k) text += "Q" + std::to_string(k) + "?\nA. a\nB. b\nANSWER: A\n\n";
+        for (int k = 1; k <= questions; ++k)
+            text += "Q" + std::to_string(k) + "?\nA. a\nB. b\nANSWER: A\n\n";
         return text;
     }
     void runKeys(const std::string& keys) {
@@ -69,8 +70,8 @@ TEST_F(QuestionBoundTest, AddingOrInsertingIntoAFullBankShowsTheErrorScreenWithN
         writeBank(1, "full", 3);
         const auto before = directoryContents();
         runKeys(keys);
-        EXPECT_NE(row(7).find("holds 100,000 questions"), std::string::npos)
-            << keys << "\n" << screen().dump();
+        EXPECT_NE(row(7).find("holds 100,000 questions"), std::string::npos) << keys << "\n"
+                                                                             << screen().dump();
         EXPECT_EQ(directoryContents(), before) << keys;
     }
 }

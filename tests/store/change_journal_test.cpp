@@ -80,10 +80,9 @@ TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalo
     const auto initial = directoryContents();
     runChange(app(), deletion());
     const auto done = directoryContents();
-    EXPECT_EQ(catalogueOnDisk(), catalogueText({{"Sub ''one'', first", 3},
-                                                {subjectOf(3), 5},
-                                                {"NO DATA", 0},
-                                                {"NO DATA", 0}}));
+    EXPECT_EQ(catalogueOnDisk(),
+              catalogueText(
+                  {{"Sub ''one'', first", 3}, {subjectOf(3), 5}, {"NO DATA", 0}, {"NO DATA", 0}}));
     EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
     int untouched = 0, finished = 0;
     for (int n = 1;; ++n) {
@@ -106,8 +105,10 @@ TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalo
         // Failed before its journal was in place, the change never began.
         const auto found = directoryContents();
         EXPECT_TRUE(found == done || found == initial) << "failed at operation " << n;
-        if (fs::exists(driveC() / newBankName) || found == initial) ++untouched;
-        else ++finished;
+        if (fs::exists(driveC() / newBankName) || found == initial)
+            ++untouched;
+        else
+            ++finished;
         if (!failed || HasFailure()) break;
     }
     EXPECT_GT(finished, untouched);
