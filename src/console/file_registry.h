@@ -46,12 +46,13 @@ public:
     // crash tests also see writes cut short, as a kill in the middle of a long write leaves
     // them.
     void tearAtOperation(int nth) { tearAt_ = nth; }
-    // Called by the file classes just before a write of `bytes` (after checkOperation): when
-    // a torn write is due, write(first half) runs and the program dies.
+    // Called by the file classes just before a write of `size` bytes (after checkOperation):
+    // when a torn write is due, write(size / 2) writes that many of its first bytes and the
+    // program dies.
     template <typename Write>
-    void tearWrite(std::string_view bytes, Write&& write) {
+    void tearWrite(std::size_t size, Write&& write) {
         if (!tearDue_) return;
-        write(bytes.substr(0, bytes.size() / 2));
+        write(size / 2);
         dieNow();
     }
     // A fault told by failOperation is still waiting for its operation.

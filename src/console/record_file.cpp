@@ -95,8 +95,9 @@ void RecordFile::refreshSize() noexcept {
 
 void RecordFile::writeAt(off_t offset, std::string_view bytes) {
     registry().checkOperation();
-    registry().tearWrite(bytes, [&](std::string_view part) {
-        if (size_ >= static_cast<std::uintmax_t>(offset)) hostfile::pwriteAll(fd_, part, offset);
+    registry().tearWrite(bytes.size(), [&](std::size_t part) {
+        if (size_ >= static_cast<std::uintmax_t>(offset))
+            hostfile::pwriteAll(fd_, bytes.substr(0, part), offset);
     });
     const ExitDeferral whole;
     const auto start = static_cast<std::uintmax_t>(offset);

@@ -179,7 +179,9 @@ void TextFile::writeLine(std::string line) {
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
-    registry().tearWrite(line, [this](std::string_view part) { hostfile::writeAll(fd_, part); });
+    registry().tearWrite(line.size(), [&](std::size_t part) {
+        hostfile::writeAll(fd_, std::string_view(line).substr(0, part));
+    });
     const ExitDeferral whole;
     hostfile::writeAll(fd_, line);
 }
