@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         app.history = &history;
         sk::runProgram(app);
     } catch (const sk::ProgramExit& exit) {
+        if (!exit.message.empty()) std::cerr << "scholarkeep: " << exit.message << "\n";
         return exit.status;
     } catch (const std::exception& error) {
         std::cerr << "scholarkeep: " << error.what() << "\n";

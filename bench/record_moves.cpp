@@ -1,11 +1,12 @@
-// Times makeRoom(1) and closeGap(1) on a bank of 10,000 questions against a durable copy of
-// the same file (cp, then a data sync of the copy: what it costs to put that many bytes on
-// the disk for sure), and counts how often the progress report reached the screen while the
-// records moved. The aim is 1.5 for both ratios. Then times reading a catalogue of 10 MB of
-// empty lines with one subject at its end (aim: well under a second; reading costs time in
-// proportion to the file's size).
+// Times what the modify screen calls to insert and to delete question 1 (makeRoomAndCount,
+// then dropping the held change as saving the new question does; closeGapAndCount) on banks
+// of 1,000, 10,000 and 99,999 questions, each against a durable copy of the same bank (cp,
+// then a data sync of the copy: what it costs to put that many bytes on the disk for sure);
+// the aim is 1.5 for every ratio. Then deleting subject 1 of 20 through the delete screen
+// (deleteTestDatabase with the keys A and Y) against unlinking a file, renaming the other 19
+// down one name and one folder sync (aim: 3). Then reading a sparse catalogue of a gigabyte.
 //
-// record_moves_bench [records] [rounds] [folder]
+// record_moves_bench [rounds] [folder] [records...]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +27,9 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/screen_kit.h"
+#include "maintenance/delete_database.h"
 #include "store/catalogue.h"
+#include "store/change_journal.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -35,31 +39,47 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A console backend on the real clock that only counts how often the screen is shown.
+// A console backend on the real clock that plays queued keys and counts how often the screen
+// is shown.
 class CountingBackend : public sk::Backend {
 public:
     void present(const sk::Screen&) override { ++presents; }
-    std::vector<std::string> pollKeys(int) override { return {}; }
+    std::vector<std::string> pollKeys(int) override {
+        if (keys.empty()) return {};
+        std::vector<std::string> one{keys.front()};
+        keys.pop_front();
+        return one;
+    }
     double localTime() override { return monotonicSeconds(); }
     double monotonicSeconds() override { return secondsSince(start_); }
     void tone(int, double) override {}
     void runCommandShell() override {}
     bool supportsWidth40() const override { return true; }
     int presents = 0;
+    std::deque<std::string> keys;
 
 private:
     Clock::time_point start_ = Clock::now();
 };
 
-// cp of the file; with durable, the copy is then put on the disk too, as makeRoom does with
-// the records it moved.
-double timeCp(const std::filesystem::path& from, const std::filesystem::path& to, bool durable) {
-    std::filesystem::remove(to);
+void syncPath(const fs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+    if (fd < 0 || (folder ? ::fsync(fd) : ::fdatasync(fd)) != 0) {
+        std::perror("sync");
+        std::exit(1);
+    }
+    ::close(fd);
+}
+
+// cp of the file, then a data sync of the copy.
+double timeDurableCopy(const fs::path& from, const fs::path& to) {
+    fs::remove(to);
     const std::string a = from.string(), b = to.string();
     char* args[] = {const_cast<char*>("cp"), const_cast<char*>(a.c_str()),
                     const_cast<char*>(b.c_str()), nullptr};
@@ -75,127 +95,169 @@ double timeCp(const std::filesystem::path& from, const std::filesystem::path& to
         std::fprintf(stderr, "cp failed\n");
         std::exit(1);
     }
-    if (durable) {
-        const int fd = ::open(b.c_str(), O_RDONLY);
-        if (fd < 0 || ::fdatasync(fd) != 0) {
-            std::perror("fdatasync");
-            std::exit(1);
-        }
-        ::close(fd);
-    }
+    syncPath(to, false);
     return secondsSince(start);
+}
+
+void writeBank(const fs::path& path, long records) {
+    std::ofstream bank(path, std::ios::binary);
+    std::string record(sk::questionRecord::length, ' ');
+    for (long r = 1; r <= records; ++r) {
+        const std::string label = "Question " + std::to_string(r);
+        std::fill(record.begin(), record.end(), ' ');
+        std::copy(label.begin(), label.end(), record.begin());
+        bank.write(record.data(), static_cast<std::streamsize>(record.size()));
+    }
+}
+
+void writeCatalogue(const fs::path& folder, int subjects, long count) {
+    std::ofstream catalogue(folder / "SUBJECT.DAT", std::ios::binary);
+    for (int slot = 1; slot <= 20; ++slot) {
+        if (slot <= subjects) {
+            catalogue << "\"Subject " << slot << "\"," << count << "\r\n";
+        } else {
+            catalogue << "\"NO DATA\",0\r\n";
+        }
+    }
+}
+
+struct Services {
+    explicit Services(const fs::path& folder) : settings(settingsFor(folder)) {}
+    static sk::Settings settingsFor(const fs::path& folder) {
+        sk::Settings settings;
+        settings.drives['C'] = folder;
+        settings.dataHome = folder / "home";
+        settings.printer.destination = (folder / "printer.txt").string();
+        return settings;
+    }
+    sk::Settings settings;
+    sk::DataDirectory directory{settings.drives, settings.dataHome};
+    sk::FileRegistry files{directory};
+    sk::Printer printer{settings.printer};
+    CountingBackend backend;
+    sk::Console console{backend};
+    sk::App app{console, files, printer, settings};
+};
+
+// Inserting and deleting question 1 of a bank of `records`, best of `rounds`.
+void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
+    const fs::path folder = base / ("moves-" + std::to_string(records));
+    fs::create_directories(folder);
+    Services s(folder);
+    sk::App& app = s.app;
+    writeBank(folder / "TEST.001", records);
+    writeCatalogue(folder, 1, records);
+    std::ofstream(folder / "SCORE.CNT", std::ios::binary) << "0\r\n";
+    fs::copy_file(folder / "TEST.001", folder / "ORIGINAL");
+    syncPath(folder / "TEST.001", false);
+    syncPath(folder / "ORIGINAL", false);
+
+    app.shell.dataPath = "C:\\";
+    sk::readCatalogue(app);
+    app.catalogue.subjectIndex = 1;
+    app.catalogue.subjectName = "Subject 1";
+    app.catalogue.testFileName = "TEST.001";
+    app.catalogue.bankCount = static_cast<int>(records);
+    app.editing.catalogueLength = 1;
+    sk::openTestDatabase(app);
+
+    double insert = 1e9, remove = 1e9, copy = 1e9;
+    int presents = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto progress = sk::throttledProgress(s.console, [&](long done, long total) {
+            sk::fillProgressBar(s.console, 22, 12, static_cast<int>(58.0 * done / total));
+        });
+        s.backend.presents = 0;
+        auto start = Clock::now();
+        sk::makeRoomAndCount(app, 1, 1, progress);
+        sk::dropHeldChange(app);
+        insert = std::min(insert, secondsSince(start));
+        presents = s.backend.presents;
+        start = Clock::now();
+        sk::closeGapAndCount(app, 1, 1, progress);
+        remove = std::min(remove, secondsSince(start));
+        copy = std::min(copy, timeDurableCopy(folder / "ORIGINAL", folder / "COPY"));
+    }
+    app.closeAllFiles();
+    std::printf(
+        "%7ld questions (%6.2f MB): insert %8.2f ms, delete %8.2f ms, cp + data sync "
+        "%8.2f ms: ratios %.2f and %.2f (aim < 1.5; %d screen updates)\n",
+        records, static_cast<double>(records) * sk::questionRecord::length / 1e6, insert * 1e3,
+        remove * 1e3, copy * 1e3, insert / copy, remove / copy, presents);
+}
+
+// Deleting subject 1 of 20 through the delete screen, against the file operations it needs.
+void timeSubjectDeletion(const fs::path& base, int rounds) {
+    const fs::path folder = base / "subjects";
+    double flow = 1e9, plain = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (int slot = 1; slot <= 20; ++slot) writeBank(folder / sk::testFileNameFor(slot), 50);
+        writeCatalogue(folder, 20, 50);
+        std::ofstream(folder / "SCORE.CNT", std::ios::binary) << "0\r\n";
+        syncPath(folder, true);
+        {
+            Services s(folder);
+            s.app.shell.dataPath = "C:\\";
+            s.backend.keys = {"A", "Y"};
+            const auto start = Clock::now();
+            sk::deleteTestDatabase(s.app);
+            flow = std::min(flow, secondsSince(start));
+            s.app.closeAllFiles();
+        }
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (int slot = 1; slot <= 20; ++slot) writeBank(folder / sk::testFileNameFor(slot), 50);
+        syncPath(folder, true);
+        const auto start = Clock::now();
+        fs::remove(folder / sk::testFileNameFor(1));
+        for (int slot = 2; slot <= 20; ++slot)
+            fs::rename(folder / sk::testFileNameFor(slot), folder / sk::testFileNameFor(slot - 1));
+        syncPath(folder, true);
+        plain = std::min(plain, secondsSince(start));
+    }
+    std::printf(
+        "delete subject 1 of 20: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
+        "ratio %.2f (aim < 3)\n",
+        flow * 1e3, plain * 1e3, flow / plain);
+}
+
+// Reading a catalogue that is a sparse file of a gigabyte: only its bound is read.
+void timeHugeCatalogue(const fs::path& base, int rounds) {
+    const fs::path folder = base / "huge";
+    fs::create_directories(folder);
+    {
+        std::ofstream catalogue(folder / "SUBJECT.DAT", std::ios::binary);
+        catalogue << "\"Biology\",12\r\n";
+    }
+    fs::resize_file(folder / "SUBJECT.DAT", 1ull << 30);
+    Services s(folder);
+    s.app.shell.dataPath = "C:\\";
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = Clock::now();
+        sk::readCatalogue(s.app);
+        best = std::min(best, secondsSince(start));
+    }
+    std::printf("readCatalogue of a 1 GB sparse SUBJECT.DAT: %.3f ms\n", best * 1e3);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long records = argc > 1 ? std::atol(argv[1]) : 10000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::filesystem::path folder =
-        argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::temp_directory_path();
-    folder /= "make-room-bench-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder);
-
-    sk::Settings settings;
-    settings.drives['C'] = folder;
-    settings.dataHome = folder / "home";
-    settings.printer.destination = (folder / "printer.txt").string();
-    sk::DataDirectory directory(settings.drives, settings.dataHome);
-    sk::FileRegistry files(directory);
-    sk::Printer printer(settings.printer);
-    CountingBackend backend;
-    sk::Console console(backend);
-    sk::App app(console, files, printer, settings);
-
-    {
-        std::ofstream bank(folder / "TEST.001", std::ios::binary);
-        std::string record(sk::questionRecord::length, ' ');
-        for (long r = 1; r <= records; ++r) {
-            const std::string label = "Question " + std::to_string(r);
-            std::copy(label.begin(), label.end(), record.begin());
-            bank.write(record.data(), static_cast<std::streamsize>(record.size()));
-        }
-    }
-    std::filesystem::copy_file(folder / "TEST.001", folder / "ORIGINAL");
-
-    app.shell.dataPath = "C:\\";
-    app.catalogue.testFileName = "TEST.001";
-    app.catalogue.bankCount = static_cast<int>(records);
-    sk::openTestDatabase(app);
-
-    struct Best {
-        double total = 1e9;  // the whole call
-        double moved = 1e9;  // until the last record had moved, before the data sync
-        long reports = 0;
-        int presents = 0;
-    };
-    // One timed move; the caller's change of bankCount follows it, as the editor's does.
-    const auto timeMove = [&](Best& best, auto move) {
-        long reports = 0;
-        backend.presents = 0;
-        const auto progress = sk::throttledProgress(console, [&](long done, long total) {
-            sk::fillProgressBar(console, 22, 12, static_cast<int>(58.0 * done / total));
-        });
-        double moved = 0;
-        const auto start = Clock::now();
-        move([&](long done, long total) {
-            ++reports;
-            progress(done, total);
-            if (done == total) moved = secondsSince(start);
-        });
-        best.total = std::min(best.total, secondsSince(start));
-        best.moved = std::min(best.moved, moved);
-        best.reports = reports;
-        best.presents = backend.presents;
-    };
-
-    Best room, gap;
-    double bestCopy = 1e9, bestDurableCopy = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        timeMove(room, [&](const sk::MoveProgress& p) { sk::makeRoom(app, 1, p); });
-        app.catalogue.bankCount += 1;
-        timeMove(gap, [&](const sk::MoveProgress& p) { sk::closeGap(app, 1, p); });
-        app.catalogue.bankCount -= 1;
-        bestCopy = std::min(bestCopy, timeCp(folder / "ORIGINAL", folder / "COPY", false));
-        bestDurableCopy =
-            std::min(bestDurableCopy, timeCp(folder / "ORIGINAL", folder / "COPY", true));
-    }
-
-    constexpr std::size_t emptyLineBytes = 10 * 1000 * 1000;
-    {
-        std::ofstream catalogue(folder / "SUBJECT.DAT", std::ios::binary);
-        std::string lines;
-        for (std::size_t i = 0; i + 1 < emptyLineBytes; i += 2) lines += "\r\n";
-        catalogue << lines << "\"Biology\",12\r\n";
-    }
-    double bestCatalogue = 1e9;
-    int catalogueLines = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
-        catalogueLines = sk::readCatalogue(app);
-        bestCatalogue = std::min(bestCatalogue, secondsSince(start));
-    }
-    app.closeAllFiles();
-    std::filesystem::remove_all(folder);
-
-    std::printf("records: %ld (%.2f MB), best of %d rounds\n", records,
-                static_cast<double>(records) * sk::questionRecord::length / 1e6, rounds);
-    for (const auto& [name, best] : {std::pair<const char*, const Best&>{"makeRoom(1)", room},
-                                     std::pair<const char*, const Best&>{"closeGap(1)", gap}}) {
-        std::printf("%-12s        %7.2f ms (%ld progress reports, %d screen updates)\n", name,
-                    best.total * 1e3, best.reports, best.presents);
-        std::printf("  records moved in: %7.2f ms (the rest is putting them on the disk)\n",
-                    best.moved * 1e3);
-    }
-    std::printf("cp:                 %7.2f ms\n", bestCopy * 1e3);
-    std::printf("cp, then data sync: %7.2f ms\n", bestDurableCopy * 1e3);
-    std::printf("ratio makeRoom(1) / durable copy: %.2f (aim < 1.5)\n",
-                room.total / bestDurableCopy);
-    std::printf("ratio closeGap(1) / durable copy: %.2f (aim < 1.5)\n",
-                gap.total / bestDurableCopy);
-    std::printf("ratio moving alone / plain cp:    %.2f and %.2f\n", room.moved / bestCopy,
-                gap.moved / bestCopy);
-    std::printf("readCatalogue, %.0f MB of empty lines: %7.2f ms (%d lines; aim: well under 1 s)\n",
-                emptyLineBytes / 1e6, bestCatalogue * 1e3, catalogueLines);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    std::vector<long> sizes;
+    for (int k = 3; k < argc; ++k) sizes.push_back(std::atol(argv[k]));
+    // A bank of 100,000 questions is full: the largest one still takes an insertion.
+    if (sizes.empty()) sizes = {1000, 10000, sk::largestQuestionCount - 1};
+    base /= "record-moves-bench-" + std::to_string(::getpid());
+    fs::create_directories(base);
+    std::printf("best of %d rounds\n", rounds);
+    for (const long records : sizes) timeInsertAndDelete(base, records, rounds);
+    timeSubjectDeletion(base, rounds);
+    timeHugeCatalogue(base, rounds);
+    fs::remove_all(base);
     return 0;
 }

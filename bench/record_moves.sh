@@ -1,16 +1,18 @@
 #!/bin/sh
 # Builds the program's library without sanitizers (the project's default optimised build),
-# then times makeRoom(1) and closeGap(1) on a bank of 10,000 questions against a durable copy
-# of the same file (cp, then a data sync) and prints the ratios (the aim is under 1.5); then
-# the time to read a catalogue of 10 MB of empty lines.
+# then times inserting and deleting question 1 through the functions the modify screen calls
+# on banks of 1,000, 10,000 and 100,000 questions against a durable copy of the same file
+# (cp, then a data sync) and prints the ratios (the aim is under 1.5); deleting subject 1 of
+# 20 against unlink, renames and one folder sync (aim under 3); and reading a sparse
+# catalogue of a gigabyte.
 #
-#   bench/record_moves.sh [build-folder] [records] [rounds]
+#   bench/record_moves.sh [build-folder] [rounds] [records...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(dirname "$here")
 build=${1:-$source_dir/build-bench}
-records=${2:-10000}
-rounds=${3:-5}
+rounds=${2:-5}
+[ $# -ge 2 ] && shift 2 || shift $#
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -21,4 +23,4 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/record_moves.cpp" \
     "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw) -o "$build/record_moves_bench"
-"$build/record_moves_bench" "$records" "$rounds" "${TMPDIR:-/tmp}"
+"$build/record_moves_bench" "$rounds" "${TMPDIR:-/tmp}" "$@"

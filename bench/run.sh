@@ -1,12 +1,13 @@
 #!/bin/sh
 # Every benchmark of the program in one run, on the optimised build without sanitizers: the
-# record moves of a 10,000-question bank against a durable copy of its file, start-up to the
-# main menu and the peak memory there, what the waiting screens cost (main menu, editor, a Y/N
-# prompt, a timed test), the flows at scale (merging, drawing a random order, print jobs on a
-# terminal and as PDF, the peak memory of a 10,000-question merge and print), the review
-# history (recording an answer, the stats of 100,000 reviews, start-up beside them) and what
-# the running flash overview costs. They report; they do not fail. The figures in the README's
-# Performance section come from this command.
+# record moves of banks of 1,000 to 100,000 questions against a durable copy of their file
+# and deleting subject 1 of 20, start-up to the main menu and the peak memory there, what the
+# waiting screens cost (main menu, editor, a Y/N prompt, a timed test), the flows at scale
+# (merging, drawing a random order, print jobs on a terminal and as PDF, the peak memory of a
+# 10,000-question merge and print), the review history (recording an answer, the stats of
+# 100,000 reviews, start-up beside them) and what the running flash overview costs. They
+# report; they do not fail. The figures in the README's Performance section come from this
+# command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
 set -eu

@@ -58,6 +58,9 @@ struct ShellState {
     bool editingFlow = false;
     double menuDeadline = 0;  // on the console's non-wrapping reading
     float scoreCount = 0;
+    // An error found on the way to the menu (a change journal set aside) that the error
+    // screen tells at the next menu entry; 0 when none.
+    int pendingError = 0;
 };
 
 // Flags that flows leave behind and every main-menu entry resets.

@@ -1,8 +1,9 @@
 #pragma once
-// An advisory lock on a data directory's host folder. The running program holds it shared
-// for the folder it works in, so that a subcommand that writes there (which takes it
-// exclusively) refuses instead of changing files behind the program's back: the program
-// rewrites the catalogue from its memory and would drop what the subcommand added. The lock
+// An advisory lock on a data directory's host folder. The running program holds it
+// exclusively for the folder it works in (claimDataDirectory in shell/start_up.h), and so
+// does a subcommand that writes there, so that neither changes files behind the other's back
+// (the program rewrites the catalogue from its memory and would drop what an import added),
+// and only the holder finishes a change a journal says is under way. The lock
 // lives on an open descriptor of the folder itself, so it adds no file to the directory and
 // the kernel lets it go however the process ends.
 
@@ -25,13 +26,14 @@ public:
     // locked (false).
     bool tryHold(const std::filesystem::path& folder, bool exclusive);
 
-    // The running program's lock: shared on the host folder of dataPath, moved there when
-    // dataPath names another folder; none for an empty dataPath or a drive that is not
-    // ready. Never throws: the program works on without it where it cannot be had.
+    // A shared lock on the host folder of dataPath, moved there when dataPath names another
+    // folder; none for an empty dataPath or a drive that is not ready. Never throws. (The
+    // running program holds its folder exclusively instead: claimDataDirectory.)
     void follow(const DataDirectory& directory, std::string_view dataPath) noexcept;
 
     void release() noexcept;
     bool held() const { return fd_ >= 0; }
+    bool exclusive() const { return held() && exclusive_; }
     const std::filesystem::path& folder() const { return folder_; }
 
 private:

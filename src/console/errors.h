@@ -28,6 +28,10 @@ inline constexpr int diskNotReady = 71;
 inline constexpr int diskMediaError = 72;
 inline constexpr int pathFileAccessError = 75;
 inline constexpr int pathNotFound = 76;
+// The program's own: a change journal that could not be carried through was set aside, and
+// a change would take a bank past the largest count a bank may hold.
+inline constexpr int journalSetAside = 80;
+inline constexpr int tooManyQuestions = 81;
 }  // namespace errc
 
 struct DeviceError : std::runtime_error {

@@ -30,8 +30,16 @@ void FileRegistry::failOperation(int nth, int code) {
     if (nth >= 1) faults_.push_back({nth, code});
 }
 
+void FileRegistry::dieNow() {
+    ::raise(SIGKILL);
+    ::_exit(137);
+}
+
 void FileRegistry::checkOperation() {
-    if (killAt_ > 0 && --killAt_ == 0) ::raise(SIGKILL);
+    if (killAt_ > 0 && --killAt_ == 0) dieNow();
+    // The operation to tear was no write and is done.
+    if (tearDue_) dieNow();
+    if (tearAt_ > 0 && --tearAt_ == 0) tearDue_ = true;
     int code = 0;
     for (Fault& fault : faults_) {
         if (--fault.remaining == 0 && code == 0) code = fault.code;
@@ -81,14 +89,17 @@ void fail(int hostErrno, const std::filesystem::path& path, FileOp op) {
 
 int open(const std::filesystem::path& path, int flags, FileOp op) {
     // Without blocking: a named pipe in a data file's place would wait for a writer (or a
-    // reader) for ever. Anything but a regular file is refused.
+    // reader) for ever. Anything but a regular file is refused, a symbolic link too: written
+    // through, it would put the program's records into whatever file it points at.
     int fd;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
         struct stat st {};
+        if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw DeviceError(errc::pathFileAccessError);
         // A pipe without a reader refuses a writer with ENXIO; that is no missing drive.
         if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw DeviceError(errc::pathFileAccessError);

@@ -41,11 +41,27 @@ public:
     // acts, as a crash or a power cut there would: the crash tests run a change in a child
     // process and look at what a fresh start finds.
     void killAtOperation(int nth) { killAt_ = nth; }
+    // As killAtOperation, but the program dies part way through the nth operation: a write
+    // writes the first half of its bytes, any other operation is done; then SIGKILL. So the
+    // crash tests also see writes cut short, as a kill in the middle of a long write leaves
+    // them.
+    void tearAtOperation(int nth) { tearAt_ = nth; }
+    // Called by the file classes just before a write of `size` bytes (after checkOperation):
+    // when a torn write is due, write(size / 2) writes that many of its first bytes and the
+    // program dies.
+    template <typename Write>
+    void tearWrite(std::size_t size, Write&& write) {
+        if (!tearDue_) return;
+        write(size / 2);
+        dieNow();
+    }
     // A fault told by failOperation is still waiting for its operation.
     bool faultPending() const { return !faults_.empty(); }
     void clearFaults() {
         faults_.clear();
         killAt_ = 0;
+        tearAt_ = 0;
+        tearDue_ = false;
     }
 
     // Called by the file classes before every file operation.
@@ -61,10 +77,14 @@ private:
         int code;
     };
 
+    [[noreturn]] static void dieNow();
+
     DataDirectory directory_;
     std::vector<RegisteredFile*> open_;
     std::vector<Fault> faults_;
     int killAt_ = 0;
+    int tearAt_ = 0;
+    bool tearDue_ = false;  // the operation to tear has come
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are
@@ -95,8 +115,8 @@ private:
 namespace hostfile {
 
 // open(2) with O_CLOEXEC; ENOENT becomes 76 when the folder is missing, else 53. It never
-// blocks, and anything but a regular file (a folder, a named pipe, a device) is refused
-// with 75.
+// blocks, and anything but a regular file (a folder, a named pipe, a device, a symbolic
+// link) is refused with 75.
 int open(const std::filesystem::path& path, int flags, FileOp op);
 // Maps a failure of a call on path that left ENOENT-style errno, telling 53 from 76.
 [[noreturn]] void fail(int hostErrno, const std::filesystem::path& path, FileOp op);

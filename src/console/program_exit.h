@@ -5,10 +5,16 @@
 
 #include <signal.h>
 
+#include <string>
+#include <utility>
+
 namespace sk {
 
 struct ProgramExit {
-    int status = 0;
+    explicit ProgramExit(int status_ = 0, std::string message_ = {})
+        : status(status_), message(std::move(message_)) {}
+    int status;
+    std::string message;  // told on standard error once the terminal is given back
 };
 
 // Holds back the forced end of the program (the deadline after an exit signal, SIGALRM) while

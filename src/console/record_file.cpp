@@ -95,6 +95,10 @@ void RecordFile::refreshSize() noexcept {
 
 void RecordFile::writeAt(off_t offset, std::string_view bytes) {
     registry().checkOperation();
+    registry().tearWrite(bytes.size(), [&](std::size_t part) {
+        if (size_ >= static_cast<std::uintmax_t>(offset))
+            hostfile::pwriteAll(fd_, bytes.substr(0, part), offset);
+    });
     const ExitDeferral whole;
     const auto start = static_cast<std::uintmax_t>(offset);
     try {
@@ -141,6 +145,10 @@ void RecordFile::writeRecords(long first, std::string_view bytes) {
     const off_t offset = offsetOf(first);
     const long count = static_cast<long>((bytes.size() + length_ - 1) / length_);
     (void)offsetOf(first + count);
+    if (bytes.size() % length_ == 0) {
+        writeAt(offset, bytes);  // whole records: no copy to pad
+        return;
+    }
     std::string padded(bytes);
     padded.resize(static_cast<std::size_t>(count) * length_, ' ');
     writeAt(offset, padded);

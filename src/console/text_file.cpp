@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -113,10 +114,11 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
             break;
         case TextMode::replace: {
             struct stat st {};
-            const bool exists = ::stat(path_.c_str(), &st) == 0;
+            const bool exists = ::lstat(path_.c_str(), &st) == 0;
             // A pipe or device in the file's place is only replaced by the new file: the
-            // rename never opens it.
+            // rename never opens it. A symbolic link is refused, as opening it is.
             if (exists && S_ISDIR(st.st_mode)) throwHostError(EISDIR, FileOp::openWrite);
+            if (exists && S_ISLNK(st.st_mode)) throw DeviceError(errc::pathFileAccessError);
             fd_ = createTemporary(path_, temp_);
             tempPending_ = true;
             // The new file keeps the permissions of the one it replaces.
@@ -177,6 +179,9 @@ void TextFile::writeLine(std::string line) {
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
+    registry().tearWrite(line.size(), [&](std::size_t part) {
+        hostfile::writeAll(fd_, std::string_view(line).substr(0, part));
+    });
     const ExitDeferral whole;
     hostfile::writeAll(fd_, line);
 }
@@ -212,6 +217,13 @@ void TextFile::printRecord(const std::vector<PrintItem>& items) {
     writeLine(std::move(line));
 }
 
+void TextFile::limitTo(std::uint64_t bytes) {
+    requireReadable();
+    limit_ = bytes;
+    struct stat st {};
+    cutShort_ = ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > bytes;
+}
+
 bool TextFile::fill() {
     if (eof_) return false;
     if (pos_ > 0) {
@@ -220,10 +232,17 @@ bool TextFile::fill() {
         pos_ = 0;
     }
     const std::size_t old = buffer_.size();
-    buffer_.resize(old + readChunk);
+    const std::uint64_t readSoFar = base_ + old;
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(readChunk, limit_ > readSoFar ? limit_ - readSoFar : 0));
+    if (wanted == 0) {
+        eof_ = true;
+        return false;
+    }
+    buffer_.resize(old + wanted);
     ssize_t n;
     do {
-        n = ::read(fd_, buffer_.data() + old, readChunk);
+        n = ::read(fd_, buffer_.data() + old, wanted);
     } while (n < 0 && errno == EINTR);
     const int err = errno;
     buffer_.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
@@ -345,10 +364,18 @@ void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
     throwHostError(err, FileOp::rename);
 }
 
+void TextFile::replaceFile(FileRegistry& registry, std::string_view oldName,
+                           std::string_view newName) {
+    const std::filesystem::path from = registry.directory().resolve(oldName);
+    const std::filesystem::path to = registry.directory().resolve(newName);
+    registry.checkOperation();
+    if (::rename(from.c_str(), to.c_str()) != 0) hostfile::fail(errno, from, FileOp::rename);
+}
+
 bool TextFile::fileExists(FileRegistry& registry, std::string_view dosName) {
     const std::filesystem::path path = registry.directory().resolve(dosName);
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace sk

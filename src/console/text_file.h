@@ -71,6 +71,11 @@ public:
     // number" stops cleanly on a file that ends with a line end or blank lines.
     bool atEnd();
 
+    // Reading stops after the first `bytes` bytes: the file reads as if it ended there, so a
+    // huge (or sparse) file is never read whole. cutShort() then says whether it held more.
+    void limitTo(std::uint64_t bytes);
+    bool cutShort() const { return cutShort_; }
+
     // Flushes and closes; in replace mode syncs and renames the new file over the old one.
     // When it fails, the file is closed all the same and (replace) the old file stays.
     // Closing a closed file does nothing.
@@ -84,6 +89,9 @@ public:
     // 53 when the old file does not exist, 58 when the new name exists.
     static void renameFile(FileRegistry& registry, std::string_view oldName,
                            std::string_view newName);
+    // Renames oldName over newName, replacing what is there; 53 when oldName does not exist.
+    static void replaceFile(FileRegistry& registry, std::string_view oldName,
+                            std::string_view newName);
     // A file (not a folder) of that name exists; a malformed name or a drive that is not ready
     // raises its code.
     static bool fileExists(FileRegistry& registry, std::string_view dosName);
@@ -115,6 +123,8 @@ private:
     std::size_t pos_ = 0;
     std::uint64_t base_ = 0;  // the file offset of buffer_[0]
     bool eof_ = false;
+    std::uint64_t limit_ = ~std::uint64_t{0};
+    bool cutShort_ = false;
     // What the look-aheads found, as file offsets, so that no character is looked at twice.
     std::uint64_t nonBlankAt_ = unknownOffset;  // the next character not a blank or line end
     std::uint64_t blankFrom_ = unknownOffset;   // from here only blanks and line ends remain

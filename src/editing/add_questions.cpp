@@ -79,6 +79,7 @@ void runAddLoop(App& app) {
     openTestDatabase(app);
     drawSubjectScreen(c, catalogue.subjectName);
     while (true) {
+        checkQuestionCount(catalogue.bankCount + 1L);
         ++catalogue.bankCount;
         catalogue.questionCounts[static_cast<std::size_t>(catalogue.subjectIndex)] =
             catalogue.bankCount;

@@ -49,6 +49,8 @@ std::string deviceMessage(int code) {
             return "a disk error";
         case errc::tooManyFiles:
             return "too many files open";
+        case errc::pathFileAccessError:
+            return "not a regular file (a link, a named pipe or a device)";
         default:
             return "error " + std::to_string(code) + " on the disk";
     }
@@ -259,13 +261,17 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     }
 
     // One writer at a time: a running program keeps the catalogue in memory and would write
-    // it back without the new questions.
+    // it back without the new questions. The lock is the program state's own, so that the
+    // catalogue read finishes a change a crash cut short; it goes when the import is done.
     const std::string& dataPath = app.shell.dataPath;
-    DirectoryLock lock;
+    struct LockRelease {
+        DirectoryLock& lock;
+        ~LockRelease() { lock.release(); }
+    } releaseLock{app.dataLock};
     try {
         const std::filesystem::path folder = app.files.directory().resolveFolder(dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
-        if (!lock.tryHold(folder, true)) {
+        if (!app.dataLock.tryHold(folder, true)) {
             err << "scholarkeep: " << shown(dataPath)
                 << " is in use by a running Scholarkeep PLUS; quit it there first. Nothing "
                    "imported.\n";
@@ -307,7 +313,15 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     }
     const auto index = static_cast<std::size_t>(slot);
     const int before = request.into ? catalogue.questionCounts[index] : 0;
-    const int after = before + static_cast<int>(records.size());
+    const long after = before + static_cast<long>(records.size());
+    try {
+        checkQuestionCount(after);
+    } catch (const DeviceError&) {
+        err << "scholarkeep: subject " << static_cast<char>('A' + slot - 1) << " would hold "
+            << after << " questions, more than the " << largestQuestionCount
+            << " a subject may hold; nothing imported\n";
+        return exitStatus::refused;
+    }
     const std::string target = std::string(1, static_cast<char>('A' + slot - 1)) + " \"" +
                                shown(name) + "\"" + (request.into ? "" : " (new)");
     if (request.dryRun) {
@@ -327,6 +341,11 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         std::string bytes;
         std::string unreadable;
         std::error_code ec;
+        // A named pipe would block the read below for good, and a link would be read (and
+        // written) through: refused like any data file that is not a regular file.
+        const std::filesystem::file_status status = std::filesystem::symlink_status(host, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            throw DeviceError(errc::pathFileAccessError);
         if (std::filesystem::exists(host, ec)) {
             // Kept to be put back should the import fail half-way.
             if (!readHostFile(host.string(), bytes, unreadable))
@@ -356,7 +375,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         syncTestDatabase(app);
         app.question.testDatabase->close();
         app.question.testDatabase.reset();
-        catalogue.questionCounts[index] = after;
+        catalogue.questionCounts[index] = static_cast<int>(after);
         rewriteCatalogue(app, app.editing.catalogueLength);
     } catch (const DeviceError& error) {
         app.closeAllFiles();

@@ -4,6 +4,8 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/errors.h"
@@ -160,25 +162,38 @@ void deleteTestDatabase(App& app) {
     state.deleteSteps = end - deleted;
     state.deleteScale = static_cast<float>(barCells) / static_cast<float>(state.deleteSteps);
 
-    // The catalogue first, then the deletion, then the renaming from the lowest slot up, so
-    // that each new name has just been freed. They run as one change through the journal: cut
-    // short, it is carried through at the next start, so the catalogue never names a bank by
-    // the file of another. A step whose file the plan found missing does nothing.
+    // The deleted bank is renamed out of the way, the later banks move down one name each from
+    // the lowest slot up, so that each new name has just been freed, and then the catalogue
+    // counts them. They run as one change through the journal: cut short, it is carried
+    // through at the next start, so the catalogue never names a bank by the file of another.
+    // The deleted bank is removed once the change is done. A bank file the plan found missing
+    // (a subject without questions) has no step: with only files that are there renamed, a
+    // rename is done exactly when its new name is taken, which is how the next start tells
+    // what is left to do.
     closeUpCatalogue(catalogue, deleted, end);
     Change change;
-    change.steps.push_back(catalogueStep(catalogue, end));
-    change.steps.push_back(removeStep(testFileNameFor(deleted)));
-    for (int k = deleted; k <= end - 2; ++k)
+    std::vector<int> movedDown;  // the slot k that each step's bank moves to, or 0
+    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted))) {
+        change.steps.push_back(renameStep(testFileNameFor(deleted), oldBankName));
+        movedDown.push_back(0);
+    }
+    for (int k = deleted; k <= end - 2; ++k) {
+        if (!TextFile::fileExists(app.files, fileOfSlot(app, k + 1))) continue;
         change.steps.push_back(renameStep(testFileNameFor(k + 1), testFileNameFor(k)));
+        movedDown.push_back(k);
+    }
+    change.steps.push_back(catalogueStep(catalogue, end));
+    movedDown.push_back(0);
     ProgressThrottle throttle(c);
     ChangeProgress progress;
+    bool first = true;
     progress.stepDone = [&](std::size_t step) {
-        if (step == 0) {
+        if (std::exchange(first, false)) {
             fillProgressBar(c, barRow, barColumn, 2);
             c.present();
         }
-        if (step < 2) return;
-        const int k = deleted + static_cast<int>(step) - 2;
+        const int k = movedDown[step];
+        if (k == 0) return;
         const int cells =
             std::min(barCells, static_cast<int>(static_cast<float>(k + 2) * state.deleteScale));
         fillProgressBar(c, barRow, barColumn, cells);

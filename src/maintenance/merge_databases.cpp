@@ -174,6 +174,7 @@ void merge(App& app) {
     c.printAt(9, 16, "Stand by .... Checking Disk Space .........   ");
     c.printAt(15, 10, std::string(62, ' '));
     c.present();
+    checkQuestionCount(static_cast<long>(catalogue.bankCount) + state.mergeCount);
     checkRoomFor(app, state.mergeCount + spareRecords);
     backUpDataDirectory(app, std::string("before merging subject ") +
                                  static_cast<char>('A' + state.mergeCandidate - 1) + " into " +
@@ -199,6 +200,8 @@ std::string mergeErrorMessage(const App& app, int code) {
         case errc::diskNotReady:
         case errc::diskMediaError:
             return "There is an error in the diskette, You may need to reformat it!";
+        case errc::tooManyQuestions:
+            return "  The merged test would hold more than 100,000 questions!       ";
         default:
             return "     An unexpected error occured. Call " + app.settings.supportPhone +
                    " and report #" + numberField(static_cast<float>(code));

@@ -41,6 +41,14 @@ RecoveryExit centralRecovery(App& app, int code) {
         removeScratchFile(app);
         showMessage(c, "The Disk is almost FULL, you'll have to start another TEST",
                     "DATA DISK to enter another question.");
+    } else if (code == errc::journalSetAside) {
+        app.closeAllFiles();
+        showMessage(c, "A change left unfinished could not be carried through safely;",
+                    "its journal was kept as CHANGE.BAD, the disk left as it was.");
+    } else if (code == errc::tooManyQuestions) {
+        app.closeAllFiles();
+        showMessage(c, "This TEST DATA BASE holds 100,000 questions, the most it can",
+                    "hold. Start another TEST DATA BASE to enter more questions.");
     } else if (!writeProtected) {
         showMessage(c, "An unexpected error has occured, If you report this error, ",
                     "report Error #" + numberField(static_cast<float>(code)) + " to " +

@@ -1,6 +1,7 @@
 #include "shell/main_menu.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/flow_exits.h"
 #include "console/errors.h"
@@ -176,8 +177,10 @@ void mainMenuEntry(App& app) {
         app.shell.dataPath.clear();
         startUp(app, StartUpFrom::colours);
     }
-    app.dataLock.follow(app.files.directory(), app.shell.dataPath);
+    claimDataDirectory(app);
     backUpOncePerDay(app);
+    if (const int pending = std::exchange(app.shell.pendingError, 0); pending != 0)
+        throw DeviceError(pending);
     resetFlowState(app);
     c.setWidth(80);
     c.setColours(app.shell.textColour, app.shell.backgroundColour);

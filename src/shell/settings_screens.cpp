@@ -5,6 +5,7 @@
 #include "console/screen_kit.h"
 #include "console/text_file.h"
 #include "shell/information_screens.h"
+#include "shell/start_up.h"
 #include "store/catalogue.h"
 #include "store/score_counter.h"
 
@@ -199,8 +200,9 @@ void runDriveDirectoryScreen(App& app) {
             continue;
         }
         app.shell.dataPath = *path;
+        claimDataDirectory(app);
         try {
-            readCatalogue(app);
+            readCatalogueSettingAside(app);
         } catch (const DeviceError& error) {
             if (error.code == errc::fileNotFound) {
                 makeFreshCatalogue(app);

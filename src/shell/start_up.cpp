@@ -1,10 +1,15 @@
 #include "shell/start_up.h"
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "console/file_registry.h"
+#include "console/program_exit.h"
 #include "console/screen_kit.h"
 #include "console/text_file.h"
 #include "shell/information_screens.h"
@@ -36,14 +41,19 @@ void proveWritable(App& app) {
     }
 }
 
-// The command-line path goes to the menu without reading the catalogue, so a change a crash
-// cut short is finished here. If that fails, the journal stays for the next catalogue read,
-// whose failure goes to the handler in force.
+// How long a start waits for a folder another program holds.
+constexpr auto lockWait = std::chrono::seconds(5);
+constexpr auto lockPoll = std::chrono::milliseconds(50);
+
+// A change a crash cut short is finished before the menu comes. If that fails, the journal
+// stays for the next catalogue read, whose failure goes to the handler in force; a journal
+// set aside is told on the error screen as soon as the menu is due.
 void finishChangeCutShort(App& app) {
     try {
         finishInterruptedChange(app);
-    } catch (const DeviceError&) {
+    } catch (const DeviceError& error) {
         app.closeAllFiles();
+        if (error.code == errc::journalSetAside) app.shell.pendingError = error.code;
     }
 }
 
@@ -98,7 +108,7 @@ char askDriveLetter(App& app) {
 // read at all (not ready, no disk).
 bool catalogueReadable(App& app) {
     try {
-        readCatalogue(app);
+        readCatalogueSettingAside(app);
     } catch (const DeviceError& error) {
         // Whatever the failed read left open goes, so that every retry starts clean.
         app.closeAllFiles();
@@ -109,6 +119,44 @@ bool catalogueReadable(App& app) {
 }
 
 }  // namespace
+
+int readCatalogueSettingAside(App& app) {
+    try {
+        return readCatalogue(app);
+    } catch (const DeviceError& error) {
+        if (error.code != errc::journalSetAside) throw;
+        app.closeAllFiles();
+        app.shell.pendingError = error.code;
+    }
+    return readCatalogue(app);
+}
+
+void claimDataDirectory(App& app) {
+    if (app.shell.dataPath.empty()) return;
+    std::filesystem::path folder;
+    try {
+        folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    } catch (const DeviceError&) {
+        return;
+    }
+    if (!hostfile::folderExists(folder)) return;
+    std::error_code ignored;
+    if (app.dataLock.exclusive() &&
+        app.dataLock.folder() == std::filesystem::weakly_canonical(folder, ignored))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    while (!app.dataLock.tryHold(folder, true)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw ProgramExit{1, "the data directory " + cp437ToUtf8(app.shell.dataPath) + " (" +
+                                     folder.string() +
+                                     ") is in use by another Scholarkeep PLUS or an import; "
+                                     "nothing there was changed. Quit the other one first."};
+        }
+        std::this_thread::sleep_for(lockPoll);
+    }
+    finishChangeCutShort(app);
+    removeLeftovers(app);
+}
 
 std::string dataPathFromCommandLine(std::string_view commandLine) {
     const std::size_t slash = commandLine.find('/');
@@ -126,6 +174,7 @@ void continueStartUpAtDriveQuestion(App& app) {
     while (true) {
         const char letter = askDriveLetter(app);
         app.shell.dataPath = std::string(1, letter) + ":\\";
+        claimDataDirectory(app);
         if (catalogueReadable(app)) break;
         // dataPath keeps the failed drive, so Esc no longer ends the run from here on.
         c.printAt(23, 4, std::string(" Sorry... Drive '") + letter + "' isn't ready..");
@@ -143,8 +192,8 @@ void startUp(App& app, StartUpFrom from) {
     if (from == StartUpFrom::commandLine) {
         app.shell.versionText = "3.60";
         app.shell.dataPath = dataPathFromCommandLine(app.settings.commandLine);
+        claimDataDirectory(app);
         if (!app.shell.dataPath.empty()) proveWritable(app);
-        if (!app.shell.dataPath.empty()) finishChangeCutShort(app);
     } else {
         app.shell.dataPath.clear();
     }

@@ -22,6 +22,20 @@ void startUp(App& app, StartUpFrom from);
 // data directory is set.
 void continueStartUpAtDriveQuestion(App& app);
 
+// The program works on a data directory only while it holds the folder's lock for itself, so
+// that no other program (a second one, an import) changes its files meanwhile, nor finishes a
+// change that is this one's own. A folder held by another is waited for a few seconds (an
+// import is soon done); still held then, the run ends with a message naming the folder
+// (ProgramExit, status 1), before anything there is changed. A folder newly held has a change
+// a crash cut short finished and the leftovers of a killed program removed. Nothing for an
+// empty dataPath, or a drive or folder that is not there (reading it fails as before).
+void claimDataDirectory(App& app);
+
+// readCatalogue during start-up and a change of directory: a change journal set aside is
+// kept in shell.pendingError for the error screen that the next menu entry shows, and the
+// catalogue is read all the same.
+int readCatalogueSettingAside(App& app);
+
 // The directory named after the first "/" of a command line, with its final "\", in
 // capitals, blanks around it removed; "" when there is none. Not yet proved writable.
 std::string dataPathFromCommandLine(std::string_view commandLine);

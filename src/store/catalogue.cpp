@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "console/errors.h"
 #include "console/number_text.h"
 #include "console/text_file.h"
 #include "store/change_journal.h"
@@ -11,10 +13,11 @@ namespace sk {
 
 namespace {
 
-// The largest question count a line may hold. No real bank comes near a hundred thousand
-// questions (73.6 MB of records); a count beyond it is damage, and believing it would have
-// inserting grow the bank file towards that size.
-constexpr float largestCount = 100000.0f;
+// Believing a count beyond the bound would have inserting grow the bank file towards it.
+constexpr float largestCount = static_cast<float>(largestQuestionCount);
+// The catalogue's 21 lines take about a kilobyte; a file longer than this is damaged (or a
+// sparse file of a gigabyte) and is read no further than this.
+constexpr std::uint64_t largestCatalogue = 64 * 1024;
 
 std::string catalogueName(const App& app) {
     return app.shell.dataPath + catalogueFileName;
@@ -73,6 +76,10 @@ std::optional<CatalogueLine> parseCatalogueLine(std::string_view line) {
     return CatalogueLine{nameFromFile(name.text), static_cast<int>(*value)};
 }
 
+void checkQuestionCount(long count) {
+    if (count > largestQuestionCount) throw DeviceError(errc::tooManyQuestions);
+}
+
 void emptyCatalogueEntries(CatalogueState& catalogue) {
     for (int slot = 1; slot <= catalogueEntries; ++slot) {
         catalogue.subjectNames[static_cast<std::size_t>(slot)].clear();
@@ -88,6 +95,7 @@ int readCatalogue(App& app) {
     emptyCatalogueEntries(catalogue);
 
     TextFile file(app.files, catalogueName(app), TextMode::read);
+    file.limitTo(largestCatalogue);
     int lines = 0;
     // Read line by line rather than item by item, so that a hand-edited line that does not
     // parse (a quote never closed, text where the count belongs, an empty line) stays one
@@ -97,7 +105,9 @@ int readCatalogue(App& app) {
         const std::string line = file.readLine();
         ++lines;
         if (lines > catalogueEntries) continue;
-        const std::optional<CatalogueLine> entry = parseCatalogueLine(line);
+        // The line the bound cut off may have lost its end: damage, like any line cut short.
+        const bool cut = file.cutShort() && file.atEnd();
+        const std::optional<CatalogueLine> entry = cut ? std::nullopt : parseCatalogueLine(line);
         const auto slot = static_cast<std::size_t>(lines);
         catalogue.subjectNames[slot] = entry ? entry->name : std::string(freeSlotName);
         catalogue.questionCounts[slot] = entry ? entry->count : 0;

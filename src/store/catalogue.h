@@ -17,13 +17,23 @@ inline constexpr int catalogueSlots = 20;
 // Entry 21 only ever holds the free line after a 20th subject.
 inline constexpr int catalogueEntries = 21;
 
+// The largest question count a bank may hold. No real bank comes near a hundred thousand
+// questions (73.6 MB of records); the catalogue reader takes a count beyond it as damage, so
+// every writer keeps to it.
+inline constexpr int largestQuestionCount = 100000;
+
+// Refuses, with errc::tooManyQuestions, a change that would leave a bank holding `count`
+// questions when that is beyond largestQuestionCount; called before anything is written.
+void checkQuestionCount(long count);
+
 // Empties the entries held in memory (names and counts of entries 1 to 21).
 void emptyCatalogueEntries(CatalogueState& catalogue);
 
 // Reads SUBJECT.DAT of app.shell.dataPath into app.catalogue (entries 1..21, emptied first;
 // lines beyond the 21st are counted but not kept); returns the number of lines read. A missing
 // file throws DeviceError(53), other failures their codes. A line that does not parse is a
-// free slot.
+// free slot. Only the first 64 KB are read: a longer file is damaged, and the line the bound
+// cuts through is a free slot too.
 int readCatalogue(App& app);
 
 // Creates SUBJECT.DAT (emptying any old one) with 20 "NO DATA",0 lines, through the replace

@@ -1,12 +1,17 @@
 #include "store/change_journal.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "console/directory_lock.h"
 #include "console/errors.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
@@ -16,128 +21,148 @@ namespace sk {
 
 namespace {
 
-// The journal is text, one quoted item after another. The first line says how far the change
-// has come: "NEXT", the step under way and the chunk of a move in flight (low, high, hash), each
-// of a fixed width, so that it is overwritten in place, in one small write that needs no room
-// on the disk. Then a line per step: "CATALOGUE" and a name and a count per entry;
-// "REMOVE",file; "RENAME",file,new name; "MOVE",file,first,last,by.
+// The journal is text, one quoted item after another, lines ended by CR LF. The first line
+// holds a mark per step, '-' until the step is marked done: "MARKS","+--". Then a line per
+// step: "CATALOGUE" and a name and a count per entry; "RENAME",file,new name;
+// "MOVE",file,first,last,by; "REPLACE",file. The last line, "END", the number of steps and a
+// hash of the step lines' bytes, says the journal was written whole.
 
-constexpr int numberWidth = 10;
-constexpr std::size_t hashWidth = 16;
-constexpr const char* noHash = "----------------";
+constexpr std::string_view marksHead = "\"MARKS\",\"";
+constexpr char markDone = '+';
+constexpr char markOpen = '-';
+// No journal the program writes comes near this (a subject deletion of 20 banks is about
+// 1 KB); a longer file is not read.
+constexpr std::uint64_t largestJournal = 64 * 1024;
+
+// Raised inside the replay when the journal cannot be carried through.
+struct JournalDamage {};
 
 std::string journalName(const App& app) {
     return app.shell.dataPath + journalFileName;
 }
 
-std::string chunkHash(std::string_view bytes) {
+std::string contentHash(std::string_view bytes) {
     std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
-    char text[hashWidth + 1];
+    char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
 }
 
-std::string fixedNumber(long n) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*ld", numberWidth, std::max(0L, n));
-    return text;
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
 }
 
-// The first line with its line end, always the same length.
-std::string progressLine(const Change& change) {
-    return "\"NEXT\",\"" + fixedNumber(static_cast<long>(change.next)) + "\",\"" +
-           fixedNumber(change.chunkLow) + "\",\"" + fixedNumber(change.chunkHigh) + "\",\"" +
-           (change.chunkHash.empty() ? std::string(noHash) : change.chunkHash) + "\"\r\n";
-}
-
-std::vector<RecordItem> stepItems(const ChangeStep& step) {
-    const auto number = [](long n) { return RecordItem(std::to_string(n)); };
+std::string stepLine(const ChangeStep& step) {
+    const auto number = [](long n) { return inQuotes(std::to_string(n)); };
+    std::string line;
     switch (step.kind) {
-        case ChangeStep::Kind::catalogue: {
-            std::vector<RecordItem> items{std::string("CATALOGUE")};
-            for (const CatalogueLine& entry : step.entries) {
-                items.emplace_back(nameForFile(entry.name));
-                items.push_back(number(entry.count));
-            }
-            return items;
-        }
-        case ChangeStep::Kind::remove:
-            return {std::string("REMOVE"), step.file};
+        case ChangeStep::Kind::catalogue:
+            line = inQuotes("CATALOGUE");
+            for (const CatalogueLine& entry : step.entries)
+                line += "," + inQuotes(nameForFile(entry.name)) + "," + number(entry.count);
+            break;
         case ChangeStep::Kind::rename:
-            return {std::string("RENAME"), step.file, step.newName};
+            line = inQuotes("RENAME") + "," + inQuotes(step.file) + "," + inQuotes(step.newName);
+            break;
         case ChangeStep::Kind::move:
-            return {std::string("MOVE"), step.file, number(step.first), number(step.last),
-                    number(step.by)};
+            line = inQuotes("MOVE") + "," + inQuotes(step.file) + "," + number(step.first) + "," +
+                   number(step.last) + "," + number(step.by);
+            break;
+        case ChangeStep::Kind::replace:
+            line = inQuotes("REPLACE") + "," + inQuotes(step.file);
+            break;
     }
-    return {};
+    return line;
 }
 
-// The whole journal, replaced through a temporary file.
-void writeJournal(App& app, const Change& change) {
+// The whole journal, replaced through a temporary file, with the first `done` steps marked.
+void writeJournal(App& app, const Change& change, std::size_t done) {
+    std::string marks(change.steps.size(), markOpen);
+    std::fill_n(marks.begin(), std::min(done, marks.size()), markDone);
+    std::vector<std::string> lines;
+    std::string body;
+    for (const ChangeStep& step : change.steps) {
+        lines.push_back(stepLine(step));
+        body += lines.back() + "\r\n";
+    }
     TextFile file(app.files, journalName(app), TextMode::replace);
-    std::string first = progressLine(change);
-    first.resize(first.size() - 2);
-    file.printRecord({PrintItem{first}});
-    for (const ChangeStep& step : change.steps) file.writeRecord(stepItems(step));
+    file.printRecord({PrintItem{std::string(marksHead) + marks + "\""}});
+    for (const std::string& line : lines) file.printRecord({PrintItem{line}});
+    file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) +
+                                "," + inQuotes(contentHash(body))}});
     file.close();
 }
 
-// The first line overwritten in place and put on the disk.
-void writeProgress(App& app, const Change& change) {
-    const std::string line = progressLine(change);
-    RecordFile file(app.files, journalName(app), line.size());
-    file.write(1, line);
+// Step k marked done in place: one byte, then put on the disk. What the steps before it did
+// is made durable first.
+void markDoneStep(App& app, std::size_t k) {
+    hostfile::syncFolder(app.files.directory().resolveFolder(app.shell.dataPath));
+    RecordFile file(app.files, journalName(app), 1);
+    file.write(static_cast<long>(marksHead.size() + k + 1), std::string(1, markDone));
     file.sync();
     file.close();
 }
 
-std::vector<std::string> lineItems(std::string_view line) {
+// The quoted items of a line, each closed and followed by a comma or the line's end.
+std::optional<std::vector<std::string>> lineItems(std::string_view line) {
     std::vector<std::string> items;
-    while (line.find_first_not_of(" \t") != std::string_view::npos) {
+    while (!line.empty()) {
         LineItem item = scanTextItem(line);
+        if (!item.quoted || !item.closed) return std::nullopt;
         items.push_back(std::move(item.text));
         line.remove_prefix(item.length);
-        if (!item.comma) break;
+        if (!item.comma && !line.empty()) return std::nullopt;
+        if (item.comma && line.empty()) return std::nullopt;
     }
     return items;
 }
 
-std::optional<long> wholeNumber(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long n = std::stol(text, &used);
-        if (used == text.size()) return n;
-    } catch (const std::exception&) {
+// A whole number of at most nine digits, nothing else.
+std::optional<long> smallNumber(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string_view digits = std::string_view(text).substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    long n = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        n = n * 10 + (c - '0');
     }
-    return std::nullopt;
+    return negative ? -n : n;
+}
+
+bool isBankName(std::string_view name) {
+    for (int slot = 1; slot <= catalogueSlots; ++slot) {
+        if (name == testFileNameFor(slot)) return true;
+    }
+    return false;
 }
 
 std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
     if (items.empty()) return std::nullopt;
     ChangeStep step;
     const std::string& kind = items[0];
-    if (kind == "CATALOGUE" && items.size() % 2 == 1) {
+    if (kind == "CATALOGUE" && items.size() % 2 == 1 &&
+        items.size() / 2 <= static_cast<std::size_t>(catalogueEntries)) {
         step.kind = ChangeStep::Kind::catalogue;
         for (std::size_t i = 1; i < items.size(); i += 2) {
-            const std::optional<long> count = wholeNumber(items[i + 1]);
-            if (!count) return std::nullopt;
+            const std::optional<long> count = smallNumber(items[i + 1]);
+            if (!count || *count < 0 || *count > largestQuestionCount) return std::nullopt;
             step.entries.push_back({nameFromFile(items[i]), static_cast<int>(*count)});
         }
-        return step;
-    }
-    if (kind == "REMOVE" && items.size() == 2) {
-        step.kind = ChangeStep::Kind::remove;
-        step.file = items[1];
         return step;
     }
     if (kind == "RENAME" && items.size() == 3) {
         step.kind = ChangeStep::Kind::rename;
         step.file = items[1];
         step.newName = items[2];
+        const auto own = [](const std::string& name) {
+            return isBankName(name) || name == oldBankName;
+        };
+        if (!own(step.file) || !own(step.newName) || step.file == step.newName) return std::nullopt;
         return step;
     }
     if (kind == "MOVE" && items.size() == 5) {
@@ -145,83 +170,130 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
         step.file = items[1];
         long* fields[] = {&step.first, &step.last, &step.by};
         for (std::size_t i = 0; i < 3; ++i) {
-            const std::optional<long> n = wholeNumber(items[i + 2]);
+            const std::optional<long> n = smallNumber(items[i + 2]);
             if (!n) return std::nullopt;
             *fields[i] = *n;
         }
+        // Within the count bound, by one place, and never above record 1.
+        if (!isBankName(step.file) || (step.by != 1 && step.by != -1) || step.first < 1 ||
+            step.first + step.by < 1 || step.last < step.first - 1 ||
+            step.last + step.by > largestQuestionCount)
+            return std::nullopt;
+        return step;
+    }
+    if (kind == "REPLACE" && items.size() == 2) {
+        step.kind = ChangeStep::Kind::replace;
+        step.file = items[1];
+        if (!isBankName(step.file)) return std::nullopt;
         return step;
     }
     return std::nullopt;
 }
 
-// The journal as written; nothing when it cannot be read as one (it is only ever replaced
-// whole, so that means a hand-made file, and there is no change to finish).
-std::optional<Change> readJournal(App& app) {
-    TextFile file(app.files, journalName(app), TextMode::read);
+// The journal's bytes, no more than a journal may hold; nothing when it holds more or is no
+// regular file.
+std::optional<std::string> journalBytes(App& app) {
+    try {
+        RecordFile file(app.files, journalName(app), 1);
+        if (file.byteLength() > largestJournal) return std::nullopt;
+        std::string bytes;
+        file.readRecords(1, static_cast<long>(file.byteLength()), bytes);
+        file.close();
+        return bytes;
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        if (error.code == errc::pathFileAccessError) return std::nullopt;
+        throw;
+    }
+}
+
+// The change the journal holds, with `next` after its last marked step; nothing when the
+// journal is not whole or names anything but the folder's own files.
+std::optional<Change> parseJournal(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find("\r\n");
+        if (end == std::string_view::npos) return std::nullopt;  // cut short
+        lines.push_back(bytes.substr(0, end));
+        bytes.remove_prefix(end + 2);
+    }
+    if (lines.size() < 2) return std::nullopt;
+    const std::string_view first = lines.front();
+    if (first.substr(0, marksHead.size()) != marksHead || first.back() != '"') return std::nullopt;
+    const std::string_view marks =
+        first.substr(marksHead.size(), first.size() - marksHead.size() - 1);
+    const std::size_t count = lines.size() - 2;
+    const std::optional<std::vector<std::string>> end = lineItems(lines.back());
+    std::string body;
+    for (std::size_t k = 1; k + 1 < lines.size(); ++k) body.append(lines[k]).append("\r\n");
+    if (!end || end->size() != 3 || (*end)[0] != "END" || (*end)[1] != std::to_string(count) ||
+        (*end)[2] != contentHash(body) || marks.size() != count)
+        return std::nullopt;
+
     Change change;
-    bool valid = true;
-    if (file.atEnd()) valid = false;
-    if (valid) {
-        const std::vector<std::string> first = lineItems(file.readLine());
-        std::optional<long> numbers[3];
-        if (first.size() == 5 && first[0] == "NEXT") {
-            for (std::size_t i = 0; i < 3; ++i) numbers[i] = wholeNumber(first[i + 1]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (marks[k] == markDone) {
+            change.next = k + 1;
+        } else if (marks[k] != markOpen) {
+            return std::nullopt;
         }
-        if (numbers[0] && numbers[1] && numbers[2]) {
-            change.next = static_cast<std::size_t>(*numbers[0]);
-            change.chunkLow = *numbers[1];
-            change.chunkHigh = *numbers[2];
-            if (first[4] != noHash) change.chunkHash = first[4];
-        } else {
-            valid = false;
-        }
+        const std::optional<std::vector<std::string>> items = lineItems(lines[k + 1]);
+        if (!items) return std::nullopt;
+        std::optional<ChangeStep> step = parseStep(*items);
+        if (!step) return std::nullopt;
+        change.steps.push_back(std::move(*step));
     }
-    while (valid && !file.atEnd()) {
-        const std::optional<ChangeStep> step = parseStep(lineItems(file.readLine()));
-        if (step) {
-            change.steps.push_back(*step);
-        } else {
-            valid = false;
-        }
-    }
-    file.close();
-    if (!valid) return std::nullopt;
     return change;
 }
 
-// Moves the records of step (what is left of it), saying in the journal before each chunk is
-// written which chunk it is, and putting the chunk before it on the disk first.
-void runMove(App& app, Change& change, const ChangeStep& step, const MoveProgress& moved) {
-    RecordFile bank(app.files, app.shell.dataPath + step.file, questionRecord::length);
-    long first = step.first;
-    long last = step.last;
-    if (!change.chunkHash.empty()) {
-        // A chunk was in flight: it is written when its places hold what it writes (when they
-        // already did, the two states are the same); else its records are still where they
-        // were. The chunks before it in the order of the move are done.
-        std::string bytes;
-        bank.readRecords(change.chunkLow + step.by, change.chunkHigh - change.chunkLow + 1, bytes);
-        const bool written = chunkHash(bytes) == change.chunkHash;
-        if (step.by > 0) {
-            last = written ? change.chunkLow - 1 : change.chunkHigh;
-        } else {
-            first = written ? change.chunkHigh + 1 : change.chunkLow;
-        }
+// Records [lo, hi] of `to` from `from`, `shift` records further down in it, a chunk at a time.
+void copyRecords(RecordFile& from, RecordFile& to, long lo, long hi, long shift,
+                 const std::function<void(long)>& copied) {
+    const long chunk = static_cast<long>(
+        std::max<std::size_t>(1, static_cast<std::size_t>(1024 * 1024) / from.recordLength()));
+    std::string buffer;
+    for (long at = lo; at <= hi;) {
+        const long n = std::min(chunk, hi - at + 1);
+        from.readRecords(at - shift, n, buffer);
+        to.writeRecords(at, buffer);
+        if (copied) copied(n);
+        at += n;
     }
-    bank.moveRecords(first, last, step.by, moved, [&](long lo, long hi, std::string_view bytes) {
-        bank.sync();
-        change.chunkLow = lo;
-        change.chunkHigh = hi;
-        change.chunkHash = chunkHash(bytes);
-        writeProgress(app, change);
-    });
-    bank.sync();
-    bank.close();
-    change.chunkLow = change.chunkHigh = 0;
-    change.chunkHash.clear();
 }
 
-void runStep(App& app, Change& change, const ChangeStep& step, const MoveProgress& moved) {
+// CHANGE.NEW as the bank with the step's move made: each record j of the new file is record
+// j - by of the bank where j is a place the move fills, else record j as it stands. The bank
+// itself is only read.
+void runMove(App& app, const ChangeStep& step, const MoveProgress& moved, bool fromJournal) {
+    const std::string path = app.shell.dataPath;
+    if (TextFile::fileExists(app.files, path + newBankName))
+        TextFile::removeFile(app.files, path + newBankName);
+    RecordFile bank(app.files, path + step.file, questionRecord::length);
+    const long held = bank.recordCount();
+    // A journal's move must lie inside the bank: it may lengthen it by its one place, no more.
+    if (fromJournal && step.last > held) throw JournalDamage{};
+    RecordFile target(app.files, path + newBankName, questionRecord::length);
+    const long total = std::max(0L, step.last - step.first + 1);
+    const long firstFilled = step.first + step.by;
+    const long lastFilled = step.last + step.by;
+    long done = 0;
+    const auto report = [&](long n) {
+        done += n;
+        if (moved) moved(done, total);
+    };
+    if (total == 0) {
+        copyRecords(bank, target, 1, held, 0, {});
+    } else {
+        copyRecords(bank, target, 1, firstFilled - 1, 0, {});
+        copyRecords(bank, target, firstFilled, lastFilled, step.by, report);
+        copyRecords(bank, target, lastFilled + 1, held, 0, {});
+    }
+    target.sync();
+    target.close();
+    bank.close();
+}
+
+void runStep(App& app, const ChangeStep& step, const MoveProgress& moved, bool fromJournal) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
     switch (step.kind) {
@@ -236,33 +308,73 @@ void runStep(App& app, Change& change, const ChangeStep& step, const MoveProgres
             rewriteCatalogue(app, slot);
             break;
         }
-        case ChangeStep::Kind::remove:
-            if (TextFile::fileExists(files, path + step.file))
-                TextFile::removeFile(files, path + step.file);
-            break;
         case ChangeStep::Kind::rename:
-            // Done already when the old name is gone: only this step can have been cut short.
-            if (TextFile::fileExists(files, path + step.file))
+            // Done (or nothing to do) unless the old name is there and the new one free: the
+            // rename itself tells, refusing a missing file (53) or a taken name (58).
+            try {
                 TextFile::renameFile(files, path + step.file, path + step.newName);
+            } catch (const DeviceError& error) {
+                if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists)
+                    throw;
+            }
             break;
         case ChangeStep::Kind::move:
-            runMove(app, change, step, moved);
+            runMove(app, step, moved, fromJournal);
+            break;
+        case ChangeStep::Kind::replace:
+            // Done when CHANGE.NEW is gone: only its move makes it.
+            if (TextFile::fileExists(files, path + newBankName))
+                TextFile::replaceFile(files, path + newBankName, path + step.file);
             break;
     }
 }
 
-// Runs the steps from change.next up to stop, the journal saying after each which comes next;
-// the journal goes when no step is left.
-void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop) {
+void removeIfThere(App& app, const char* name) {
+    const std::string file = app.shell.dataPath + name;
+    if (TextFile::fileExists(app.files, file)) TextFile::removeFile(app.files, file);
+}
+
+// Runs the steps from change.next up to stop; the journal goes when no step is left, and the
+// old bank of a deleted subject after it.
+void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop,
+              bool fromJournal) {
     stop = std::min(stop, change.steps.size());
     while (change.next < stop) {
         const std::size_t index = change.next;
-        runStep(app, change, change.steps[index], progress.moved);
+        const ChangeStep& step = change.steps[index];
+        const bool move = step.kind == ChangeStep::Kind::move;
+        if (move && index > 0) markDoneStep(app, index - 1);
+        runStep(app, step, progress.moved, fromJournal);
+        if (move) markDoneStep(app, index);
         change.next = index + 1;
-        if (change.next < change.steps.size()) writeProgress(app, change);
         if (progress.stepDone) progress.stepDone(index);
     }
-    if (change.next >= change.steps.size()) TextFile::removeFile(app.files, journalName(app));
+    if (change.next >= change.steps.size()) {
+        TextFile::removeFile(app.files, journalName(app));
+        // The change is done: should this fail, the next start removes the old bank.
+        removeIfThere(app, oldBankName);
+    }
+}
+
+// The journal renamed out of the way, an older one set aside before it going.
+void setJournalAside(App& app) {
+    app.closeAllFiles();
+    removeIfThere(app, setAsideJournalName);
+    TextFile::renameFile(app.files, journalName(app), app.shell.dataPath + setAsideJournalName);
+}
+
+// The folder's own hidden temporary: "." NAME ".new-" digits "-" digits.
+bool isReplaceTemporary(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::size_t tag = name.rfind(".new-");
+    if (tag == std::string_view::npos || tag < 2) return false;
+    const std::string_view numbers = name.substr(tag + 5);
+    const std::size_t dash = numbers.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == numbers.size()) return false;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i != dash && !std::isdigit(static_cast<unsigned char>(numbers[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -274,13 +386,6 @@ ChangeStep catalogueStep(const CatalogueState& catalogue, int count) {
         const auto index = static_cast<std::size_t>(slot);
         step.entries.push_back({catalogue.subjectNames[index], catalogue.questionCounts[index]});
     }
-    return step;
-}
-
-ChangeStep removeStep(std::string file) {
-    ChangeStep step;
-    step.kind = ChangeStep::Kind::remove;
-    step.file = std::move(file);
     return step;
 }
 
@@ -302,26 +407,87 @@ ChangeStep moveStep(std::string file, long first, long last, long by) {
     return step;
 }
 
+ChangeStep replaceStep(std::string file) {
+    ChangeStep step;
+    step.kind = ChangeStep::Kind::replace;
+    step.file = std::move(file);
+    return step;
+}
+
 void runChange(App& app, Change change, const ChangeProgress& progress, std::size_t holdFrom) {
+    // A leftover of an earlier change would look like a step already done.
+    removeIfThere(app, newBankName);
+    removeIfThere(app, oldBankName);
     change.next = 0;
-    writeJournal(app, change);
-    runSteps(app, change, progress, holdFrom);
+    const std::size_t stop = std::min(holdFrom, change.steps.size());
+    // With a held change's journal still in place, a move made now would be taken for that
+    // change's own: this journal replaces it first, and its moves run marked.
+    const bool journalInPlace = TextFile::fileExists(app.files, journalName(app));
+    while (!journalInPlace && change.next < stop &&
+           change.steps[change.next].kind == ChangeStep::Kind::move) {
+        runStep(app, change.steps[change.next], progress.moved, false);
+        if (progress.stepDone) progress.stepDone(change.next);
+        ++change.next;
+    }
+    writeJournal(app, change, change.next);
+    runSteps(app, change, progress, holdFrom, false);
 }
 
 void dropHeldChange(App& app) {
-    const std::string name = journalName(app);
-    if (TextFile::fileExists(app.files, name)) TextFile::removeFile(app.files, name);
+    removeIfThere(app, journalFileName);
 }
 
 void finishInterruptedChange(App& app) {
     const std::string name = journalName(app);
     if (!TextFile::fileExists(app.files, name)) return;
-    std::optional<Change> change = readJournal(app);
-    if (!change) {
-        TextFile::removeFile(app.files, name);
-        return;
+    // Only the holder of the folder's lock may carry a change through: with another program
+    // holding it, the change may be that program's own, still under way.
+    DirectoryLock probe;
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(app.files.directory().resolveFolder(app.shell.dataPath));
+    const bool owned =
+        app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
+    if (!owned && !probe.tryHold(folder, true)) return;
+
+    const std::optional<std::string> bytes = journalBytes(app);
+    std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
+    if (change) {
+        try {
+            runSteps(app, *change, {}, change->steps.size(), true);
+            return;
+        } catch (const JournalDamage&) {
+        }
     }
-    runSteps(app, *change, {}, change->steps.size());
+    setJournalAside(app);
+    throw DeviceError(errc::journalSetAside);
+}
+
+void removeLeftovers(App& app) noexcept {
+    try {
+        const std::string path = app.shell.dataPath;
+        if (path.empty()) return;
+        FileRegistry& files = app.files;
+        for (const char* scratch : {"TEMPA", "SCORES.NEW"}) {
+            if (TextFile::fileExists(files, path + scratch))
+                TextFile::removeFile(files, path + scratch);
+        }
+        if (!TextFile::fileExists(files, path + journalFileName)) {
+            removeIfThere(app, newBankName);
+            removeIfThere(app, oldBankName);
+        }
+        const std::filesystem::path folder = files.directory().resolveFolder(path);
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;
+        std::vector<std::string> temporaries;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (isReplaceTemporary(entry->d_name)) temporaries.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        for (const std::string& temporary : temporaries)
+            (void)::unlink((folder / temporary).c_str());
+    } catch (const DeviceError&) {
+    } catch (const std::filesystem::filesystem_error&) {
+    }
 }
 
 }  // namespace sk

@@ -1,9 +1,30 @@
 #pragma once
 // Changes that span several files run as a list of steps that is written to the journal
-// CHANGE.JNL in the data directory before the first of them, and kept saying which step (and,
-// for a record move, which chunk) is under way. A change cut short by a crash, a power cut or
-// a failed write is carried through to its end the next time the catalogue is read, so the
-// catalogue's counts always match the banks' records. The journal goes once the change is done.
+// CHANGE.JNL in the data directory before the first of them. A change cut short by a crash,
+// a power cut or a failed write is carried through to its end the next time the catalogue is
+// read, so the catalogue's counts always match the banks' records. The journal goes once the
+// change is done.
+//
+// No step ever writes over bytes that a repair may still need, so a write cut short part way
+// (the program killed in the middle of a megabyte) leaves nothing to guess at:
+// - A record move never shifts a bank in place. The bank as the move leaves it is written
+//   whole to the new file CHANGE.NEW and put on the disk; a REPLACE step then renames it over
+//   the bank. Until that rename the bank is untouched, so a move cut short is simply made
+//   again from it; after the rename CHANGE.NEW is gone, which says the replacement is done.
+// - Deleting a subject renames its bank away to CHANGE.OLD before the later banks move down
+//   one name each; a rename is done when its old name is there and its new name is free, so
+//   running the renames again finds each done or still to do. CHANGE.OLD goes once the
+//   journal has gone.
+// - The catalogue is replaced whole, so writing it again gives the same file.
+// The one step that cannot tell by looking whether it ran is the move itself (after its
+// replacement the bank looks like any other): it runs only after the journal is marked with
+// every step before it done, and is marked done itself before its replacement. A mark is one
+// byte of the journal's first line, written in place and synced: too small to be cut short.
+//
+// A journal is read as input that may be damaged or hostile: only a whole one (its end line
+// counts its steps and checks their bytes) whose steps name only the folder's own files, with
+// record ranges inside the bank and counts inside the bound, is carried through. Any other is
+// renamed CHANGE.BAD and reported (errc::journalSetAside); the folder stays usable.
 
 #include <cstddef>
 #include <functional>
@@ -17,36 +38,39 @@
 namespace sk {
 
 inline constexpr const char* journalFileName = "CHANGE.JNL";
+// Where a journal that cannot be carried through is kept for a look.
+inline constexpr const char* setAsideJournalName = "CHANGE.BAD";
+// The bank a move builds, and the bank of a deleted subject on its way out.
+inline constexpr const char* newBankName = "CHANGE.NEW";
+inline constexpr const char* oldBankName = "CHANGE.OLD";
 
 struct ChangeStep {
-    enum class Kind { catalogue, remove, rename, move };
+    enum class Kind { catalogue, rename, move, replace };
     Kind kind = Kind::catalogue;
     // catalogue: entries 1..n as the change leaves them.
     std::vector<CatalogueLine> entries;
-    // remove, rename (the old name), move: a file of the data directory, without the path.
+    // rename (the old name), move (the bank moved), replace (the bank replaced): a file of
+    // the data directory, without the path.
     std::string file;
     std::string newName;  // rename
-    // move: records first..last by `by` places.
+    // move: records first..last by `by` places (1 or -1).
     long first = 0, last = 0, by = 0;
 };
 
 struct Change {
     std::vector<ChangeStep> steps;
     std::size_t next = 0;  // the first step not known to be done
-    // While a move runs: the chunk lo..hi in flight and a hash of the bytes it writes (0, 0
-    // and empty when none is).
-    long chunkLow = 0, chunkHigh = 0;
-    std::string chunkHash;
 };
 
 // Entries 1..count of the catalogue in memory, to be written whole.
 ChangeStep catalogueStep(const CatalogueState& catalogue, int count);
-// Deletes a file when it is there.
-ChangeStep removeStep(std::string file);
 // Renames a file when it is there and the new name is free.
 ChangeStep renameStep(std::string file, std::string newName);
-// Moves records of a bank (RecordFile::moveRecords) and puts them on the disk.
+// Writes CHANGE.NEW as the bank `file` would be with its records first..last moved by `by`
+// places, as RecordFile::moveRecords moves them, and puts it on the disk.
 ChangeStep moveStep(std::string file, long first, long last, long by);
+// Renames CHANGE.NEW over the bank `file` when it is there.
+ChangeStep replaceStep(std::string file);
 
 // Told after each step (its index) and as records move.
 struct ChangeProgress {
@@ -54,11 +78,13 @@ struct ChangeProgress {
     MoveProgress moved;
 };
 
-// Writes the journal, runs the steps in order, then deletes the journal. A failure is left
-// to the handler in force, with the journal kept so that the next catalogue read finishes it.
-// With holdFrom, only the steps before it run now: the journal stays, saying the rest is to be
-// run if the program stops before dropHeldChange. That is how work left in the user's hands is
-// undone after a crash (the room made for an insertion while its question is typed).
+// Runs the steps in order with the journal in place, then deletes the journal. Moves at the
+// head of the list are made before the journal is written (nothing sees CHANGE.NEW until its
+// replacement). A failure is left to the handler in force, with the journal kept so that the
+// next catalogue read finishes it. With holdFrom, only the steps before it run now: the
+// journal stays, saying the rest is to be run if the program stops before dropHeldChange.
+// That is how work left in the user's hands is undone after a crash (the room made for an
+// insertion while its question is typed).
 void runChange(App& app, Change change, const ChangeProgress& progress = {},
                std::size_t holdFrom = static_cast<std::size_t>(-1));
 
@@ -66,7 +92,16 @@ void runChange(App& app, Change change, const ChangeProgress& progress = {},
 void dropHeldChange(App& app);
 
 // Carries through the change the journal of app.shell.dataPath says is under way; nothing when
-// there is none. Failures go to the handler in force and leave the journal for next time.
+// there is none, or when another program holds the folder's lock (the change is its own).
+// A journal that cannot be carried through is set aside and errc::journalSetAside raised.
+// Other failures go to the handler in force and leave the journal for next time.
 void finishInterruptedChange(App& app);
+
+// Removes what a program killed part way leaves behind in the data directory and nothing
+// else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when no
+// journal needs them, and the hidden temporaries ".NAME.new-PID-N" of files replaced whole. Only
+// for the holder of the folder's lock; trouble removing one is ignored (it is tried again next
+// time).
+void removeLeftovers(App& app) noexcept;
 
 }  // namespace sk

@@ -17,9 +17,16 @@ std::string counterName(const App& app) {
 std::optional<float> readCounter(App& app) {
     try {
         TextFile file(app.files, counterName(app), TextMode::read);
-        const float count = file.readNumber();
+        file.limitTo(scoreCounterBytes);
+        float count = file.readNumber();
+        const bool cut = file.cutShort();
         file.close();
-        if (!isScoreCount(count)) return std::nullopt;
+        // A whole number past the full log's lines means a full log (the next score shifts
+        // it), not a damaged counter.
+        if (count > static_cast<float>(maxScoreCount) && count == std::floor(count) &&
+            std::isfinite(count))
+            count = static_cast<float>(maxScoreCount);
+        if (cut || !isScoreCount(count)) return std::nullopt;
         return count;
     } catch (const DeviceError&) {
         return std::nullopt;

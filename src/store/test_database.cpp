@@ -90,9 +90,17 @@ void setCount(App& app, int count) {
     app.catalogue.questionCounts[static_cast<std::size_t>(app.catalogue.subjectIndex)] = count;
 }
 
-// Closing the gap at p of a bank of n questions.
-void addClosingSteps(const App& app, Change& change, long p, int n, int catalogueLength) {
-    change.steps.push_back(moveStep(app.catalogue.testFileName, p + 1, n, -1));
+// The records the bank's file holds, at most `count`: records past the end of the file read
+// as blanks and need no moving.
+long heldRecords(App& app, long count) {
+    return std::min(count, openDatabase(app).recordCount());
+}
+
+// Closing the gap at p of a bank of n questions whose file holds `held` of them.
+void addClosingSteps(const App& app, Change& change, long p, int n, long held,
+                     int catalogueLength) {
+    change.steps.push_back(moveStep(app.catalogue.testFileName, p + 1, held, -1));
+    change.steps.push_back(replaceStep(app.catalogue.testFileName));
     change.steps.push_back(countStep(app, n - 1, catalogueLength));
 }
 
@@ -101,22 +109,28 @@ void addClosingSteps(const App& app, Change& change, long p, int n, int catalogu
 void closeGapAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress) {
     const int n = app.catalogue.bankCount;
     Change change;
-    addClosingSteps(app, change, p, n, catalogueLength);
+    addClosingSteps(app, change, p, n, heldRecords(app, n), catalogueLength);
     setCount(app, n - 1);
+    app.question.testDatabase.reset();
     runChange(app, std::move(change), {{}, progress});
-    // The move went through a file of its own; the open one still knows the old length.
+    // The bank was replaced by a new file: open that one.
     openTestDatabase(app);
 }
 
 void makeRoomAndCount(App& app, long p, int catalogueLength, const MoveProgress& progress) {
+    checkQuestionCount(app.catalogue.bankCount + 1L);
     const int n = app.catalogue.bankCount;
+    const long held = heldRecords(app, n);
     Change change;
-    change.steps.push_back(moveStep(app.catalogue.testFileName, p, n, 1));
+    change.steps.push_back(moveStep(app.catalogue.testFileName, p, held, 1));
+    change.steps.push_back(replaceStep(app.catalogue.testFileName));
     change.steps.push_back(countStep(app, n + 1, catalogueLength));
     // Held until the new question is saved: the room closed again.
-    addClosingSteps(app, change, p, n + 1, catalogueLength);
+    // The room lengthened the file by a record when it moved any.
+    addClosingSteps(app, change, p, n + 1, p <= held ? held + 1 : held, catalogueLength);
     setCount(app, n + 1);
-    runChange(app, std::move(change), {{}, progress}, 2);
+    app.question.testDatabase.reset();
+    runChange(app, std::move(change), {{}, progress}, 3);
     openTestDatabase(app);
 }
 

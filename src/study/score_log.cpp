@@ -61,6 +61,7 @@ ScoreRecord unpackScoreRecord(std::string_view record) {
 
 void rereadScoreCount(App& app) {
     TextFile file(app.files, app.shell.dataPath + scoreCounterFileName, TextMode::read);
+    file.limitTo(scoreCounterBytes);
     while (!file.atEnd()) app.shell.scoreCount = file.readNumber();
     file.close();
 }
@@ -75,19 +76,28 @@ void logScore(App& app, std::string_view mode, float asked, float score) {
     RecordFile log(app.files, scoreLogName(app), scoreLog::recordLength);
     long lines = countedLines(app);
     if (lines >= scoreLog::maxLines) {
-        // The oldest line goes and the new one comes in one write of the whole log: a crash
-        // then leaves the old log or the new one, never the last score twice over.
+        // The oldest line goes and the new one comes in a new file renamed over the log: a
+        // crash, even one cutting the write short, leaves the old log or the new one, never
+        // the last score twice over.
         std::string image;
         log.readRecords(2, scoreLog::maxLines - 1, image);
+        log.close();
         image += record;
-        log.writeRecords(1, image);
-        lines = scoreLog::maxLines;
-    } else {
-        // The line lies past the count until SCORE.CNT is replaced, so a crash in between
-        // leaves the log as it was.
-        ++lines;
-        log.write(lines, record);
+        const std::string shifted = app.shell.dataPath + scoreLog::newFileName;
+        if (TextFile::fileExists(app.files, shifted)) TextFile::removeFile(app.files, shifted);
+        RecordFile next(app.files, shifted, scoreLog::recordLength);
+        next.writeRecords(1, image);
+        next.sync();
+        next.close();
+        TextFile::replaceFile(app.files, shifted, scoreLogName(app));
+        app.shell.scoreCount = static_cast<float>(scoreLog::maxLines);
+        writeScoreCounter(app);
+        return;
     }
+    // The line lies past the count until SCORE.CNT is replaced, so a crash in between
+    // leaves the log as it was.
+    ++lines;
+    log.write(lines, record);
     log.sync();
     log.close();
     app.shell.scoreCount = static_cast<float>(lines);

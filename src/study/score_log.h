@@ -15,6 +15,8 @@ namespace scoreLog {
 inline constexpr const char* fileName = "SCORES.DAT";
 inline constexpr std::size_t recordLength = 55;
 inline constexpr long maxLines = 100;
+// The shifted full log is written here and renamed over the log.
+inline constexpr const char* newFileName = "SCORES.NEW";
 inline constexpr std::size_t dateWidth = 10, subjectWidth = 30, modeWidth = 5, askedWidth = 4,
                              scoreWidth = 6;
 }  // namespace scoreLog

@@ -186,6 +186,9 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     fs::create_directories(host("FOLDER"));
     ASSERT_EQ(mkfifo(host("PIPE.DAT").c_str(), 0666), 0);
     fs::create_symlink("/dev/zero", host("DEVICE.DAT"));
+    // A link to a regular file elsewhere: written through, it would change that file.
+    test::writeBytes(host("ELSEWHERE"), "not the program's");
+    fs::create_symlink(host("ELSEWHERE"), host("LINK.DAT"));
     struct Case {
         const char* name;
         TextMode mode;
@@ -203,6 +206,9 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
         {"C:\\PIPE.DAT", TextMode::write, errc::pathFileAccessError},
         {"C:\\DEVICE.DAT", TextMode::read, errc::pathFileAccessError},
         {"C:\\DEVICE.DAT", TextMode::write, errc::pathFileAccessError},
+        {"C:\\LINK.DAT", TextMode::read, errc::pathFileAccessError},
+        {"C:\\LINK.DAT", TextMode::write, errc::pathFileAccessError},
+        {"C:\\LINK.DAT", TextMode::replace, errc::pathFileAccessError},
         {"N:\\X.DAT", TextMode::write, errc::diskNotReady},
         {"C:\\", TextMode::write, errc::badFileName},
     };
@@ -215,16 +221,21 @@ TEST_F(TextFileTest, OpeningFailuresRaiseTheirCodes) {
     EXPECT_EQ(codeOf([&] { TextFile f(registry, "C:\\X.DAT", TextMode::write); }),
               errc::permissionDenied);
     EXPECT_FALSE(fs::exists(host("X.DAT")));
+    EXPECT_EQ(test::readBytes(host("ELSEWHERE")), "not the program's");
+    EXPECT_TRUE(fs::is_symlink(host("LINK.DAT")));
 }
 
-TEST_F(TextFileTest, RecordFileRefusesAPipeOrADevice) {
+TEST_F(TextFileTest, RecordFileRefusesAPipeADeviceOrALink) {
     ASSERT_EQ(mkfifo(host("TEST.001").c_str(), 0666), 0);
     fs::create_symlink("/dev/zero", host("TEST.002"));
-    for (const char* name : {"C:\\TEST.001", "C:\\TEST.002"}) {
+    test::writeBytes(host("ELSEWHERE"), "not the program's");
+    fs::create_symlink(host("ELSEWHERE"), host("SCORES.DAT"));
+    for (const char* name : {"C:\\TEST.001", "C:\\TEST.002", "C:\\SCORES.DAT"}) {
         EXPECT_EQ(codeOf([&] { RecordFile f(registry, name, 736); }), errc::pathFileAccessError)
             << name;
     }
     EXPECT_EQ(registry.openCount(), 0);
+    EXPECT_EQ(test::readBytes(host("ELSEWHERE")), "not the program's");
 }
 
 TEST_F(TextFileTest, WrongModeAndClosedFile) {

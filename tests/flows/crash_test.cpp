@@ -1,9 +1,10 @@
 // A crash at every write: a change of several files runs in a child process that is killed
-// (SIGKILL) at its nth file operation, for every n until the change runs to its end. After
-// each kill the program is started afresh on the same data folder, and the files must hold
-// what they held before the change or what the change leaves, nothing in between: every
-// catalogue count matches its bank's records, no question or score saved before is lost, and
-// no journal is left.
+// (SIGKILL) at its nth file operation, for every n until the change runs to its end, once
+// before the operation and once part way through it (a write cut short after half its
+// bytes). After each kill the program is started afresh on the same data folder, and the
+// files must hold what they held before the change or what the change leaves, nothing in
+// between: every catalogue count matches its bank's records, no question or score saved
+// before is lost, and no journal or leftover of the killed program is left.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -11,8 +12,10 @@
 
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "editing/key_script.h"
+#include "exchange/subcommands.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
 
@@ -27,12 +30,18 @@ protected:
     // copies are written past the file layer that the kill counts.
     CrashTest() { settings_.backupsKept = 0; }
 
-    // Runs the script in a child whose nth file operation after arm() kills it; true when it
-    // was killed, false when the change ran to its end first.
-    bool runKilledAt(int n, const Script& script) {
+    // Runs the script in a child whose nth file operation after arm() kills it (torn: part way
+    // through); true when it was killed, false when the change ran to its end first.
+    bool runKilledAt(int n, const Script& script, bool torn = false) {
         const pid_t child = ::fork();
         if (child == 0) {
-            script(backend_, [this, n] { app().files.killAtOperation(n); });
+            script(backend_, [this, n, torn] {
+                if (torn) {
+                    app().files.tearAtOperation(n);
+                } else {
+                    app().files.killAtOperation(n);
+                }
+            });
             runProgramToEnd();
             ::_exit(0);
         }
@@ -56,19 +65,35 @@ protected:
         if (changes) {
             EXPECT_NE(before, after) << "the change changed nothing";
         }
-        int n = 1;
-        for (;; ++n) {
-            restore(initial);
-            const bool killed = runKilledAt(n, script);
-            startAfresh();
-            const SavedState found = savedState();
-            EXPECT_TRUE(found == before || found == after)
-                << "killed at operation " << n << ":\n found  " << found << "\n before " << before
-                << "\n after  " << after;
-            EXPECT_FALSE(fs::exists(driveC() / journalFileName)) << n;
-            if (!killed || ::testing::Test::HasFailure()) break;
+        int tried = 0;
+        for (const bool torn : {false, true}) {
+            for (int n = 1;; ++n) {
+                restore(initial);
+                const bool killed = runKilledAt(n, script, torn);
+                startAfresh();
+                const SavedState found = savedState();
+                const std::string where =
+                    std::string(torn ? "torn" : "killed") + " at operation " + std::to_string(n);
+                EXPECT_TRUE(found == before || found == after)
+                    << where << ":\n found  " << found << "\n before " << before << "\n after  "
+                    << after;
+                expectNothingLeftBehind(where);
+                if (!killed || ::testing::Test::HasFailure()) break;
+                tried = std::max(tried, n);
+            }
         }
-        return n;
+        return tried;
+    }
+
+    // Only the data files themselves: no journal, no moved bank, no scratch file, no
+    // temporary of a file replaced whole.
+    void expectNothingLeftBehind(const std::string& where) {
+        for (const auto& entry : fs::directory_iterator(driveC())) {
+            const std::string name = entry.path().filename().string();
+            const bool data = name == "SUBJECT.DAT" || name == "SCORE.CNT" ||
+                              name == "SCORES.DAT" || name.rfind("TEST.0", 0) == 0;
+            EXPECT_TRUE(data) << where << ": " << name << " is left";
+        }
     }
 };
 
@@ -162,13 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"AddAQuestion", "Fb", questionKeys("Added")}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A bank of more than one chunk of records: a crash between chunks, or with one in flight,
-// is finished from the chunk the journal names.
-TEST_F(CrashTest, DeletingAndInsertingInABankOfSeveralChunks) {
+// A bank of several chunks of records (1 MB each): a write of a chunk cut short anywhere.
+TEST_F(CrashTest, DeletingInsertingAndMergingInABankOfSeveralChunks) {
     writeSubjects(2);
     const int big = 3000;
     writeBank(1, tagOf(1), big);
-    writeCatalogue({{subjectOf(1), big}, {subjectOf(2), countOf(2)}, {"NO DATA", 0}});
+    writeBank(2, tagOf(2), big);
+    writeCatalogue({{subjectOf(1), big}, {subjectOf(2), big}, {"NO DATA", 0}});
     crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
         playKeys(b, "GaND");
         b.then(arm);
@@ -179,6 +204,57 @@ TEST_F(CrashTest, DeletingAndInsertingInABankOfSeveralChunks) {
         b.then(arm);
         playKeys(b, "B" + questionKeys("Inserted"));
     });
+    crashAtEveryOperation(
+        [](ScriptedBackend& b, const auto& arm) { b.key("I").key("A").then(arm).key("M"); });
+}
+
+// An import from the command line, as a new subject and appended to a bank of several chunks.
+TEST_F(CrashTest, ImportingLeavesTheSubjectsAsTheyWereOrWithTheImportedQuestions) {
+    writeSubjects(2);
+    writeBank(1, tagOf(1), 3000);
+    writeCatalogue({{subjectOf(1), 3000}, {subjectOf(2), countOf(2)}, {"NO DATA", 0}});
+    std::string aiken;
+    for (int k = 1; k <= 5; ++k)
+        aiken += "Imported " + std::to_string(k) + "?\nA. yes\nB. no\nANSWER: A\n\n";
+    writeFile(cwd() / "more.txt", aiken);
+    for (const std::optional<char> into : {std::optional<char>(), std::optional<char>('A')}) {
+        SCOPED_TRACE(into ? "--into A" : "a new subject");
+        const int tried = crashAtEveryOperation([this, into](ScriptedBackend&, const auto& arm) {
+            ImportRequest request;
+            request.file = (cwd() / "more.txt").string();
+            request.into = into;
+            app().shell.dataPath = "C:\\";
+            std::ostringstream out, err;
+            arm();
+            const int status = importBank(app(), request, out, err);
+            ::_exit(status == 0 ? 0 : 3);
+        });
+        EXPECT_GT(tried, 5);
+    }
+}
+
+// The editor open on an insertion before question 1: killed while the question is typed,
+// the next start closes the room again, every question back in its place.
+TEST_F(CrashTest, AKillWhileAnInsertedQuestionIsTypedLeavesTheBankAsItWas) {
+    writeSubjects(2);
+    const int big = 3000;
+    writeBank(1, tagOf(1), big);
+    writeCatalogue({{subjectOf(1), big}, {subjectOf(2), countOf(2)}, {"NO DATA", 0}});
+    const SavedState before = savedState();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        playKeys(backend_, "GaIB");
+        playKeys(backend_, "Half a question");
+        backend_.then([] { ::raise(SIGKILL); });
+        runProgramToEnd();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    startAfresh();
+    EXPECT_EQ(savedState(), before);
+    expectNothingLeftBehind("after the kill");
 }
 
 }  // namespace

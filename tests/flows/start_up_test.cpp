@@ -374,5 +374,31 @@ TEST_F(StartUpTest, AttractScreenFollowsOneHundredTwentySecondsAfterTheMenuDespi
     EXPECT_EQ(backend_.tones(), std::vector<ToneRecord>(2, wrongKey));
 }
 
+// A change journal that cannot be carried through (here cut short inside a quote) is set
+// aside at start-up and the error screen says so; a key later the folder is at work as usual,
+// the leftovers of the killed program gone.
+TEST_F(StartUpTest, AJournalSetAsideIsToldOnTheErrorScreenAndTheFolderStaysUsable) {
+    writeFile(driveC() / "SUBJECT.DAT", "\"Biology\",2\r\n\"NO DATA\",0\r\n");
+    writeFile(driveC() / "SCORE.CNT", "0\r\n");
+    writeFile(driveC() / "CHANGE.JNL", "\"MARKS\",\"--\"\r\n\"RENAME\",\"TEST.003\",\"TES");
+    writeFile(driveC() / "TEMPA", "left by a kill");
+    writeFile(driveC() / ".SUBJECT.DAT.new-99-0", "left by a kill");
+    backend_
+        .check([](const Screen& s) {
+            EXPECT_NE(s.rowText(3).find("Error Status"), std::string::npos) << s.dump();
+            EXPECT_NE(s.rowText(8).find("CHANGE.BAD"), std::string::npos) << s.dump();
+        })
+        .key(" ")
+        .check([](const Screen& s) {
+            EXPECT_NE(s.rowText(3).find("M A I N     M E N U"), std::string::npos) << s.dump();
+        });
+    runProgramToEnd();
+    EXPECT_FALSE(fs::exists(driveC() / "CHANGE.JNL"));
+    EXPECT_TRUE(fs::exists(driveC() / "CHANGE.BAD"));
+    EXPECT_FALSE(fs::exists(driveC() / "TEMPA"));
+    EXPECT_FALSE(fs::exists(driveC() / ".SUBJECT.DAT.new-99-0"));
+    EXPECT_EQ(fileBytes(driveC() / "SUBJECT.DAT"), "\"Biology\",2\r\n\"NO DATA\",0\r\n");
+}
+
 }  // namespace
 }  // namespace sk::test

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "console/errors.h"
 #include "flows/flow_fixture.h"
@@ -210,18 +211,39 @@ TEST(StoreCatalogueLine, QuotesInNamesAreWrittenAsTwoSingleQuotes) {
     EXPECT_EQ(nameForFile("two\r\nlines"), "two  lines");
 }
 
-// A hand-edited catalogue with a long run of empty lines before its subject is read in
-// time in proportion to its size (read quadratically it took seconds); each empty line is a
+// A hand-edited catalogue with a run of empty lines before its subject: each empty line is a
 // free slot in its own place.
-TEST_F(StoreCatalogue, LongRunOfEmptyLinesIsReadQuickly) {
+TEST_F(StoreCatalogue, RunOfEmptyLinesKeepsTheLinesAfterItInTheirPlaces) {
     std::string text;
-    for (int i = 0; i < 100000; ++i) text += "\r\n";
-    writeFile(cataloguePath(), "\"Biology\",12\r\n" + text + "\"Late\",3\r\n");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(readCatalogue(app()), 100002);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
+    for (int i = 0; i < 1000; ++i) text += "\r\n";
+    writeFile(cataloguePath(), "\"Biology\",12\r\n\r\n\"Late\",3\r\n" + text);
+    EXPECT_EQ(readCatalogue(app()), 3);
+    EXPECT_EQ(name(1), "Biology");
+    EXPECT_EQ(count(1), 12);
+    EXPECT_EQ(name(2), "NO DATA");
+    EXPECT_EQ(name(3), "Late");
+    EXPECT_EQ(findFirstFreeSlot(app().catalogue), 2);
+}
+
+// Bytes this process has read so far.
+long long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// A catalogue of a gigabyte (a sparse file: one line, then nothing but zero bytes) is read no
+// further than its bound, and the line the bound cuts through is damage.
+TEST_F(StoreCatalogue, AHugeSparseCatalogueIsReadOnlyToItsBound) {
+    writeFile(cataloguePath(), "\"Biology\",12\r\n\"Chemistry\",1");
+    std::filesystem::resize_file(cataloguePath(), 1ull << 30);
+    const long long before = bytesRead();
+    readCatalogue(app());
+    EXPECT_LT(bytesRead() - before, 1 << 20);
     EXPECT_EQ(name(1), "Biology");
     EXPECT_EQ(count(1), 12);
     EXPECT_EQ(name(2), "NO DATA");

@@ -1,11 +1,14 @@
-// The journal of a change of several files: what it holds while a change is under way, a
-// change left by a failed step and finished by the next catalogue read in the same run, names
-// with quotes and commas carried through it, and a journal that cannot be read.
+// The journal of a change of several files: a change failing at any file operation is
+// finished by the next catalogue read; a journal that is damaged, cut short or hostile is set
+// aside with the folder left as it was; a folder another program holds is left alone; and the
+// leftovers of a killed program go, nothing else.
 
 #include "store/change_journal.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "console/directory_lock.h"
 #include "console/errors.h"
 #include "maintenance/bank_fixture.h"
 
@@ -17,48 +20,209 @@ namespace fs = std::filesystem;
 class StoreChangeJournal : public BankTest {
 protected:
     fs::path journal() { return driveC() / journalFileName; }
+
+    // Subject 2 of 3 deleted, as the delete flow does it, with its bank renamed away first.
+    Change deletion() {
+        readCatalogue(app());
+        CatalogueState catalogue = app().catalogue;
+        catalogue.subjectNames[1] = "Sub \"one\", first";
+        catalogue.subjectNames[2] = catalogue.subjectNames[3];
+        catalogue.questionCounts[2] = catalogue.questionCounts[3];
+        catalogue.subjectNames[3] = freeSlotName;
+        catalogue.questionCounts[3] = 0;
+        Change change;
+        change.steps.push_back(renameStep(testFileNameFor(2), oldBankName));
+        change.steps.push_back(renameStep(testFileNameFor(3), testFileNameFor(2)));
+        change.steps.push_back(catalogueStep(catalogue, 4));
+        return change;
+    }
+
+    // The journal of `change` as the program writes it, no step run.
+    void writeJournalOf(const Change& change) {
+        runChange(app(), change, {}, 0);
+        ASSERT_TRUE(fs::exists(journal()));
+    }
+
+    // The journal is refused: the next catalogue read sets it aside and says so, every other
+    // file as it was; the read after that works.
+    void expectSetAside(const std::string& why, bool regular = true) {
+        if (!regular) {
+            EXPECT_THROW(readCatalogue(app()), DeviceError) << why;
+            app().closeAllFiles();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(journal()))) << why;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(driveC() / setAsideJournalName))) << why;
+            EXPECT_NO_THROW(readCatalogue(app())) << why;
+            fs::remove(driveC() / setAsideJournalName);
+            return;
+        }
+        const std::string bytes = fileBytes(journal());
+        auto before = directoryContents();
+        std::erase_if(before, [](const auto& f) { return f.first == journalFileName; });
+        try {
+            readCatalogue(app());
+            ADD_FAILURE() << why << ": the journal was carried through";
+        } catch (const DeviceError& error) {
+            EXPECT_EQ(error.code, errc::journalSetAside) << why;
+        }
+        app().closeAllFiles();
+        EXPECT_FALSE(fs::exists(journal())) << why;
+        EXPECT_EQ(fileBytes(driveC() / setAsideJournalName), bytes) << why;
+        auto after = directoryContents();
+        std::erase_if(after, [](const auto& f) { return f.first == setAsideJournalName; });
+        EXPECT_EQ(after, before) << why;
+        EXPECT_NO_THROW(readCatalogue(app())) << why;
+        fs::remove(driveC() / setAsideJournalName);
+    }
 };
 
-TEST_F(StoreChangeJournal, AFailedStepLeavesTheJournalAndTheNextCatalogueReadFinishesIt) {
+TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalogueRead) {
     writeSubjects(3);
-    readCatalogue(app());
-    app().catalogue.subjectNames[1] = "Sub \"one\", first";
-    Change change;
-    change.steps.push_back(catalogueStep(app().catalogue, 4));
-    change.steps.push_back(removeStep(testFileNameFor(3)));
-    change.steps.push_back(renameStep(testFileNameFor(2), testFileNameFor(3)));
-    // The journal is written (open, four lines, close), the catalogue (open, four lines,
-    // close), the progress line (open, write, sync, close); then the removal fails.
-    app().files.failOperation(17, errc::deviceIoError);
-    EXPECT_THROW(runChange(app(), change), DeviceError);
-    app().closeAllFiles();
-    ASSERT_TRUE(fs::exists(journal()));
-    // The step under way is the removal.
-    EXPECT_EQ(fileBytes(journal()).substr(0, 19), "\"NEXT\",\"0000000001\"");
-    EXPECT_TRUE(fs::exists(bankPath(3)));
-
-    readCatalogue(app());
-    EXPECT_FALSE(fs::exists(journal()));
-    EXPECT_EQ(app().catalogue.subjectNames[1], "Sub \"one\", first");
-    EXPECT_EQ(
-        catalogueOnDisk(),
-        catalogueText(
-            {{"Sub ''one'', first", 3}, {subjectOf(2), 4}, {subjectOf(3), 5}, {"NO DATA", 0}}));
-    EXPECT_FALSE(fs::exists(bankPath(2)));
-    EXPECT_EQ(fileBytes(bankPath(3)), bankBytes(tagOf(2), 4));
+    const auto initial = directoryContents();
+    runChange(app(), deletion());
+    const auto done = directoryContents();
+    EXPECT_EQ(catalogueOnDisk(),
+              catalogueText(
+                  {{"Sub ''one'', first", 3}, {subjectOf(3), 5}, {"NO DATA", 0}, {"NO DATA", 0}}));
+    EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
+    int untouched = 0, finished = 0;
+    for (int n = 1;; ++n) {
+        for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
+        for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
+        const Change change = deletion();
+        app().files.failOperation(n, errc::deviceIoError);
+        bool failed = false;
+        try {
+            runChange(app(), change);
+        } catch (const DeviceError&) {
+            failed = true;
+        }
+        app().files.clearFaults();
+        app().closeAllFiles();
+        // What the next start does.
+        if (failed) readCatalogue(app());
+        app().closeAllFiles();
+        removeLeftovers(app());
+        // Failed before its journal was in place, the change never began.
+        const auto found = directoryContents();
+        EXPECT_TRUE(found == done || found == initial) << "failed at operation " << n;
+        if (fs::exists(driveC() / newBankName) || found == initial)
+            ++untouched;
+        else
+            ++finished;
+        if (!failed || HasFailure()) break;
+    }
+    EXPECT_GT(finished, untouched);
 }
 
-TEST_F(StoreChangeJournal, AJournalThatCannotBeReadIsDroppedAndChangesNothing) {
-    writeSubjects(2);
-    const auto before = directoryContents();
-    for (const std::string text : {"", "\"NEXT\",\"x\"\r\n",
-                                   "\"NEXT\",\"0000000000\",\"0000000000\",\"0000000000\","
-                                   "\"----------------\"\r\n\"SHRED\",\"TEST.001\"\r\n"}) {
-        writeFile(journal(), text);
-        readCatalogue(app());
-        EXPECT_FALSE(fs::exists(journal())) << text;
-        EXPECT_EQ(directoryContents(), before) << text;
+TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
+    writeSubjects(3);
+    fs::create_directories(root() / "OTHER");
+    writeFile(root() / "OTHER" / "TEST.001", "another folder's bank");
+
+    // Written whole, but asking for what no change of the program does.
+    struct Hostile {
+        const char* why;
+        ChangeStep step;
+    };
+    readCatalogue(app());
+    CatalogueState beyond = app().catalogue;
+    beyond.questionCounts[1] = largestQuestionCount + 1;
+    const Hostile hostile[] = {
+        {"a move whose last record is below its first", moveStep("TEST.001", 3, 1, 1)},
+        {"a move by ten million places", moveStep("TEST.001", 1, 1, 10000000)},
+        {"a move past the count bound", moveStep("TEST.001", 1, 3709551615L, 1)},
+        {"a move past the bank's records", moveStep("TEST.001", 1, 50, 1)},
+        {"a rename into another folder", renameStep("TEST.003", "..\\OTHER\\TEST.001")},
+        {"a rename of another folder's bank", renameStep("..\\OTHER\\TEST.001", "TEST.009")},
+        {"a rename to a name not the folder's own", renameStep("TEST.003", "TES")},
+        {"a replacement of the catalogue", replaceStep("SUBJECT.DAT")},
+        {"a count past the bound", catalogueStep(beyond, 4)},
+    };
+    for (const Hostile& h : hostile) {
+        Change change;
+        change.steps.push_back(h.step);
+        change.steps.push_back(replaceStep("TEST.001"));
+        writeJournalOf(change);
+        expectSetAside(h.why);
     }
+    EXPECT_EQ(fileBytes(root() / "OTHER" / "TEST.001"), "another folder's bank");
+
+    // A whole journal of the program's own, then cut short or changed.
+    writeJournalOf(deletion());
+    const std::string whole = fileBytes(journal());
+    const std::size_t quote = whole.find("TEST.003") + 4;
+    const std::size_t afterRename = whole.find("\r\n", quote) + 2;
+    const std::size_t mark = whole.find('-');
+    struct Damaged {
+        const char* why;
+        std::string bytes;
+    };
+    std::string changedByte = whole;
+    changedByte[quote] = '4';
+    std::string badMark = whole;
+    badMark[mark] = '*';
+    const Damaged damaged[] = {
+        {"empty", ""},
+        {"cut inside a quote", whole.substr(0, quote)},
+        {"cut after a step line", whole.substr(0, afterRename)},
+        {"cut inside its end line", whole.substr(0, whole.size() - 5)},
+        {"a byte changed", changedByte},
+        {"a mark that is no mark", badMark},
+        {"longer than any journal", whole + std::string(70000, ' ')},
+    };
+    for (const Damaged& d : damaged) {
+        writeFile(journal(), d.bytes);
+        expectSetAside(d.why);
+    }
+
+    // No regular file.
+    ASSERT_EQ(::mkfifo(journal().c_str(), 0600), 0);
+    expectSetAside("a named pipe", false);
+    fs::create_symlink(root() / "OTHER" / "TEST.001", journal());
+    expectSetAside("a symbolic link", false);
+    EXPECT_EQ(fileBytes(root() / "OTHER" / "TEST.001"), "another folder's bank");
+}
+
+TEST_F(StoreChangeJournal, AChangeIsLeftAloneWhileAnotherProgramHoldsTheFolder) {
+    writeSubjects(3);
+    writeJournalOf(deletion());
+    const auto held = directoryContents();
+    {
+        DirectoryLock other;
+        ASSERT_TRUE(other.tryHold(driveC(), true));
+        readCatalogue(app());
+        app().closeAllFiles();
+        EXPECT_EQ(directoryContents(), held);
+        // As it stands: the catalogue before the change.
+        EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(2));
+    }
+    readCatalogue(app());
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
+}
+
+TEST_F(StoreChangeJournal, LeftoversOfAKilledProgramGoAndNothingElse) {
+    writeSubjects(2);
+    const auto kept = directoryContents();
+    const char* own[] = {"TEMPA", newBankName, oldBankName, ".SUBJECT.DAT.new-4242-0",
+                         ".SCORE.CNT.new-17-3"};
+    const char* others[] = {"NOTES.TXT", ".SUBJECT.DAT.new-x", ".profile", "TEST.NEW",
+                            ".SUBJECT.DAT.new-12"};
+    for (const char* name : own) writeFile(driveC() / name, "left");
+    for (const char* name : others) writeFile(driveC() / name, "user's");
+    removeLeftovers(app());
+    auto after = directoryContents();
+    for (const char* name : others) {
+        EXPECT_TRUE(fs::exists(driveC() / name)) << name;
+        std::erase_if(after, [name](const auto& f) { return f.first == name; });
+    }
+    EXPECT_EQ(after, kept);
+
+    // A journal that still needs the new bank keeps it.
+    writeFile(driveC() / newBankName, "needed");
+    writeFile(journal(), "a journal");
+    removeLeftovers(app());
+    EXPECT_TRUE(fs::exists(driveC() / newBankName));
 }
 
 }  // namespace

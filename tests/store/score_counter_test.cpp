@@ -35,7 +35,9 @@ TEST_F(StoreScoreCounter, MissingOrEmptyCounterIsRecreatedHoldingZero) {
 
 TEST_F(StoreScoreCounter, CountThatNoLogCanHaveIsRecreatedHoldingZero) {
     // The next score would be written as record scoreCount + 1 of the log.
-    for (const char* damaged : {"-1\r\n", "2.5\r\n", "101\r\n", "1E+30\r\n", "1E+44\r\n"}) {
+    std::string longer = "5\r\n";
+    longer.resize(scoreCounterBytes + 1, ' ');
+    for (const std::string damaged : {"-1\r\n", "2.5\r\n", "-7\r\n", longer.c_str()}) {
         writeFile(counterPath(), damaged);
         EXPECT_FALSE(readOrRecreateScoreCounter(app())) << damaged;
         EXPECT_EQ(app().shell.scoreCount, 0.0f) << damaged;
@@ -45,6 +47,14 @@ TEST_F(StoreScoreCounter, CountThatNoLogCanHaveIsRecreatedHoldingZero) {
         writeFile(counterPath(), kept);
         EXPECT_TRUE(readOrRecreateScoreCounter(app())) << kept;
         EXPECT_EQ(fileBytes(counterPath()), kept);
+    }
+}
+
+TEST_F(StoreScoreCounter, AWholeNumberPastAFullLogIsAFullLog) {
+    for (const char* full : {"101\r\n", "150\r\n", "1E+30\r\n", "1E+44\r\n"}) {
+        writeFile(counterPath(), full);
+        EXPECT_TRUE(readOrRecreateScoreCounter(app())) << full;
+        EXPECT_EQ(app().shell.scoreCount, 100.0f) << full;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/score_counter.h"
 #include "study/study_fixture.h"
 
 namespace sk::test {
@@ -108,6 +109,20 @@ TEST_F(ScoreLogTest, AFullLogDropsItsOldestLineForTheNewScore) {
     ASSERT_EQ(lines.size(), 100u);
     EXPECT_EQ(lines[0].asked(), 2.0f);
     EXPECT_EQ(lines[99].mode, "Time ");
+}
+
+// The counter read at start-up: a number past the full log's 100 lines is a full log, so the
+// next score shifts it instead of overwriting line 1.
+TEST_F(ScoreLogTest, ACounterPastAFullLogShiftsTheLogForTheNextScore) {
+    writeLog(100);
+    writeFile(driveC() / "SCORE.CNT", "150\r\n");
+    ASSERT_TRUE(readOrRecreateScoreCounter(app()));
+    logScore(app(), "Time", 10, 30);
+    EXPECT_EQ(scoreLog().size(), 100u * 55);
+    EXPECT_EQ(unpackScoreRecord(line(1)).subject.substr(0, 6), "Old 2 ");
+    EXPECT_EQ(line(100).substr(10, 7), "Biology");
+    EXPECT_EQ(scoreCounter(), "100\r\n");
+    EXPECT_FALSE(std::filesystem::exists(driveC() / scoreLog::newFileName));
 }
 
 TEST_F(ScoreLogTest, TheReadingStopsWhereTheFileEnds) {

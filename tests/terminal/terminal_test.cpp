@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/directory_lock.h"
 #include "console/temp_folder.h"
 #include "terminal/tmux_session.h"
 
@@ -352,17 +353,17 @@ TEST_F(TerminalTest, StopAndCrashSignalsGiveTheTerminalBack) {
 }
 
 TEST_F(TerminalTest, StopSignalEndsLongWorkWithinASecond) {
-    // Long work that reaches no key poll or screen update: reading a data directory whose
-    // catalogue holds a great many empty lines (40 MB of them). Told to stop meanwhile, the
-    // program ends within about a second, the terminal given back.
+    // Long work that reaches no key poll or screen update, however fast the build: waiting
+    // for a data directory that another program (here the test, as an import would) holds
+    // locked. Told to stop meanwhile, the program ends within about a second, the terminal
+    // given back.
     std::filesystem::create_directories(folder_.path() / "c" / "BIG");
     {
         std::ofstream catalogue(folder_.path() / "c" / "BIG" / "SUBJECT.DAT", std::ios::binary);
-        std::string crlf;
-        for (int i = 0; i < (1 << 19); ++i) crlf += "\r\n";
-        for (int i = 0; i < 40; ++i) catalogue << crlf;
         catalogue << "\"Biology\",12\r\n";
     }
+    DirectoryLock importing;
+    ASSERT_TRUE(importing.tryHold(folder_.path() / "c" / "BIG", true));
     startShell();
     const auto after = folder_.path() / "stty-after.txt";
     type(programCommand() + "; echo \"status=$?\"; stty -a > " + test::shellQuote(after.string()));
@@ -378,7 +379,7 @@ TEST_F(TerminalTest, StopSignalEndsLongWorkWithinASecond) {
     ASSERT_TRUE(session_->waitFor("Enter Entire")) << session_->capture();
     type("C:\\BIG");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    // Still reading: neither back at the menu nor ended.
+    // Still waiting: neither back at the menu nor ended.
     ASSERT_FALSE(test::processEnded(program[0]));
     ASSERT_EQ(session_->capture().find(menuTitle), std::string::npos) << session_->capture();
 
