@@ -62,7 +62,9 @@ TEST_F(DueOrderTest, TheRandomOrderIsTheSameWithAHistoryAsWithout) {
     backend_.key("O").key("A").type("ALL").key(keys::enter).key("S");
     const std::vector<int> withHistory = askedInOrder(6);
 
-    // The same run in a program without a history, on a fresh scripted console.
+    // The same run in a program without a history, on a fresh scripted console; the first
+    // program lets its data folder go, as it does when it ends.
+    app().dataLock.release();
     ScriptedBackend backend;
     Console console(backend);
     DataDirectory directory(settings_.drives, settings_.dataHome);
