@@ -121,7 +121,8 @@ std::string helpText() {
            "  import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
            "         [--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]\n"
            "                                              bring a bank in as a new subject\n"
-           "  export LETTER [--format gift|aiken|csv] [-o FILE] [/DRIVE:\\DIR]\n"
+           "  export LETTER [--format gift|aiken|csv] [-o FILE] [--skip-bad]\n"
+           "         [/DRIVE:\\DIR]\n"
            "                                              write one subject's bank out\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }

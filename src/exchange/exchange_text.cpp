@@ -23,11 +23,11 @@ std::string describe(char32_t ch) {
 
 }  // namespace
 
-std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed) {
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed, int firstLine) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     SourceText out;
     out.reserve(bytes.size());
-    int line = 1;
+    int line = firstLine;
     int column = 1;
     std::size_t pos = 0;
     while (pos < bytes.size()) {

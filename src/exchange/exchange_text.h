@@ -28,8 +28,10 @@ struct Notice {
 };
 
 // The file's characters, lines ended by '\n' (CR LF, LF and a lone CR all end a line),
-// a leading byte order mark dropped. A malformed UTF-8 sequence gives nothing and its place.
-std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed);
+// a leading byte order mark dropped, the lines numbered from firstLine. A malformed UTF-8
+// sequence gives nothing and its place.
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed,
+                                       int firstLine = 1);
 
 // The lines of a text, without their '\n'.
 std::vector<SourceText> splitLines(const SourceText& text);

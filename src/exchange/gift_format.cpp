@@ -1,6 +1,7 @@
 #include "exchange/gift_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/cp437.h"
 
@@ -104,15 +105,31 @@ SourceText withoutFormatMarker(const SourceText& text) {
     return trimmedText;
 }
 
-// A weight such as %50% or %-33.3% before an answer's text.
-bool isWeight(const SourceText& text) {
-    if (text.empty() || !plain(text.front(), U'%')) return false;
+// The length of a weight such as %50% or %-33.3% before an answer's text, or 0.
+std::size_t weightLength(const SourceText& text) {
+    if (text.empty() || !plain(text.front(), U'%')) return 0;
     for (std::size_t k = 1; k < text.size(); ++k) {
         const char32_t ch = text[k].ch;
-        if (ch == U'%') return k > 1;
-        if (!(ch >= U'0' && ch <= U'9') && ch != U'.' && ch != U'-') return false;
+        if (ch == U'%') return k > 1 ? k + 1 : 0;
+        if (!(ch >= U'0' && ch <= U'9') && ch != U'.' && ch != U'-') return 0;
     }
-    return false;
+    return 0;
+}
+
+bool startsWithWeight(std::string_view text) {
+    if (!text.starts_with('%')) return false;
+    const std::size_t close = text.find('%', 1);
+    return close != std::string_view::npos && close > 1 &&
+           text.substr(1, close - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
+}
+
+// What a weight says of its answer: %100% before a right one and %0% before a wrong one say
+// what = and ~ say already; any other is a share of the marks.
+bool weightAgrees(const SourceText& weight, bool right) {
+    const std::string number = utf8Of(slice(weight, 1, weight.size() - 1));
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    return end != number.c_str() && *end == '\0' && value == (right ? 100.0 : 0.0);
 }
 
 struct Answer {
@@ -229,6 +246,12 @@ void GiftReader::read(const Block& block) {
         return;
     }
 
+    if (findPlain(answers, U'=') == std::string::npos &&
+        findPlain(answers, U'~') == std::string::npos) {
+        // One answer with no mark before it is the right text to type in.
+        skip(line, "a short-answer question has no multiple-choice form here");
+        return;
+    }
     std::vector<Answer> list;
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const SourceChar& c = answers[k];
@@ -248,7 +271,12 @@ void GiftReader::read(const Block& block) {
     int rights = 0;
     for (Answer& answer : list) {
         SourceText t = trimmedLeft(answer.text);
-        answer.weighted = isWeight(t);
+        // Only the first weight is one; an answer whose text starts like a weight is written
+        // behind a weight that agrees with its = or ~.
+        if (const std::size_t weight = weightLength(t); weight > 0) {
+            answer.weighted = !weightAgrees(slice(t, 0, weight), answer.right);
+            t = slice(t, weight);
+        }
         t = slice(t, 0, findPlain(t, U'#'));  // feedback
         if (findPlain(t, U"->", 0) != std::string::npos) matching = true;
         answer.text = trimmed(withoutFormatMarker(t));
@@ -330,69 +358,93 @@ std::string giftText(std::string_view cp437) {
     return out;
 }
 
-}  // namespace
+// Questions are blocks of lines between blank lines; comment and category lines are passed
+// over wherever they stand.
+class GiftLines : public LineReader {
+public:
+    GiftLines(ReadResult& result, bool replace) : result_(result), reader_(result, replace) {}
 
-ReadResult readGift(const SourceText& text, bool replace) {
-    ReadResult result;
-    GiftReader reader(result, replace);
-    Block block;
-    const auto finish = [&] {
-        if (!block.lines.empty()) reader.read(block);
-        block = {};
-    };
-    for (const SourceText& line : splitLines(text)) {
-        if (isComment(line)) {
-            if (isKeepOrderComment(line)) block.keepOrder = true;
-        } else if (isBlank(line)) {
-            finish();
-        } else if (!isCategory(line)) {
-            block.lines.push_back(line);
+    void line(const SourceText& text) override {
+        if (isComment(text)) {
+            if (isKeepOrderComment(text)) block_.keepOrder = true;
+        } else if (isBlank(text)) {
+            end();
+        } else if (!isCategory(text)) {
+            held_ += text.size();
+            if (held_ > exchange::maxQuestionChars) {
+                const int first =
+                    block_.lines.empty() ? text.front().line : block_.lines.front().front().line;
+                result_.fileError = {first, 0,
+                                     "the question is longer than " +
+                                         std::to_string(exchange::maxQuestionChars) +
+                                         " characters, which no question bank has; questions "
+                                         "are separated by a blank line"};
+                return;
+            }
+            block_.lines.push_back(text);
         }
     }
-    finish();
-    return result;
+
+    void end() override {
+        if (!block_.lines.empty()) reader_.read(block_);
+        block_ = {};
+        held_ = 0;
+    }
+
+private:
+    ReadResult& result_;
+    GiftReader reader_;
+    Block block_;
+    std::size_t held_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<LineReader> giftReader(ReadResult& result, bool replace) {
+    return std::make_unique<GiftLines>(result, replace);
 }
 
-std::string writeGift(const std::vector<BankQuestion>& questions, std::string_view subjectName,
-                      std::vector<Notice>& warnings) {
-    (void)warnings;
+std::string giftHeader(std::string_view subjectName, std::size_t count) {
     // The category line is read as it stands, without escapes.
-    std::string out = "// " + cp437ToUtf8(subjectName) + ": " + std::to_string(questions.size()) +
-                      " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) +
-                      "\n";
+    return "// " + cp437ToUtf8(subjectName) + ": " + std::to_string(count) +
+           " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) + "\n";
+}
 
+std::string giftQuestion(const BankQuestion& q) {
     // Paragraphs one a line, each after the first behind a \n; one that would read as a
-    // comment line stays on the line of the \n instead.
+    // comment line, and an empty one (a blank line would end the question), stays on the
+    // line of the \n instead.
     const auto paragraphs = [](const std::vector<std::string>& text) {
         std::string joined;
         for (std::size_t k = 0; k < text.size(); ++k) {
             const std::string paragraph = giftText(text[k]);
-            if (k > 0) joined += startsLikeComment(paragraph) ? "\\n" : "\\n\n";
+            if (k > 0)
+                joined += paragraph.empty() || startsLikeComment(paragraph) ? "\\n" : "\\n\n";
             joined += paragraph;
         }
         return joined;
     };
-    for (const BankQuestion& q : questions) {
-        out += '\n';
-        if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
-        if (!q.reference.empty() && q.reference != exchange::noReference)
-            out += "::" + giftText(q.reference) + "::";
-        // A marker first keeps a question that starts like a comment or a marker as it is.
-        const std::string stem = paragraphs(q.stem);
-        if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";
-        out += stem;
-        if (q.alternatives.empty()) {
-            out += '\n';
-            continue;
-        }
-        out += " {\n";
-        for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
-            out += static_cast<int>(k) == q.answer ? "\t=" : "\t~";
-            out += paragraphs(q.alternatives[k]) + '\n';
-        }
-        out += "}\n";
+    std::string out = "\n";
+    if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
+    if (!q.reference.empty() && q.reference != exchange::noReference)
+        out += "::" + giftText(q.reference) + "::";
+    // A marker first keeps a question that starts like a comment or a marker as it is.
+    const std::string stem = paragraphs(q.stem);
+    if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";
+    out += stem;
+    if (q.alternatives.empty()) return out + '\n';
+    out += " {\n";
+    for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
+        const bool right = static_cast<int>(k) == q.answer;
+        const std::string text = paragraphs(q.alternatives[k]);
+        out += right ? "\t=" : "\t~";
+        // A weight that says what the mark says keeps a text that starts like one, and a
+        // marker one that starts like a marker.
+        if (startsWithWeight(text)) out += right ? "%100%" : "%0%";
+        if (startsWithMarker(text)) out += "[plain]";
+        out += text + '\n';
     }
-    return out;
+    return out + "}\n";
 }
 
 }  // namespace sk
