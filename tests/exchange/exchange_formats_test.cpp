@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -384,6 +386,77 @@ TEST(ExchangeText, ReplaceGivesQuestionMarksForCharactersTheCodePageLacks) {
     ASSERT_EQ(got.records.size(), 1u);
     EXPECT_EQ(textLines(got.records[0]),
               (std::vector<std::string>{"Which is ??", "", "A. ?", "B. b"}));
+}
+
+// What a reading gives, as text to compare.
+std::string summary(const ReadResult& read) {
+    std::string out;
+    for (const ImportedQuestion& q : read.questions) {
+        out += std::to_string(q.line) + " [" + q.stem + "]";
+        for (const std::string& a : q.alternatives) out += " (" + a + ")";
+        out += " " + std::to_string(q.answer) + " " + q.reference.value_or("-") + "\n";
+    }
+    for (const auto* notices : {&read.refused, &read.skipped, &read.warnings}) {
+        for (const Notice& n : *notices)
+            out += std::to_string(n.line) + ":" + std::to_string(n.column) + " " + n.text + "\n";
+    }
+    if (read.fileError) out += "error " + std::to_string(read.fileError->line) + "\n";
+    return out;
+}
+
+TEST(ExchangeReader, FedInPiecesOfAnySizeReadsAsTheWholeFile) {
+    const struct {
+        ExchangeFormat format;
+        std::string text;
+    } files[] = {
+        {ExchangeFormat::gift,
+         "\xEF\xBB\xBF// c\r\n::T::Q1\r\nmore?{=a\r\n~b}\r\n\r\r\n\rBad?{~x ~y}\r\rQ\\n\n"
+         "  3?{~\xC3\xA9 =f}"},
+        {ExchangeFormat::aiken, "Q1?\r\nA) x\r\nB)y\r\nANSWER: B\r\r\nQ2?\rA. u\rB. v\rANSWER: A"},
+        {ExchangeFormat::csv,
+         "\xEF\xBB\xBFQuestion,Answer,A,B\r\n\"Two\r\n\r\nlines\",b,\"x,\"\"y\"\"\",z\r\n"
+         "Q2,A,\"u\r\n\",v\r\n,A,x,y\n\"never closed,A,x"},
+    };
+    for (const auto& [format, text] : files) {
+        const std::string whole = summary(readQuestions(format, text, false));
+        ASSERT_NE(whole.find('\n'), std::string::npos);
+        for (const std::size_t size : {1, 2, 3, 7}) {
+            SCOPED_TRACE(text + " in pieces of " + std::to_string(size));
+            QuestionReader reader(format, false);
+            bool going = true;
+            for (std::size_t at = 0; at < text.size() && going; at += size)
+                going = reader.feed(std::string_view(text).substr(at, size));
+            if (going) reader.finish();
+            ReadResult& read = reader.result();
+            if (read.fileError) read = ReadResult{{}, {}, {}, {}, read.fileError};
+            EXPECT_EQ(summary(read), whole);
+        }
+    }
+}
+
+// A question on one line of almost the whole bound is refused as too long for the record in
+// a time that grows with the line, not with its square: sixteen times the text costs about
+// sixteen times the time (the square would cost 256 times).
+TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
+    const auto seconds = [](std::size_t words) {
+        std::string line;
+        for (std::size_t k = 0; k < words; ++k) line += "word ";
+        line += "?{=a ~b}";
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const Imported got = importText(ExchangeFormat::gift, line);
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_TRUE(got.records.empty());
+            EXPECT_EQ(got.messages.size(), 1u);
+        }
+        return best;
+    };
+    const double small = seconds(12'000);
+    const double large = seconds(16 * 12'000);
+    EXPECT_LT(large, 64 * small) << small << " s and " << large << " s";
 }
 
 TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
