@@ -56,8 +56,9 @@ bool QuestionReader::feed(std::string_view bytes) {
                 continue;
             }
         }
-        const std::size_t end = bytes.find_first_of("\r\n", start);
-        const std::size_t piece = (end == std::string_view::npos ? bytes.size() : end) - start;
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        const std::size_t piece = end - start;
         if (pending_.size() + piece > exchange::maxLineBytes) {
             result_.fileError = {lineNumber_, 0,
                                  "the line is longer than " +
@@ -66,7 +67,7 @@ bool QuestionReader::feed(std::string_view bytes) {
             break;
         }
         pending_.append(bytes.substr(start, piece));
-        if (end == std::string_view::npos) break;
+        if (end == bytes.size()) break;
         takeLine(pending_);
         pending_.clear();
         afterReturn_ = bytes[end] == '\r';
@@ -78,12 +79,11 @@ bool QuestionReader::feed(std::string_view bytes) {
 void QuestionReader::takeLine(std::string_view bytes) {
     if (lineNumber_ == 1 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     Notice malformed;
-    const std::optional<SourceText> text = decodeSource(bytes, malformed, lineNumber_);
-    if (!text) {
+    if (!decodeSource(bytes, line_, malformed, lineNumber_)) {
         result_.fileError = malformed;
         return;
     }
-    reader_->line(*text);
+    reader_->line(line_);
     ++lineNumber_;
 }
 

@@ -67,6 +67,7 @@ private:
     ReadResult result_;
     std::unique_ptr<LineReader> reader_;
     std::string pending_;  // the bytes of a line not yet ended
+    SourceText line_;      // the line being read, its room kept for the next
     int lineNumber_ = 1;
     bool started_ = false;      // the byte order mark is looked for
     bool afterReturn_ = false;  // a CR ended the last line; an LF next belongs to it

@@ -32,6 +32,8 @@ struct Notice {
 // sequence gives nothing and its place.
 std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed,
                                        int firstLine = 1);
+// The same into out, which keeps its room from one line to the next; false when malformed.
+bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine);
 
 // The lines of a text, without their '\n'.
 std::vector<SourceText> splitLines(const SourceText& text);

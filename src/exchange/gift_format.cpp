@@ -17,6 +17,10 @@ bool plain(const SourceChar& c, char32_t ch) {
     return !c.escaped && c.ch == ch;
 }
 
+bool isBlankChar(const SourceChar& c) {
+    return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || c.ch == U'\n');
+}
+
 bool startsWith(const SourceText& text, std::size_t at, std::u32string_view what) {
     if (at + what.size() > text.size()) return false;
     for (std::size_t k = 0; k < what.size(); ++k) {
@@ -139,7 +143,7 @@ struct Answer {
 };
 
 struct Block {
-    std::vector<SourceText> lines;
+    SourceText text;  // its lines, each after the first behind a line end
     bool keepOrder = false;
 };
 
@@ -178,13 +182,7 @@ void GiftReader::add(int line, const SourceText& stem, const std::vector<SourceT
 }
 
 void GiftReader::read(const Block& block) {
-    // One text for the whole question, its lines joined again.
-    SourceText raw;
-    for (const SourceText& line : block.lines) {
-        if (!raw.empty()) raw.push_back({U'\n', raw.back().line, raw.back().column + 1});
-        raw.insert(raw.end(), line.begin(), line.end());
-    }
-    SourceText text = trimmed(softened(unescaped(raw)));
+    SourceText text = trimmed(softened(unescaped(block.text)));
     if (text.empty()) return;
     const int line = text.front().line;
 
@@ -233,7 +231,10 @@ void GiftReader::read(const Block& block) {
         skip(line, "a numerical question has no multiple-choice form here");
         return;
     }
-    const std::string truth = upperUtf8(trimmed(slice(answers, 0, findPlain(answers, U'#'))));
+    std::size_t truthEnd = std::min(findPlain(answers, U'#'), answers.size());
+    while (truthEnd > 0 && isBlankChar(answers[truthEnd - 1])) --truthEnd;
+    // Only a word as short as TRUE or FALSE can be one.
+    const std::string truth = truthEnd <= 5 ? upperUtf8(slice(answers, 0, truthEnd)) : "";
     if (truth == "T" || truth == "TRUE" || truth == "F" || truth == "FALSE") {
         const auto word = [&](std::u32string_view w) {
             SourceText t;
@@ -253,19 +254,24 @@ void GiftReader::read(const Block& block) {
         return;
     }
     std::vector<Answer> list;
+    std::size_t from = 0;  // where the text of the last answer found starts
+    const auto endAnswer = [&](std::size_t to) {
+        if (!list.empty()) list.back().text = slice(answers, from, to);
+    };
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const SourceChar& c = answers[k];
         if (plain(c, U'=') || plain(c, U'~')) {
+            endAnswer(k);
             list.push_back({plain(c, U'='), {}, false});
+            from = k + 1;
         } else if (list.empty()) {
             if (c.ch != U' ' && c.ch != U'\t' && c.ch != U'\n') {
                 refuse(c.line, "text before the first answer; each answer starts with = or ~");
                 return;
             }
-        } else {
-            list.back().text.push_back(c);
         }
     }
+    endAnswer(answers.size());
     bool anyWrong = false;
     bool matching = false;
     int rights = 0;
@@ -317,9 +323,16 @@ void GiftReader::read(const Block& block) {
     add(line, stem, alternatives, right, title, block.keepOrder);
 }
 
+// Where a line's text starts after its blanks and tabs.
+std::size_t textStart(const SourceText& line) {
+    std::size_t k = 0;
+    while (k < line.size() && (line[k].ch == U' ' || line[k].ch == U'\t')) ++k;
+    return k;
+}
+
 bool isComment(const SourceText& line) {
-    const SourceText t = trimmedLeft(line);
-    return t.size() >= 2 && t[0].ch == U'/' && t[1].ch == U'/';
+    const std::size_t k = textStart(line);
+    return k + 1 < line.size() && line[k].ch == U'/' && line[k + 1].ch == U'/';
 }
 
 bool isKeepOrderComment(const SourceText& line) {
@@ -327,7 +340,14 @@ bool isKeepOrderComment(const SourceText& line) {
 }
 
 bool isCategory(const SourceText& line) {
-    return upperUtf8(trimmedLeft(line)).starts_with("$CATEGORY:");
+    constexpr std::u32string_view category = U"$CATEGORY:";
+    const std::size_t k = textStart(line);
+    if (k + category.size() > line.size()) return false;
+    for (std::size_t n = 0; n < category.size(); ++n) {
+        const char32_t ch = line[k + n].ch;
+        if ((ch >= U'a' && ch <= U'z' ? ch - 32 : ch) != category[n]) return false;
+    }
+    return true;
 }
 
 bool startsLikeComment(std::string_view text) {
@@ -370,10 +390,9 @@ public:
         } else if (isBlank(text)) {
             end();
         } else if (!isCategory(text)) {
-            held_ += text.size();
-            if (held_ > exchange::maxQuestionChars) {
-                const int first =
-                    block_.lines.empty() ? text.front().line : block_.lines.front().front().line;
+            SourceText& joined = block_.text;
+            if (joined.size() + text.size() > exchange::maxQuestionChars) {
+                const int first = joined.empty() ? text.front().line : joined.front().line;
                 result_.fileError = {first, 0,
                                      "the question is longer than " +
                                          std::to_string(exchange::maxQuestionChars) +
@@ -381,21 +400,22 @@ public:
                                          "are separated by a blank line"};
                 return;
             }
-            block_.lines.push_back(text);
+            if (!joined.empty())
+                joined.push_back({U'\n', joined.back().line, joined.back().column + 1});
+            joined.insert(joined.end(), text.begin(), text.end());
         }
     }
 
     void end() override {
-        if (!block_.lines.empty()) reader_.read(block_);
-        block_ = {};
-        held_ = 0;
+        if (!block_.text.empty()) reader_.read(block_);
+        block_.text.clear();
+        block_.keepOrder = false;
     }
 
 private:
     ReadResult& result_;
     GiftReader reader_;
     Block block_;
-    std::size_t held_ = 0;
 };
 
 }  // namespace
