@@ -81,6 +81,7 @@ void runPracticeTest(App& app) {
     study.displayNumber = 1;
     study.askedCount = 0;
     study.wrongCount = 0;
+    study.passedOver = 0;
     study.scoreMode = "Test";
     study.orderPosition = 1;
     app.question.currentRecord = study.orderList[1];
