@@ -3,7 +3,8 @@
 # record moves of a 10,000-question bank against a durable copy of its file, start-up to the
 # main menu and the peak memory there, what the idle main menu costs, the flows at scale
 # (merging, drawing a random order, printing a listing, the peak memory of a 10,000-question
-# merge and print) and what the running flash overview costs. They report; they do not fail.
+# merge and print), importing and exporting banks of up to 100,000 questions, and what the
+# running flash overview costs. They report; they do not fail.
 # The figures in the README's Performance section come from this command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
@@ -23,6 +24,7 @@ fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
     "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw) -o "$build/flows_at_scale_bench"
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
@@ -37,5 +39,7 @@ flows="$build/flows_at_scale_bench"
 "$flows" order 10000 5 "${TMPDIR:-/tmp}"
 "$flows" print 1000 5 "${TMPDIR:-/tmp}"
 "$flows" peak 10000 1 "${TMPDIR:-/tmp}"
+echo "== banks in and out (import, a dry run and export of GIFT files, as the subcommands run)"
+"$build/exchange_at_scale_bench" "$build/scholarkeep" 3 "${TMPDIR:-/tmp}" 1000 10000 100000
 echo "== the flash overview running"
 "$here/flash_overview.sh" "$build/scholarkeep" "$idle_seconds"
