@@ -50,6 +50,10 @@ public:
 
     // Called by the file classes before every file operation.
     void checkOperation();
+    // The data syncs of record files done so far. A power cut, unlike a kill, loses what was
+    // written but not synced, so a crash test cannot see a missing sync; tests count them.
+    long dataSyncs() const { return dataSyncs_; }
+    void countDataSync() { ++dataSyncs_; }
 
 private:
     friend class RegisteredFile;
@@ -65,6 +69,7 @@ private:
     std::vector<RegisteredFile*> open_;
     std::vector<Fault> faults_;
     int killAt_ = 0;
+    long dataSyncs_ = 0;
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are
