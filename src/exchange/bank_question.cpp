@@ -97,9 +97,15 @@ void layOutParagraph(std::vector<std::string>& out, const std::string& paragraph
     }
 }
 
+// An empty paragraph among an alternative's texts would leave a blank line that ends it, so
+// only those after its last text stay (as the blank lines after it).
 void layOutText(std::vector<std::string>& out, const std::vector<std::string>& paragraphs,
                 const std::string& prefix) {
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < paragraphs.size(); ++k)
+        if (!cutLeft(paragraphs[k]).empty()) last = k;
     for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+        if (k < last && k > 0 && cutLeft(paragraphs[k]).empty()) continue;
         layOutParagraph(out, paragraphs[k], k == 0, prefix, !prefix.empty());
     }
 }
