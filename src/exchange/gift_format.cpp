@@ -102,11 +102,12 @@ constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plai
 
 // A format marker such as [html] or [markdown] at the start of a text; it is dropped.
 SourceText withoutFormatMarker(const SourceText& text) {
-    const SourceText trimmedText = trimmedLeft(text);
+    std::size_t first = 0;
+    while (first < text.size() && isBlankChar(text[first])) ++first;
     for (const std::u32string_view marker : formatMarkers) {
-        if (startsWith(trimmedText, 0, marker)) return slice(trimmedText, marker.size());
+        if (startsWith(text, first, marker)) return slice(text, first + marker.size());
     }
-    return trimmedText;
+    return slice(text, first);
 }
 
 // The length of a weight such as %50% or %-33.3% before an answer's text, or 0.
@@ -181,8 +182,19 @@ void GiftReader::add(int line, const SourceText& stem, const std::vector<SourceT
     result_.questions.push_back(std::move(q));
 }
 
+// The characters from..to of a text without the blanks, tabs and line ends at its ends.
+SourceText trimmedSlice(const SourceText& text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    while (from < to && isBlankChar(text[from])) ++from;
+    while (to > from && isBlankChar(text[to - 1])) --to;
+    return slice(text, from, to);
+}
+
 void GiftReader::read(const Block& block) {
-    SourceText text = trimmed(softened(unescaped(block.text)));
+    const bool escapes = std::any_of(block.text.begin(), block.text.end(),
+                                     [](const SourceChar& c) { return c.ch == U'\\'; });
+    const SourceText soft = softened(escapes ? unescaped(block.text) : block.text);
+    SourceText text = trimmedSlice(soft, 0, soft.size());
     if (text.empty()) return;
     const int line = text.front().line;
 
@@ -193,7 +205,7 @@ void GiftReader::read(const Block& block) {
             refuse(line, "the title after :: is never closed with ::");
             return;
         }
-        title = trimmed(slice(text, 2, close));
+        title = trimmedSlice(text, 2, close);
         text = slice(text, close + 2);
     }
     text = withoutFormatMarker(text);
@@ -208,8 +220,12 @@ void GiftReader::read(const Block& block) {
         refuse(text[open].line, "the answers after { are never closed with }");
         return;
     }
-    const SourceText before = trimmedRight(slice(text, 0, open));
-    const SourceText after = trimmedRight(slice(text, close + 1));
+    const auto rightEnd = [&](std::size_t from, std::size_t to) {
+        while (to > from && isBlankChar(text[to - 1])) --to;
+        return to;
+    };
+    const SourceText before = slice(text, 0, rightEnd(0, open));
+    const SourceText after = slice(text, close + 1, rightEnd(close + 1, text.size()));
     if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
         refuse(after[again].line, "a second answer block; questions are separated by a blank line");
         return;
@@ -221,7 +237,7 @@ void GiftReader::read(const Block& block) {
         for (const char32_t ch : gapMark) stem.push_back({ch, text[open].line, text[open].column});
         stem.insert(stem.end(), after.begin(), after.end());
     }
-    const SourceText answers = trimmed(slice(text, open + 1, close));
+    const SourceText answers = trimmedSlice(text, open + 1, close);
 
     if (answers.empty()) {
         skip(line, "an essay question has no multiple-choice form here");
@@ -312,13 +328,13 @@ void GiftReader::read(const Block& block) {
     }
     std::vector<SourceText> alternatives;
     int right = 0;
-    for (const Answer& answer : list) {
+    for (Answer& answer : list) {
         if (answer.text.empty()) {
             refuse(line, "an empty answer");
             return;
         }
         if (answer.right) right = static_cast<int>(alternatives.size());
-        alternatives.push_back(answer.text);
+        alternatives.push_back(std::move(answer.text));
     }
     add(line, stem, alternatives, right, title, block.keepOrder);
 }
