@@ -384,12 +384,18 @@ bool startsWithMarker(std::string_view text) {
 // Escapes the characters GIFT gives a meaning to.
 std::string giftText(std::string_view cp437) {
     std::string out;
+    out.reserve(cp437.size() + cp437.size() / 8);
     for (const char c : cp437) {
         const auto code = static_cast<unsigned char>(c);
         if (code < 128 &&
             giftSpecials.find(static_cast<char32_t>(code)) != std::u32string_view::npos)
             out += '\\';
-        appendUtf8(out, cp437ToUnicode(code));
+        // The printable ASCII characters stand for themselves.
+        if (code >= 32 && code < 127) {
+            out += c;
+        } else {
+            appendUtf8(out, cp437ToUnicode(code));
+        }
     }
     return out;
 }
