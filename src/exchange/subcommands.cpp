@@ -612,8 +612,12 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         return exitStatus::refused;
     }
     if (request.output) {
-        const std::filesystem::path folder =
-            app.files.directory().resolveFolder(app.shell.dataPath);
+        std::filesystem::path folder;
+        try {
+            folder = app.files.directory().resolveFolder(app.shell.dataPath);
+        } catch (const DeviceError&) {
+            // The catalogue was read from it; a folder that cannot be named now is none.
+        }
         if (isDataFile(*request.output, folder)) {
             err << "scholarkeep: " << *request.output
                 << ": one of a data folder's own files; an export never writes over them. "
