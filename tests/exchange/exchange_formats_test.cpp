@@ -4,6 +4,7 @@
 #include "exchange/exchange_formats.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -441,9 +442,14 @@ TEST(ExchangeReader, FedInPiecesOfAnySizeReadsAsTheWholeFile) {
 }
 
 // A question on one line of almost the whole bound is refused as too long for the record in
-// a time that grows with the line, not with its square: sixteen times the text costs about
-// sixteen times the time (the square would cost 256 times).
+// a time that grows with the line, not with its square: eight times the text costs about
+// eight times the time (the square would cost 64 times). Both lines are long enough that
+// neither is read from the processor's caches alone.
 TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
+    // The allocator would hand the larger line's room back to the system after each reading
+    // and have it cleared again for the next, which times the system, not the reading.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const auto seconds = [](std::size_t words) {
         std::string line;
         for (std::size_t k = 0; k < words; ++k) line += "word ";
@@ -460,9 +466,9 @@ TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
         }
         return best;
     };
-    const double small = seconds(12'000);
-    const double large = seconds(16 * 12'000);
-    EXPECT_LT(large, 64 * small) << small << " s and " << large << " s";
+    const double small = seconds(24'000);
+    const double large = seconds(8 * 24'000);
+    EXPECT_LT(large, 32 * small) << small << " s and " << large << " s";
 }
 
 TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
