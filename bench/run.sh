@@ -5,9 +5,9 @@
 # waiting screens cost (main menu, editor, a Y/N prompt, a timed test), the flows at scale
 # (merging, drawing a random order, print jobs on a terminal and as PDF, the peak memory of a
 # 10,000-question merge and print), the review history (recording an answer, the stats of
-# 100,000 reviews, start-up beside them) and what the running flash overview costs. They
-# report; they do not fail. The figures in the README's Performance section come from this
-# command.
+# 100,000 reviews, start-up beside them), importing and exporting banks of up to 100,000
+# questions, and what the running flash overview costs. They report; they do not fail. The
+# figures in the README's Performance section come from this command.
 #
 #   bench/run.sh [build-folder] [idle-seconds]
 set -eu
@@ -29,6 +29,7 @@ ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flow
     -o "$build/flows_at_scale_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
     "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf sqlite3) -o "$build/review_history_bench"
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
@@ -51,5 +52,7 @@ flows="$build/flows_at_scale_bench"
 "$flows" pdf 1000 5 "${TMPDIR:-/tmp}"
 "$flows" test 1505 5 "${TMPDIR:-/tmp}"
 "$flows" peak 10000 1 "${TMPDIR:-/tmp}"
+echo "== banks in and out (import, a dry run and export of GIFT files, as the subcommands run)"
+"$build/exchange_at_scale_bench" "$build/scholarkeep" 3 "${TMPDIR:-/tmp}" 1000 10000 100000
 echo "== the flash overview running"
 "$here/flash_overview.sh" "$build/scholarkeep" "$idle_seconds"

@@ -66,6 +66,10 @@ public:
 
     // Called by the file classes before every file operation.
     void checkOperation();
+    // The data syncs of record files done so far. A power cut, unlike a kill, loses what was
+    // written but not synced, so a crash test cannot see a missing sync; tests count them.
+    long dataSyncs() const { return dataSyncs_; }
+    void countDataSync() { ++dataSyncs_; }
 
 private:
     friend class RegisteredFile;
@@ -85,6 +89,7 @@ private:
     int killAt_ = 0;
     int tearAt_ = 0;
     bool tearDue_ = false;  // the operation to tear has come
+    long dataSyncs_ = 0;
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are

@@ -158,6 +158,7 @@ void RecordFile::sync() {
     requireOpen();
     registry().checkOperation();
     if (::fdatasync(fd_) != 0) throwHostError(errno, FileOp::write);
+    registry().countDataSync();
 }
 
 void RecordFile::reserve(long count) {

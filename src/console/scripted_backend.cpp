@@ -51,6 +51,7 @@ ScriptedBackend& ScriptedBackend::then(std::function<void()> step) {
 void ScriptedBackend::present(const Screen& screen) {
     presented_ = screen;
     ++presents_;
+    if (recording_) frames_.push_back(screen);
 }
 
 std::vector<std::string> ScriptedBackend::pollKeys(int waitMs) {

@@ -66,6 +66,10 @@ public:
     int shellRuns() const { return shellRuns_; }
     const Screen& presented() const { return presented_; }
     int presentCount() const { return presents_; }
+    // From now on a copy of every presented screen is kept, for tests of what shows while
+    // work runs between two keys.
+    void recordFrames() { recording_ = true; }
+    const std::vector<Screen>& frames() const { return frames_; }
     bool scriptDone() const { return steps_.empty(); }
 
     void present(const Screen& screen) override;
@@ -103,6 +107,8 @@ private:
     Screen presented_;
     int presents_ = 0;
     int idlePolls_ = 0;
+    bool recording_ = false;
+    std::vector<Screen> frames_;
 };
 
 }  // namespace sk

@@ -548,7 +548,9 @@ short TerminalBackend::pairFor(short fg, short bg) {
 std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
     // A terminal given back has no keys to come: waiting on would spin for ever.
     if (closed_) throw ProgramExit{exitStatus_};
+    const bool unseen = noticeShown_;
     actOnSignals();
+    if (unseen) return dropUnseenKeys(waitMs);
     if (decoder_.hasKeys()) return decoder_.takeKeys();
 
     double now = monotonicSeconds();
@@ -584,6 +586,33 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
         if (decoder_.hasKeys()) return decoder_.takeKeys();
         if (!forever && now >= end && !decoder_.nextDeadline()) return {};
     }
+}
+
+// While the enlarge notice stands the user cannot see what a key would act on (a deletion
+// could be confirmed unseen), so keys typed then are dropped with a tone, up to the first
+// present that shows the screen whole again.
+std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
+    struct pollfd input {
+        STDIN_FILENO, POLLIN, 0
+    };
+    const int ready = poll(&input, 1, std::max(waitMs, 0));
+    const double now = monotonicSeconds();
+    if (ready < 0) {
+        if (errno != EINTR) hangUp();
+        actOnSignals();
+    } else if (ready > 0) {
+        if (input.revents & POLLIN) {
+            readWaitingInput(now);
+        } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            hangUp();
+        }
+    }
+    decoder_.tick(now);
+    if (decoder_.hasKeys()) {
+        decoder_.takeKeys();
+        if (bell_) beep();
+    }
+    return {};
 }
 
 // Everything that waits in the terminal is taken at once (up to a bound, against a flood),

@@ -60,6 +60,7 @@ public:
 private:
     void actOnSignals();
     void readWaitingInput(double now);
+    std::vector<std::string> dropUnseenKeys(int waitMs);
     void hangUp();
     void resize();
     bool fitsOnTerminal(const Screen& screen) const;

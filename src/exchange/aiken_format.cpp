@@ -10,13 +10,14 @@ bool isLetter(char32_t ch) {
     return ch >= U'A' && ch <= U'Z';
 }
 
-// "B. text" or "B) text": the letter and the text, else nothing.
+// "B. text", "B) text" or "B)text": the letter and the text, else nothing. After a full stop
+// the blank is needed, so that a line of the question such as "U.S. states" stays one.
 std::optional<std::pair<char32_t, SourceText>> alternativeOf(const SourceText& line) {
-    if (line.size() < 3 || !isLetter(line[0].ch) || (line[1].ch != U'.' && line[1].ch != U')') ||
-        (line[2].ch != U' ' && line[2].ch != U'\t')) {
+    if (line.size() < 3 || !isLetter(line[0].ch) || (line[1].ch != U'.' && line[1].ch != U')'))
         return std::nullopt;
-    }
-    return std::pair{line[0].ch, trimmed(SourceText(line.begin() + 3, line.end()))};
+    const bool blank = line[2].ch == U' ' || line[2].ch == U'\t';
+    if (!blank && line[1].ch == U'.') return std::nullopt;
+    return std::pair{line[0].ch, trimmed(SourceText(line.begin() + 2, line.end()))};
 }
 
 // "ANSWER: B" (either case, blanks allowed around the letter): the letter, in capitals, or 0
@@ -40,14 +41,15 @@ struct Pending {
     SourceText stem;
     std::vector<std::pair<char32_t, SourceText>> alternatives;
     bool refused = false;  // the rest of the question is passed over
+    std::size_t held = 0;  // characters of its lines
 };
 
-class AikenReader {
+class AikenReader : public LineReader {
 public:
     AikenReader(ReadResult& result, bool replace) : result_(result), replace_(replace) {}
 
-    void line(const SourceText& raw);
-    void end();
+    void line(const SourceText& raw) override;
+    void end() override;
 
 private:
     void refuse(int line, std::string why) {
@@ -75,6 +77,15 @@ void AikenReader::line(const SourceText& raw) {
         open_ = true;
     }
     if (q_.refused) return;
+    q_.held += text.size();
+    if (q_.held > exchange::maxQuestionChars) {
+        result_.fileError = {q_.line, 0,
+                             "the question is longer than " +
+                                 std::to_string(exchange::maxQuestionChars) +
+                                 " characters, which no question bank has"};
+        q_.refused = true;
+        return;
+    }
     // A question starts with its text, whatever that looks like: a question that begins
     // "A. " or "Answer: B" is written so by the export, and must read back.
     if (q_.stem.empty()) {
@@ -112,6 +123,10 @@ void AikenReader::end() {
 void AikenReader::finish(int answerLine, char32_t letter) {
     if (q_.alternatives.empty()) {
         refuse(q_.line, "no alternatives before the ANSWER: line");
+        return;
+    }
+    if (q_.alternatives.size() < 2) {
+        refuse(q_.line, "one alternative; a question needs at least two");
         return;
     }
     CodePageConverter convert(replace_);
@@ -155,41 +170,34 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ReadResult readAiken(const SourceText& text, bool replace) {
-    ReadResult result;
-    AikenReader reader(result, replace);
-    for (const SourceText& line : splitLines(text)) reader.line(line);
-    reader.end();
-    return result;
+std::unique_ptr<LineReader> aikenReader(ReadResult& result, bool replace) {
+    return std::make_unique<AikenReader>(result, replace);
 }
 
-std::string writeAiken(const std::vector<BankQuestion>& questions, std::vector<Notice>& warnings) {
-    std::string out;
-    int losing = 0;
-    for (const BankQuestion& q : questions) {
-        bool loses = q.keepOrder || q.stem.size() > 1 ||
-                     (!q.reference.empty() && q.reference != exchange::noReference);
-        if (!out.empty()) out += '\n';
-        out += joined(q.stem) + '\n';
-        for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
-            const std::vector<std::string>& lines = q.alternatives[k];
-            loses = loses || lines.size() > 1;
-            out += static_cast<char>('A' + k);
-            out += ". " + joined(lines) + '\n';
-        }
-        if (!q.alternatives.empty()) {
-            out += "ANSWER: ";
-            out += static_cast<char>('A' + q.answer);
-            out += '\n';
-        }
-        if (loses) ++losing;
+bool aikenLoses(const BankQuestion& q) {
+    bool loses = q.keepOrder || q.stem.size() > 1 ||
+                 (!q.reference.empty() && q.reference != exchange::noReference);
+    for (const std::vector<std::string>& lines : q.alternatives) loses = loses || lines.size() > 1;
+    return loses;
+}
+
+std::string aikenQuestion(const BankQuestion& q) {
+    std::string out = joined(q.stem) + '\n';
+    for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
+        out += static_cast<char>('A' + k);
+        out += ". " + joined(q.alternatives[k]) + '\n';
     }
-    if (losing > 0) {
-        warnings.push_back({0, 0,
-                            "Aiken has no place for references, keep-order marks or line breaks; " +
-                                std::to_string(losing) + " of the questions lose some of them"});
+    if (!q.alternatives.empty()) {
+        out += "ANSWER: ";
+        out += static_cast<char>('A' + q.answer);
+        out += '\n';
     }
     return out;
+}
+
+std::string aikenLossWarning(int losing) {
+    return "Aiken has no place for references, keep-order marks or line breaks; " +
+           std::to_string(losing) + " of the questions lose some of them";
 }
 
 }  // namespace sk

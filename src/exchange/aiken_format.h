@@ -2,6 +2,7 @@
 // Aiken: a question line, its alternatives as "A. text" or "A) text", one a line, then
 // "ANSWER: X". Blank lines may stand between questions.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,14 @@ namespace sk {
 
 // The question text may run over several lines before the first alternative; its first line
 // is question text even when it looks like an alternative or the ANSWER: line.
-ReadResult readAiken(const SourceText& text, bool replace);
+std::unique_ptr<LineReader> aikenReader(ReadResult& result, bool replace);
 
-// One line for the question and one for each alternative; the format has no place for the
-// reference, the keep-order mark or line breaks, so a warning counts the questions that lose
-// any of them.
-std::string writeAiken(const std::vector<BankQuestion>& questions, std::vector<Notice>& warnings);
+// One line for the question and one for each alternative, then the ANSWER: line; questions
+// stand a blank line apart.
+std::string aikenQuestion(const BankQuestion& question);
+// The format has no place for the reference, the keep-order mark or line breaks: whether the
+// question loses any of them, and the warning that counts the questions that do.
+bool aikenLoses(const BankQuestion& question);
+std::string aikenLossWarning(int losing);
 
 }  // namespace sk

@@ -16,8 +16,6 @@ constexpr std::size_t width = questionRecord::textLineWidth;
 constexpr std::size_t wordColumns = width - 1;
 // A further line of an alternative that would read as a lettered line stands this far in.
 constexpr std::string_view guardIndent = "   ";
-// A line with this many leading blanks ends an alternative on the study screens.
-constexpr std::size_t alternativeEndBlanks = 10;
 
 std::string cutRight(std::string_view text) {
     const std::size_t end = text.find_last_not_of(' ');
@@ -46,63 +44,75 @@ bool isLetteredLine(std::string_view line) {
 }
 
 // A further line of an alternative that the study screens would take for the start of
-// another alternative, or for the end of this one.
+// another alternative.
 bool misreadInAlternative(std::string_view line) {
-    return isLetteredLine(line) || line.find_first_not_of(' ') >= alternativeEndBlanks;
+    return isLetteredLine(line);
 }
 
 // One paragraph broken into lines as the editor's word wrap breaks them: at the last blank
 // before the last column, or, in a run without blanks, at the last column; the next line
 // starts with the next word. The break never falls inside the first keep characters or the
-// leading blanks. In an alternative, a further line that would be misread stands in.
-void wrapInto(std::vector<std::string>& out, std::string line, std::size_t keep, bool alternative) {
-    while (line.size() > wordColumns) {
-        const std::size_t lead = line.find_first_not_of(' ');
-        const std::size_t earliest = std::max(keep, lead + 1);
+// leading blanks. In an alternative, a further line that would be misread stands in. Only
+// the columns of one line are looked at for each break, so a long text costs its length.
+void wrapInto(std::vector<std::string>& out, std::string_view text, std::size_t keep,
+              bool alternative) {
+    std::string_view rest = text;
+    std::string lead;  // the blanks a further line that would be misread stands in by
+    while (lead.size() + rest.size() > wordColumns) {
+        std::string line = lead + std::string(rest.substr(0, width + 1 - lead.size()));
+        const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
+        const std::size_t earliest = std::max(keep, first + 1);
         const std::size_t blank = line.rfind(' ', wordColumns);
-        std::string rest;
-        if (blank == std::string::npos || blank < earliest) {
-            rest = cutLeft(line.substr(width));
-            line.resize(width);
-        } else {
-            rest = cutLeft(line.substr(blank + 1));
-            line.resize(blank);
-        }
+        const bool inWord = blank == std::string::npos || blank < earliest;
+        const std::size_t end = inWord ? width : blank;
+        line.resize(end);
         out.push_back(cutRight(line));
-        if (rest.empty()) return;
+        rest.remove_prefix((inWord ? end : end + 1) - lead.size());
+        const std::size_t next = rest.find_first_not_of(' ');
+        if (next == std::string_view::npos) return;
+        rest.remove_prefix(next);
         keep = 0;
-        line = rest;
-        if (alternative && misreadInAlternative(line)) {
-            line = std::string(guardIndent) + line;
+        lead.clear();
+        if (alternative && misreadInAlternative(rest)) {
+            lead = guardIndent;
             keep = guardIndent.size();
         }
     }
-    out.push_back(cutRight(line));
+    out.push_back(cutRight(lead + std::string(rest)));
 }
 
 // One paragraph of a text: the first starts with the prefix (an alternative's letter), a
 // later one keeps its leading blanks, and in an alternative one that would be misread stands
-// in.
+// in. An empty later paragraph of an alternative is a blank line after it.
 void layOutParagraph(std::vector<std::string>& out, const std::string& paragraph, bool first,
                      const std::string& prefix, bool alternative) {
     if (first) {
         wrapInto(out, prefix + cutLeft(paragraph), prefix.size() + 1, alternative);
-    } else if (!cutLeft(paragraph).empty()) {
+    } else if (cutLeft(paragraph).empty()) {
+        if (alternative) out.emplace_back();
+    } else {
         const bool misread = alternative && misreadInAlternative(paragraph);
         wrapInto(out, misread ? std::string(guardIndent) + cutLeft(paragraph) : paragraph,
                  misread ? guardIndent.size() : 0, alternative);
     }
 }
 
+// An empty paragraph among an alternative's texts would leave a blank line that ends it, so
+// only those after its last text stay (as the blank lines after it).
 void layOutText(std::vector<std::string>& out, const std::vector<std::string>& paragraphs,
                 const std::string& prefix) {
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < paragraphs.size(); ++k)
+        if (!cutLeft(paragraphs[k]).empty()) last = k;
     for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+        if (k < last && k > 0 && cutLeft(paragraphs[k]).empty()) continue;
         layOutParagraph(out, paragraphs[k], k == 0, prefix, !prefix.empty());
     }
 }
 
 // The record's lines of one text as paragraphs: a line joins the paragraph before it when
-// the word wrap, given the joined paragraph, would have broken it just there.
+// the word wrap, given the joined paragraph, would have broken it just there. After a line
+// that fills every column the wrap cut a word, and its pieces join without a blank.
 std::vector<std::string> paragraphsFromLines(const std::vector<std::string>& lines,
                                              const std::string& prefix) {
     std::vector<std::string> paragraphs;
@@ -116,9 +126,14 @@ std::vector<std::string> paragraphsFromLines(const std::vector<std::string>& lin
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string& line = lines[n];
         if (n > 0) {
+            const bool cutWord = wanted.back().size() == width;
             wanted.push_back(line);
+            if (cutWord && !line.empty() && wraps(current + cutLeft(line))) {
+                current += cutLeft(line);
+                continue;
+            }
             const std::string joined = current + " " + cutLeft(line);
-            if (wraps(joined)) {
+            if (!line.empty() && wraps(joined)) {
                 current = joined;
                 continue;
             }
@@ -168,6 +183,7 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
             return refuse("alternative " + letter + " is empty");
         layOutText(lines, paragraphs, letter + ". ");
     }
+    while (lines.back().empty()) lines.pop_back();
     const auto used = static_cast<int>(lines.size());
     if (used > questionRecord::textLineCount) {
         return refuse("the question needs " + std::to_string(used) + " lines; " +
@@ -228,7 +244,10 @@ BankQuestion readBankQuestion(const WorkingQuestion& record) {
     const std::string& answerEntry = record[questionRecord::answerEntry];
     const char answer = answerEntry.empty() ? ' ' : upperLetter(answerEntry[0]);
     int found = 0;
+    // As the study screens read them: an alternative runs from its lettered line to the next
+    // one, and a blank line only ends it; the blank lines stay with it, as empty paragraphs.
     std::vector<std::vector<std::string>> alternativeLines;
+    bool ended = false;
     for (std::size_t n = blank + 1; n < last; ++n) {
         const std::string& line = lines[n];
         if (isLetteredLine(line)) {
@@ -237,10 +256,14 @@ BankQuestion readBankQuestion(const WorkingQuestion& record) {
                 ++found;
             }
             alternativeLines.push_back({cutLeft(std::string_view(line).substr(2))});
+            ended = false;
         } else if (alternativeLines.empty()) {
             q.unreadable =
                 "line " + std::to_string(n + 1) + " after the blank line is no alternative";
-        } else if (line.empty() || line.find_first_not_of(' ') >= alternativeEndBlanks) {
+        } else if (line.empty()) {
+            alternativeLines.back().push_back(line);
+            ended = true;
+        } else if (ended) {
             q.unreadable = "line " + std::to_string(n + 1) + " belongs to no alternative";
         } else {
             alternativeLines.back().push_back(line);

@@ -1,5 +1,6 @@
 #include "exchange/exchange_formats.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "console/cp437.h"
@@ -26,36 +27,145 @@ std::optional<ExchangeFormat> formatOfFile(std::string_view fileName) {
     return std::nullopt;
 }
 
-ReadResult readQuestions(ExchangeFormat format, std::string_view bytes, bool replace) {
-    Notice malformed;
-    const std::optional<SourceText> text = decodeSource(bytes, malformed);
-    if (!text) {
-        ReadResult result;
-        result.fileError = malformed;
-        return result;
-    }
+namespace {
+
+std::unique_ptr<LineReader> readerFor(ExchangeFormat format, ReadResult& result, bool replace) {
     switch (format) {
         case ExchangeFormat::gift:
-            return readGift(*text, replace);
+            return giftReader(result, replace);
         case ExchangeFormat::aiken:
-            return readAiken(*text, replace);
+            return aikenReader(result, replace);
         case ExchangeFormat::csv:
-            return readCsv(*text, replace);
+            return csvReader(result, replace);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QuestionReader::QuestionReader(ExchangeFormat format, bool replace)
+    : reader_(readerFor(format, result_, replace)) {}
+
+bool QuestionReader::feed(std::string_view bytes) {
+    std::size_t start = 0;
+    while (!failed() && start < bytes.size()) {
+        if (afterReturn_) {
+            afterReturn_ = false;
+            if (bytes[start] == '\n') {
+                ++start;
+                continue;
+            }
+        }
+        std::size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        const std::size_t piece = end - start;
+        if (pending_.size() + piece > exchange::maxLineBytes) {
+            result_.fileError = {lineNumber_, 0,
+                                 "the line is longer than " +
+                                     std::to_string(exchange::maxLineBytes) +
+                                     " bytes, which no question bank has"};
+            break;
+        }
+        pending_.append(bytes.substr(start, piece));
+        if (end == bytes.size()) break;
+        takeLine(pending_);
+        pending_.clear();
+        afterReturn_ = bytes[end] == '\r';
+        start = end + 1;
+    }
+    return !failed();
+}
+
+void QuestionReader::takeLine(std::string_view bytes) {
+    if (lineNumber_ == 1 && bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    Notice malformed;
+    if (!decodeSource(bytes, line_, malformed, lineNumber_)) {
+        result_.fileError = malformed;
+        return;
+    }
+    reader_->line(line_);
+    ++lineNumber_;
+}
+
+void QuestionReader::finish() {
+    if (failed()) return;
+    if (!pending_.empty()) takeLine(pending_);
+    pending_.clear();
+    if (!failed()) reader_->end();
+}
+
+ReadResult readQuestions(ExchangeFormat format, std::string_view bytes, bool replace) {
+    QuestionReader reader(format, replace);
+    if (reader.feed(bytes)) reader.finish();
+    ReadResult result = std::move(reader.result());
+    if (result.fileError) {
+        // The file as a whole is refused: nothing of it counts.
+        const Notice error = *result.fileError;
+        result = {};
+        result.fileError = error;
+    }
+    return result;
+}
+
+std::string cannotHold(ExchangeFormat format, const BankQuestion& question) {
+    if (!question.unreadable.empty()) return question.unreadable;
+    if (question.alternatives.size() == 1) {
+        if (format == ExchangeFormat::gift)
+            return "it has one alternative, which GIFT reads as a short-answer question";
+        if (format == ExchangeFormat::aiken)
+            return "it has one alternative; Aiken takes a question with two or more";
     }
     return {};
 }
 
-std::string writeQuestions(ExchangeFormat format, const std::vector<BankQuestion>& questions,
-                           std::string_view subjectName, std::vector<Notice>& warnings) {
-    switch (format) {
+QuestionWriter::QuestionWriter(ExchangeFormat format, std::string subjectName)
+    : format_(format), subjectName_(std::move(subjectName)) {}
+
+void QuestionWriter::plan(const BankQuestion& question) {
+    ++count_;
+    widest_ = std::max(widest_, question.alternatives.size());
+    if (format_ == ExchangeFormat::aiken && aikenLoses(question)) ++losing_;
+}
+
+std::string QuestionWriter::header() const {
+    switch (format_) {
         case ExchangeFormat::gift:
-            return writeGift(questions, subjectName, warnings);
+            return giftHeader(subjectName_, count_);
         case ExchangeFormat::aiken:
-            return writeAiken(questions, warnings);
+            return {};
         case ExchangeFormat::csv:
-            return writeCsv(questions, warnings);
+            return csvHeader(widest_);
     }
     return {};
+}
+
+std::string QuestionWriter::text(const BankQuestion& question) {
+    const bool first = first_;
+    first_ = false;
+    switch (format_) {
+        case ExchangeFormat::gift:
+            return giftQuestion(question);
+        case ExchangeFormat::aiken:
+            return (first ? "" : "\n") + aikenQuestion(question);
+        case ExchangeFormat::csv:
+            return csvRow(question, widest_);
+    }
+    return {};
+}
+
+std::vector<Notice> QuestionWriter::warnings() const {
+    if (losing_ == 0) return {};
+    return {{0, 0, aikenLossWarning(losing_)}};
+}
+
+std::string writeQuestions(ExchangeFormat format, const std::vector<BankQuestion>& questions,
+                           std::string_view subjectName, std::vector<Notice>& warnings) {
+    QuestionWriter writer(format, std::string(subjectName));
+    for (const BankQuestion& q : questions) writer.plan(q);
+    std::string out = writer.header();
+    for (const BankQuestion& q : questions) out += writer.text(q);
+    for (const Notice& w : writer.warnings()) warnings.push_back(w);
+    return out;
 }
 
 }  // namespace sk

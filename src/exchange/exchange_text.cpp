@@ -23,18 +23,26 @@ std::string describe(char32_t ch) {
 
 }  // namespace
 
-std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed) {
+bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    SourceText out;
+    out.clear();
     out.reserve(bytes.size());
-    int line = 1;
+    int line = firstLine;
     int column = 1;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        // Most of any file is plain ASCII.
+        if (const auto byte = static_cast<unsigned char>(bytes[pos]);
+            byte < 0x80 && byte != '\r' && byte != '\n') {
+            out.push_back({byte, line, column});
+            ++column;
+            ++pos;
+            continue;
+        }
         const std::optional<char32_t> ch = decodeUtf8(bytes, pos);
         if (!ch) {
             malformed = {line, column, "not UTF-8 text"};
-            return std::nullopt;
+            return false;
         }
         if (*ch == U'\r' || *ch == U'\n') {
             if (*ch == U'\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
@@ -46,6 +54,12 @@ std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed
         out.push_back({*ch, line, column});
         ++column;
     }
+    return true;
+}
+
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed, int firstLine) {
+    SourceText out;
+    if (!decodeSource(bytes, out, malformed, firstLine)) return std::nullopt;
     return out;
 }
 
@@ -75,11 +89,18 @@ SourceText trimmedRight(const SourceText& text, bool lineEnds) {
 }
 
 SourceText trimmed(const SourceText& text, bool lineEnds) {
-    return trimmedRight(trimmedLeft(text, lineEnds), lineEnds);
+    std::size_t first = 0;
+    while (first < text.size() && isSpace(text[first], lineEnds)) ++first;
+    std::size_t end = text.size();
+    while (end > first && isSpace(text[end - 1], lineEnds)) --end;
+    return SourceText(text.begin() + static_cast<std::ptrdiff_t>(first),
+                      text.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 bool isBlank(const SourceText& text) {
-    return trimmed(text).empty();
+    for (const SourceChar& c : text)
+        if (!isSpace(c, true)) return false;
+    return true;
 }
 
 std::string utf8Of(const SourceText& text) {
@@ -98,6 +119,11 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
         }
         if (c.ch == U'\t') {
             out += ' ';
+            continue;
+        }
+        // The printable ASCII characters are the code page's own.
+        if (c.ch >= 32 && c.ch < 127) {
+            out += static_cast<char>(c.ch);
             continue;
         }
         // Control characters have glyphs in the code page, but in a text file they are

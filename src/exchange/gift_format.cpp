@@ -1,6 +1,7 @@
 #include "exchange/gift_format.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/cp437.h"
 
@@ -14,6 +15,10 @@ constexpr std::u32string_view giftSpecials = U"~=#{}:\\";
 
 bool plain(const SourceChar& c, char32_t ch) {
     return !c.escaped && c.ch == ch;
+}
+
+bool isBlankChar(const SourceChar& c) {
+    return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || c.ch == U'\n');
 }
 
 bool startsWith(const SourceText& text, std::size_t at, std::u32string_view what) {
@@ -97,22 +102,39 @@ constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plai
 
 // A format marker such as [html] or [markdown] at the start of a text; it is dropped.
 SourceText withoutFormatMarker(const SourceText& text) {
-    const SourceText trimmedText = trimmedLeft(text);
+    std::size_t first = 0;
+    while (first < text.size() && isBlankChar(text[first])) ++first;
     for (const std::u32string_view marker : formatMarkers) {
-        if (startsWith(trimmedText, 0, marker)) return slice(trimmedText, marker.size());
+        if (startsWith(text, first, marker)) return slice(text, first + marker.size());
     }
-    return trimmedText;
+    return slice(text, first);
 }
 
-// A weight such as %50% or %-33.3% before an answer's text.
-bool isWeight(const SourceText& text) {
-    if (text.empty() || !plain(text.front(), U'%')) return false;
+// The length of a weight such as %50% or %-33.3% before an answer's text, or 0.
+std::size_t weightLength(const SourceText& text) {
+    if (text.empty() || !plain(text.front(), U'%')) return 0;
     for (std::size_t k = 1; k < text.size(); ++k) {
         const char32_t ch = text[k].ch;
-        if (ch == U'%') return k > 1;
-        if (!(ch >= U'0' && ch <= U'9') && ch != U'.' && ch != U'-') return false;
+        if (ch == U'%') return k > 1 ? k + 1 : 0;
+        if (!(ch >= U'0' && ch <= U'9') && ch != U'.' && ch != U'-') return 0;
     }
-    return false;
+    return 0;
+}
+
+bool startsWithWeight(std::string_view text) {
+    if (!text.starts_with('%')) return false;
+    const std::size_t close = text.find('%', 1);
+    return close != std::string_view::npos && close > 1 &&
+           text.substr(1, close - 1).find_first_not_of("0123456789.-") == std::string_view::npos;
+}
+
+// What a weight says of its answer: %100% before a right one and %0% before a wrong one say
+// what = and ~ say already; any other is a share of the marks.
+bool weightAgrees(const SourceText& weight, bool right) {
+    const std::string number = utf8Of(slice(weight, 1, weight.size() - 1));
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    return end != number.c_str() && *end == '\0' && value == (right ? 100.0 : 0.0);
 }
 
 struct Answer {
@@ -122,7 +144,7 @@ struct Answer {
 };
 
 struct Block {
-    std::vector<SourceText> lines;
+    SourceText text;  // its lines, each after the first behind a line end
     bool keepOrder = false;
 };
 
@@ -160,14 +182,19 @@ void GiftReader::add(int line, const SourceText& stem, const std::vector<SourceT
     result_.questions.push_back(std::move(q));
 }
 
+// The characters from..to of a text without the blanks, tabs and line ends at its ends.
+SourceText trimmedSlice(const SourceText& text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    while (from < to && isBlankChar(text[from])) ++from;
+    while (to > from && isBlankChar(text[to - 1])) --to;
+    return slice(text, from, to);
+}
+
 void GiftReader::read(const Block& block) {
-    // One text for the whole question, its lines joined again.
-    SourceText raw;
-    for (const SourceText& line : block.lines) {
-        if (!raw.empty()) raw.push_back({U'\n', raw.back().line, raw.back().column + 1});
-        raw.insert(raw.end(), line.begin(), line.end());
-    }
-    SourceText text = trimmed(softened(unescaped(raw)));
+    const bool escapes = std::any_of(block.text.begin(), block.text.end(),
+                                     [](const SourceChar& c) { return c.ch == U'\\'; });
+    const SourceText soft = softened(escapes ? unescaped(block.text) : block.text);
+    SourceText text = trimmedSlice(soft, 0, soft.size());
     if (text.empty()) return;
     const int line = text.front().line;
 
@@ -178,7 +205,7 @@ void GiftReader::read(const Block& block) {
             refuse(line, "the title after :: is never closed with ::");
             return;
         }
-        title = trimmed(slice(text, 2, close));
+        title = trimmedSlice(text, 2, close);
         text = slice(text, close + 2);
     }
     text = withoutFormatMarker(text);
@@ -193,8 +220,12 @@ void GiftReader::read(const Block& block) {
         refuse(text[open].line, "the answers after { are never closed with }");
         return;
     }
-    const SourceText before = trimmedRight(slice(text, 0, open));
-    const SourceText after = trimmedRight(slice(text, close + 1));
+    const auto rightEnd = [&](std::size_t from, std::size_t to) {
+        while (to > from && isBlankChar(text[to - 1])) --to;
+        return to;
+    };
+    const SourceText before = slice(text, 0, rightEnd(0, open));
+    const SourceText after = slice(text, close + 1, rightEnd(close + 1, text.size()));
     if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
         refuse(after[again].line, "a second answer block; questions are separated by a blank line");
         return;
@@ -206,7 +237,7 @@ void GiftReader::read(const Block& block) {
         for (const char32_t ch : gapMark) stem.push_back({ch, text[open].line, text[open].column});
         stem.insert(stem.end(), after.begin(), after.end());
     }
-    const SourceText answers = trimmed(slice(text, open + 1, close));
+    const SourceText answers = trimmedSlice(text, open + 1, close);
 
     if (answers.empty()) {
         skip(line, "an essay question has no multiple-choice form here");
@@ -216,7 +247,10 @@ void GiftReader::read(const Block& block) {
         skip(line, "a numerical question has no multiple-choice form here");
         return;
     }
-    const std::string truth = upperUtf8(trimmed(slice(answers, 0, findPlain(answers, U'#'))));
+    std::size_t truthEnd = std::min(findPlain(answers, U'#'), answers.size());
+    while (truthEnd > 0 && isBlankChar(answers[truthEnd - 1])) --truthEnd;
+    // Only a word as short as TRUE or FALSE can be one.
+    const std::string truth = truthEnd <= 5 ? upperUtf8(slice(answers, 0, truthEnd)) : "";
     if (truth == "T" || truth == "TRUE" || truth == "F" || truth == "FALSE") {
         const auto word = [&](std::u32string_view w) {
             SourceText t;
@@ -229,26 +263,42 @@ void GiftReader::read(const Block& block) {
         return;
     }
 
+    if (findPlain(answers, U'=') == std::string::npos &&
+        findPlain(answers, U'~') == std::string::npos) {
+        // One answer with no mark before it is the right text to type in.
+        skip(line, "a short-answer question has no multiple-choice form here");
+        return;
+    }
     std::vector<Answer> list;
+    std::size_t from = 0;  // where the text of the last answer found starts
+    const auto endAnswer = [&](std::size_t to) {
+        if (!list.empty()) list.back().text = slice(answers, from, to);
+    };
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const SourceChar& c = answers[k];
         if (plain(c, U'=') || plain(c, U'~')) {
+            endAnswer(k);
             list.push_back({plain(c, U'='), {}, false});
+            from = k + 1;
         } else if (list.empty()) {
             if (c.ch != U' ' && c.ch != U'\t' && c.ch != U'\n') {
                 refuse(c.line, "text before the first answer; each answer starts with = or ~");
                 return;
             }
-        } else {
-            list.back().text.push_back(c);
         }
     }
+    endAnswer(answers.size());
     bool anyWrong = false;
     bool matching = false;
     int rights = 0;
     for (Answer& answer : list) {
         SourceText t = trimmedLeft(answer.text);
-        answer.weighted = isWeight(t);
+        // Only the first weight is one; an answer whose text starts like a weight is written
+        // behind a weight that agrees with its = or ~.
+        if (const std::size_t weight = weightLength(t); weight > 0) {
+            answer.weighted = !weightAgrees(slice(t, 0, weight), answer.right);
+            t = slice(t, weight);
+        }
         t = slice(t, 0, findPlain(t, U'#'));  // feedback
         if (findPlain(t, U"->", 0) != std::string::npos) matching = true;
         answer.text = trimmed(withoutFormatMarker(t));
@@ -278,20 +328,27 @@ void GiftReader::read(const Block& block) {
     }
     std::vector<SourceText> alternatives;
     int right = 0;
-    for (const Answer& answer : list) {
+    for (Answer& answer : list) {
         if (answer.text.empty()) {
             refuse(line, "an empty answer");
             return;
         }
         if (answer.right) right = static_cast<int>(alternatives.size());
-        alternatives.push_back(answer.text);
+        alternatives.push_back(std::move(answer.text));
     }
     add(line, stem, alternatives, right, title, block.keepOrder);
 }
 
+// Where a line's text starts after its blanks and tabs.
+std::size_t textStart(const SourceText& line) {
+    std::size_t k = 0;
+    while (k < line.size() && (line[k].ch == U' ' || line[k].ch == U'\t')) ++k;
+    return k;
+}
+
 bool isComment(const SourceText& line) {
-    const SourceText t = trimmedLeft(line);
-    return t.size() >= 2 && t[0].ch == U'/' && t[1].ch == U'/';
+    const std::size_t k = textStart(line);
+    return k + 1 < line.size() && line[k].ch == U'/' && line[k + 1].ch == U'/';
 }
 
 bool isKeepOrderComment(const SourceText& line) {
@@ -299,7 +356,14 @@ bool isKeepOrderComment(const SourceText& line) {
 }
 
 bool isCategory(const SourceText& line) {
-    return upperUtf8(trimmedLeft(line)).starts_with("$CATEGORY:");
+    constexpr std::u32string_view category = U"$CATEGORY:";
+    const std::size_t k = textStart(line);
+    if (k + category.size() > line.size()) return false;
+    for (std::size_t n = 0; n < category.size(); ++n) {
+        const char32_t ch = line[k + n].ch;
+        if ((ch >= U'a' && ch <= U'z' ? ch - 32 : ch) != category[n]) return false;
+    }
+    return true;
 }
 
 bool startsLikeComment(std::string_view text) {
@@ -320,79 +384,109 @@ bool startsWithMarker(std::string_view text) {
 // Escapes the characters GIFT gives a meaning to.
 std::string giftText(std::string_view cp437) {
     std::string out;
+    out.reserve(cp437.size() + cp437.size() / 8);
     for (const char c : cp437) {
         const auto code = static_cast<unsigned char>(c);
         if (code < 128 &&
             giftSpecials.find(static_cast<char32_t>(code)) != std::u32string_view::npos)
             out += '\\';
-        appendUtf8(out, cp437ToUnicode(code));
+        // The printable ASCII characters stand for themselves.
+        if (code >= 32 && code < 127) {
+            out += c;
+        } else {
+            appendUtf8(out, cp437ToUnicode(code));
+        }
     }
     return out;
 }
 
-}  // namespace
+// Questions are blocks of lines between blank lines; comment and category lines are passed
+// over wherever they stand.
+class GiftLines : public LineReader {
+public:
+    GiftLines(ReadResult& result, bool replace) : result_(result), reader_(result, replace) {}
 
-ReadResult readGift(const SourceText& text, bool replace) {
-    ReadResult result;
-    GiftReader reader(result, replace);
-    Block block;
-    const auto finish = [&] {
-        if (!block.lines.empty()) reader.read(block);
-        block = {};
-    };
-    for (const SourceText& line : splitLines(text)) {
-        if (isComment(line)) {
-            if (isKeepOrderComment(line)) block.keepOrder = true;
-        } else if (isBlank(line)) {
-            finish();
-        } else if (!isCategory(line)) {
-            block.lines.push_back(line);
+    void line(const SourceText& text) override {
+        if (isComment(text)) {
+            if (isKeepOrderComment(text)) block_.keepOrder = true;
+        } else if (isBlank(text)) {
+            end();
+        } else if (!isCategory(text)) {
+            SourceText& joined = block_.text;
+            if (joined.size() + text.size() > exchange::maxQuestionChars) {
+                const int first = joined.empty() ? text.front().line : joined.front().line;
+                result_.fileError = {first, 0,
+                                     "the question is longer than " +
+                                         std::to_string(exchange::maxQuestionChars) +
+                                         " characters, which no question bank has; questions "
+                                         "are separated by a blank line"};
+                return;
+            }
+            if (!joined.empty())
+                joined.push_back({U'\n', joined.back().line, joined.back().column + 1});
+            joined.insert(joined.end(), text.begin(), text.end());
         }
     }
-    finish();
-    return result;
+
+    void end() override {
+        if (!block_.text.empty()) reader_.read(block_);
+        block_.text.clear();
+        block_.keepOrder = false;
+    }
+
+private:
+    ReadResult& result_;
+    GiftReader reader_;
+    Block block_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineReader> giftReader(ReadResult& result, bool replace) {
+    return std::make_unique<GiftLines>(result, replace);
 }
 
-std::string writeGift(const std::vector<BankQuestion>& questions, std::string_view subjectName,
-                      std::vector<Notice>& warnings) {
-    (void)warnings;
+std::string giftHeader(std::string_view subjectName, std::size_t count) {
     // The category line is read as it stands, without escapes.
-    std::string out = "// " + cp437ToUtf8(subjectName) + ": " + std::to_string(questions.size()) +
-                      " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) +
-                      "\n";
+    return "// " + cp437ToUtf8(subjectName) + ": " + std::to_string(count) +
+           " questions from Scholarkeep PLUS\n$CATEGORY: " + cp437ToUtf8(subjectName) + "\n";
+}
 
+std::string giftQuestion(const BankQuestion& q) {
     // Paragraphs one a line, each after the first behind a \n; one that would read as a
-    // comment line stays on the line of the \n instead.
+    // comment line, and an empty one (a blank line would end the question), stays on the
+    // line of the \n instead.
     const auto paragraphs = [](const std::vector<std::string>& text) {
         std::string joined;
         for (std::size_t k = 0; k < text.size(); ++k) {
             const std::string paragraph = giftText(text[k]);
-            if (k > 0) joined += startsLikeComment(paragraph) ? "\\n" : "\\n\n";
+            if (k > 0)
+                joined += paragraph.empty() || startsLikeComment(paragraph) ? "\\n" : "\\n\n";
             joined += paragraph;
         }
         return joined;
     };
-    for (const BankQuestion& q : questions) {
-        out += '\n';
-        if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
-        if (!q.reference.empty() && q.reference != exchange::noReference)
-            out += "::" + giftText(q.reference) + "::";
-        // A marker first keeps a question that starts like a comment or a marker as it is.
-        const std::string stem = paragraphs(q.stem);
-        if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";
-        out += stem;
-        if (q.alternatives.empty()) {
-            out += '\n';
-            continue;
-        }
-        out += " {\n";
-        for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
-            out += static_cast<int>(k) == q.answer ? "\t=" : "\t~";
-            out += paragraphs(q.alternatives[k]) + '\n';
-        }
-        out += "}\n";
+    std::string out = "\n";
+    if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
+    if (!q.reference.empty() && q.reference != exchange::noReference)
+        out += "::" + giftText(q.reference) + "::";
+    // A marker first keeps a question that starts like a comment or a marker as it is.
+    const std::string stem = paragraphs(q.stem);
+    if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";
+    out += stem;
+    if (q.alternatives.empty()) return out + '\n';
+    out += " {\n";
+    for (std::size_t k = 0; k < q.alternatives.size(); ++k) {
+        const bool right = static_cast<int>(k) == q.answer;
+        const std::string text = paragraphs(q.alternatives[k]);
+        out += right ? "\t=" : "\t~";
+        // A weight that says what the mark says keeps a text that starts like one, and a
+        // marker one that starts like a marker.
+        if (startsWithWeight(text)) out += right ? "%100%" : "%0%";
+        if (startsWithMarker(text)) out += "[plain]";
+        out += text + '\n';
     }
-    return out;
+    return out + "}\n";
 }
 
 }  // namespace sk

@@ -4,6 +4,7 @@
 // "//" comment lines, blank lines between questions, a backslash before ~ = # { } : to take
 // them literally.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,12 @@ namespace sk {
 // missing word stood) and true/false questions (A. True / B. False). Feedback after '#' is
 // dropped, $CATEGORY lines are passed over, and a "// keep order" comment marks a question
 // whose alternatives must not be shuffled. The other kinds are skipped by line.
-ReadResult readGift(const SourceText& text, bool replace);
+std::unique_ptr<LineReader> giftReader(ReadResult& result, bool replace);
 
-// The title carries the reference (none for "None Listed."), and "// keep order" the mark.
-std::string writeGift(const std::vector<BankQuestion>& questions, std::string_view subjectName,
-                      std::vector<Notice>& warnings);
+// The comment and the category line before the questions.
+std::string giftHeader(std::string_view subjectName, std::size_t count);
+// One question after a blank line. The title carries the reference (none for "None
+// Listed."), and "// keep order" the mark.
+std::string giftQuestion(const BankQuestion& question);
 
 }  // namespace sk

@@ -1,6 +1,11 @@
 #include "exchange/subcommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -22,8 +27,11 @@
 #include "shell/start_up.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
+#include "store/change_journal.h"
 #include "store/question_record.h"
+#include "store/score_counter.h"
 #include "store/test_database.h"
+#include "study/score_log.h"
 
 namespace sk {
 
@@ -50,7 +58,7 @@ std::string deviceMessage(int code) {
         case errc::tooManyFiles:
             return "too many files open";
         case errc::pathFileAccessError:
-            return "not a regular file (a link, a named pipe or a device)";
+            return "not a regular file (a link, a device, a pipe or a socket)";
         default:
             return "error " + std::to_string(code) + " on the disk";
     }
@@ -60,24 +68,86 @@ std::string shown(const std::string& cp437) {
     return cp437ToUtf8(cp437);
 }
 
-bool readHostFile(const std::string& path, std::string& bytes, std::string& why) {
+// A file of the host, read in pieces. Anything but a regular file is refused, as the program
+// refuses one in a data file's place: a device or a pipe would be read without end, or wait
+// for a writer for ever.
+class HostInput {
+public:
+    HostInput() = default;
+    HostInput(const HostInput&) = delete;
+    HostInput& operator=(const HostInput&) = delete;
+    ~HostInput() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    bool open(const std::string& path, std::string& why) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            why = errno == ENOENT ? "no such file" : "cannot be read";
+            return false;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            why = "cannot be read";
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            why = "is a directory";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = deviceMessage(errc::pathFileAccessError);
+            return false;
+        }
+        size_ = static_cast<std::uintmax_t>(st.st_size);
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return true;
+    }
+    std::uintmax_t size() const { return size_; }
+
+    // The next piece of the file from offset on (empty at its end); false when it cannot be
+    // read.
+    bool read(std::string& piece, off_t offset) {
+        piece.resize(pieceBytes);
+        ssize_t n;
+        do {
+            n = ::pread(fd_, piece.data(), piece.size(), offset);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return false;
+        piece.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t pieceBytes = std::size_t{1} << 18;
+    int fd_ = -1;
+    std::uintmax_t size_ = 0;
+};
+
+// What an import may overwrite of a bank's file: whether it was there, its length, and its
+// bytes from the first record the import writes on (records an earlier subject left there).
+struct BankTail {
+    bool existed = false;
+    std::uintmax_t length = 0;
+    std::string bytes;
+};
+
+bool saveBankTail(const std::filesystem::path& host, std::uintmax_t from, BankTail& tail) {
+    HostInput input;
+    std::string why;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = "is a directory";
-        return false;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(host, ec))) return true;
+    if (!input.open(host.string(), why)) return false;
+    tail.existed = true;
+    tail.length = input.size();
+    std::string piece;
+    for (std::uintmax_t at = from; at < tail.length; at += piece.size()) {
+        if (!input.read(piece, static_cast<off_t>(at))) return false;
+        if (piece.empty()) break;
+        tail.bytes += piece;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::filesystem::exists(path, ec) ? "cannot be read" : "no such file";
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        why = "cannot be read";
-        return false;
-    }
-    bytes = s.str();
     return true;
 }
 
@@ -149,16 +219,46 @@ std::string subjectLabel(const App& app, int slot) {
            shown(app.catalogue.subjectNames[static_cast<std::size_t>(slot)]) + "\"";
 }
 
-// The bank's file back as it was, or gone when the import made it. It is written back whole:
-// a reused slot's file may have had records overwritten that an earlier subject left.
-void restoreBank(const std::filesystem::path& host, const std::optional<std::string>& old) {
+// The bank's file back as it was, or gone when the import made it.
+void restoreBank(const std::filesystem::path& host, const BankTail& tail, std::uintmax_t from) {
     std::error_code ignored;
-    if (!old) {
+    if (!tail.existed) {
         std::filesystem::remove(host, ignored);
         return;
     }
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out << *old;
+    {
+        std::fstream out(host, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(from));
+        out << tail.bytes;
+    }
+    std::filesystem::resize_file(host, tail.length, ignored);
+}
+
+// The names the program gives its files in a data folder (as it spells them, any case).
+bool isDataFileName(std::string name) {
+    name = upperText(name);
+    if (name.size() == 8 && name.starts_with("TEST.") &&
+        name.find_first_not_of("0123456789", 5) == std::string::npos)
+        return true;
+    for (const char* own :
+         {catalogueFileName, scoreCounterFileName, journalFileName, scoreLog::fileName, "TEMPA"}) {
+        if (name == own) return true;
+    }
+    return false;
+}
+
+// Whether a path names one of a data folder's own files: the data folder exported from, or
+// any folder that holds a subject catalogue.
+bool isDataFile(const std::filesystem::path& path, const std::filesystem::path& dataFolder) {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    if (ec || !isDataFileName(target.filename().string())) return false;
+    const std::filesystem::path folder = target.parent_path();
+    if (std::filesystem::equivalent(folder, dataFolder, ec)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (upperText(entry.path().filename().string()) == catalogueFileName) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -190,12 +290,123 @@ int listSubjects(App& app, std::ostream& out, std::ostream& err) {
     return exitStatus::done;
 }
 
+namespace {
+
+// The records of an import written as they are read, a run at a time, into the bank past
+// its last counted question; they are counted only once the whole file has been read and
+// they are on the disk.
+class ImportWriter {
+public:
+    ImportWriter(App& app, int slot, const std::string& name, bool into, int before)
+        : app_(app), slot_(slot), name_(name), into_(into), before_(before) {}
+
+    // Starts on the first record: the file's old bytes kept, the new subject entered.
+    void add(const WorkingQuestion& record) {
+        if (!started_) start();
+        run_ += packQuestion(record);
+        ++count_;
+        if (run_.size() >= runRecords * questionRecord::length) flush();
+    }
+    long count() const { return count_; }
+    bool started() const { return started_; }
+
+    // The records on the disk with one data sync, then the catalogue counting them.
+    void finish() {
+        flush();
+        syncTestDatabase(app_);
+        app_.question.testDatabase->close();
+        app_.question.testDatabase.reset();
+        app_.catalogue.questionCounts[static_cast<std::size_t>(slot_)] =
+            before_ + static_cast<int>(count_);
+        rewriteCatalogue(app_, app_.editing.catalogueLength);
+    }
+
+    // Everything as it was before the import.
+    void undo(int catalogueLines) noexcept {
+        app_.closeAllFiles();
+        if (tailSaved_) restoreBank(host_, tail_, from());
+        if (catalogueWritten_) {
+            // The new subject goes again; should this fail too, it stays with no questions,
+            // which every reader takes for a free slot.
+            app_.catalogue = saved_;
+            try {
+                rewriteCatalogue(app_, std::min(catalogueLines, catalogueEntries));
+            } catch (const DeviceError&) {
+                app_.closeAllFiles();
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t runRecords = 1024;
+
+    std::uintmax_t from() const {
+        return static_cast<std::uintmax_t>(before_) * questionRecord::length;
+    }
+
+    void start() {
+        started_ = true;
+        CatalogueState& catalogue = app_.catalogue;
+        saved_ = catalogue;
+        host_ = app_.files.directory().resolve(app_.shell.dataPath + testFileNameFor(slot_));
+        // A link would be read and written through, a named pipe would block the read: refused
+        // like any data file that is not a regular file.
+        std::error_code ec;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(host_, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            throw DeviceError(errc::pathFileAccessError);
+        if (!saveBankTail(host_, from(), tail_)) throw DeviceError(errc::deviceIoError);
+        tailSaved_ = true;
+        if (into_) {
+            catalogue.subjectIndex = slot_;
+            catalogue.testFileName = testFileNameFor(slot_);
+            catalogue.subjectName = name_;
+            catalogue.bankCount = before_;
+            app_.editing.catalogueLength = lastSubjectSlot(catalogue);
+        } else {
+            // The new subject, as the create flow records it: no questions yet.
+            catalogueWritten_ = true;
+            addSubject(app_, name_);
+        }
+        openTestDatabase(app_);
+    }
+
+    void flush() {
+        if (run_.empty()) return;
+        storeRecords(app_, before_ + written_ + 1, run_);
+        written_ = count_;
+        run_.clear();
+    }
+
+    App& app_;
+    int slot_;
+    std::string name_;
+    bool into_;
+    int before_;
+    bool started_ = false;
+    bool tailSaved_ = false;
+    bool catalogueWritten_ = false;
+    CatalogueState saved_;
+    std::filesystem::path host_;
+    BankTail tail_;
+    std::string run_;  // packed records not yet written
+    long count_ = 0;
+    long written_ = 0;
+};
+
+}  // namespace
+
 int importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
     const std::string& file = request.file;
-    std::string bytes;
+    HostInput input;
     std::string why;
-    if (!readHostFile(file, bytes, why)) {
+    if (!input.open(file, why)) {
         err << "scholarkeep: " << file << ": " << why << '\n';
+        return exitStatus::refused;
+    }
+    if (input.size() > exchange::maxFileBytes) {
+        err << "scholarkeep: " << file << ": larger than " << exchange::maxFileBytes
+            << " bytes, which no question bank is; nothing imported\n";
         return exitStatus::refused;
     }
     const std::optional<ExchangeFormat> format =
@@ -204,41 +415,6 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
         err << "scholarkeep import: cannot tell the format of " << file
             << " from its name; give --format gift, aiken or csv\n";
         return exitStatus::usage;
-    }
-
-    // The whole file is read and laid out before anything is written.
-    const ReadResult read = readQuestions(*format, bytes, request.replace);
-    std::vector<Reported> notices;
-    if (read.fileError) {
-        printNotices({{*read.fileError, NoticeKind::error}}, file, err);
-        err << "scholarkeep: nothing imported\n";
-        return exitStatus::refused;
-    }
-    for (const Notice& n : read.refused) notices.push_back({n, NoticeKind::refused});
-    for (const Notice& n : read.skipped) notices.push_back({n, NoticeKind::skipped});
-    for (const Notice& n : read.warnings) notices.push_back({n, NoticeKind::warning});
-    std::vector<WorkingQuestion> records;
-    std::size_t refused = read.refused.size();
-    for (const ImportedQuestion& q : read.questions) {
-        const LaidOutQuestion laid = layOutQuestion(q);
-        for (const std::string& w : laid.warnings)
-            notices.push_back({{q.line, 0, w}, NoticeKind::warning});
-        if (laid.record) {
-            records.push_back(*laid.record);
-        } else {
-            notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
-            ++refused;
-        }
-    }
-    printNotices(notices, file, err);
-    if (refused > 0 && !request.skipBad) {
-        err << "scholarkeep: " << plural(refused, "question") << " refused; nothing imported"
-            << " (--skip-bad imports the others)\n";
-        return exitStatus::refused;
-    }
-    if (records.empty()) {
-        err << "scholarkeep: " << file << ": no question to import; nothing imported\n";
-        return exitStatus::refused;
     }
 
     std::string name;
@@ -311,92 +487,122 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
             return exitStatus::refused;
         }
     }
-    const auto index = static_cast<std::size_t>(slot);
-    const int before = request.into ? catalogue.questionCounts[index] : 0;
-    const long after = before + static_cast<long>(records.size());
-    try {
-        checkQuestionCount(after);
-    } catch (const DeviceError&) {
-        err << "scholarkeep: subject " << static_cast<char>('A' + slot - 1) << " would hold "
-            << after << " questions, more than the " << largestQuestionCount
-            << " a subject may hold; nothing imported\n";
-        return exitStatus::refused;
-    }
+    const int before = request.into ? catalogue.questionCounts[static_cast<std::size_t>(slot)] : 0;
+
+    // The file is read a piece at a time and each question laid out as it comes; its record
+    // is written at once, and all of them are taken back should any question be refused.
     const std::string target = std::string(1, static_cast<char>('A' + slot - 1)) + " \"" +
                                shown(name) + "\"" + (request.into ? "" : " (new)");
-    if (request.dryRun) {
-        out << "Dry run: " << plural(records.size(), "question") << " would go into subject "
-            << target << ", " << after << " in all; nothing written.\n";
-        return exitStatus::done;
-    }
-
-    if (request.into) backUpDataDirectory(app, "before importing into subject " + target);
-    const CatalogueState saved = catalogue;
-    std::filesystem::path host;
-    std::optional<std::string> oldBank;
-    bool backedUp = false;
-    bool catalogueWritten = false;
+    if (request.into && !request.dryRun)
+        backUpDataDirectory(app, "before importing into subject " + target);
+    QuestionReader reader(*format, request.replace);
+    ReadResult& read = reader.result();
+    ImportWriter writer(app, slot, name, request.into.has_value(), before);
+    std::vector<Reported> notices;
+    std::size_t refused = 0;
+    long good = 0;
+    bool unreadable = false;
+    bool tooLarge = false;
     try {
-        host = app.files.directory().resolve(dataPath + testFileNameFor(slot));
-        std::string bytes;
-        std::string unreadable;
-        std::error_code ec;
-        // A named pipe would block the read below for good, and a link would be read (and
-        // written) through: refused like any data file that is not a regular file.
-        const std::filesystem::file_status status = std::filesystem::symlink_status(host, ec);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-            throw DeviceError(errc::pathFileAccessError);
-        if (std::filesystem::exists(host, ec)) {
-            // Kept to be put back should the import fail half-way.
-            if (!readHostFile(host.string(), bytes, unreadable))
-                throw DeviceError(errc::deviceIoError);
-            oldBank = std::move(bytes);
-        }
-        backedUp = true;
-        if (request.into) {
-            catalogue.subjectIndex = slot;
-            catalogue.testFileName = testFileNameFor(slot);
-            catalogue.subjectName = name;
-            catalogue.bankCount = before;
-            app.editing.catalogueLength = lastSubjectSlot(catalogue);
-        } else {
-            // The new subject, as the create flow records it: no questions yet.
-            catalogueWritten = true;
-            addSubject(app, name);
-        }
-        // The records next, put on the disk with one data sync; the catalogue counts them
-        // only once they are all there.
-        openTestDatabase(app);
-        for (std::size_t k = 0; k < records.size(); ++k) {
-            app.question.currentRecord = before + static_cast<long>(k) + 1;
-            app.question.workingQuestion = records[k];
-            storeQuestion(app);
-        }
-        syncTestDatabase(app);
-        app.question.testDatabase->close();
-        app.question.testDatabase.reset();
-        catalogue.questionCounts[index] = static_cast<int>(after);
-        rewriteCatalogue(app, app.editing.catalogueLength);
-    } catch (const DeviceError& error) {
-        app.closeAllFiles();
-        if (backedUp) restoreBank(host, oldBank);
-        if (catalogueWritten) {
-            // The new subject goes again; should this fail too, it stays with no questions,
-            // which every reader takes for a free slot.
-            catalogue = saved;
-            try {
-                rewriteCatalogue(app, std::min(*lines, catalogueEntries));
-            } catch (const DeviceError&) {
-                app.closeAllFiles();
+        std::string piece;
+        off_t at = 0;
+        bool more = true;
+        while (more) {
+            if (!input.read(piece, at)) {
+                unreadable = true;
+                break;
             }
+            at += static_cast<off_t>(piece.size());
+            if (static_cast<std::uintmax_t>(at) > exchange::maxFileBytes) {
+                // It grew while it was read.
+                tooLarge = true;
+                break;
+            }
+            if (piece.empty()) {
+                reader.finish();
+                more = false;
+            } else {
+                more = reader.feed(piece);
+            }
+            if (read.fileError) break;
+            refused += read.refused.size();
+            for (Notice& n : read.refused) notices.push_back({std::move(n), NoticeKind::refused});
+            for (Notice& n : read.skipped) notices.push_back({std::move(n), NoticeKind::skipped});
+            for (Notice& n : read.warnings) notices.push_back({std::move(n), NoticeKind::warning});
+            read.refused.clear();
+            read.skipped.clear();
+            read.warnings.clear();
+            for (const ImportedQuestion& q : read.questions) {
+                const LaidOutQuestion laid = layOutQuestion(q);
+                for (const std::string& w : laid.warnings)
+                    notices.push_back({{q.line, 0, w}, NoticeKind::warning});
+                if (!laid.record) {
+                    notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
+                    ++refused;
+                    continue;
+                }
+                ++good;
+                // Nothing more is written once the import cannot go through; past the bound
+                // the questions are only counted, for the message.
+                if (!request.dryRun && (refused == 0 || request.skipBad) &&
+                    before + good <= largestQuestionCount)
+                    writer.add(*laid.record);
+            }
+            read.questions.clear();
         }
+        if (unreadable || tooLarge) {
+            writer.undo(*lines);
+            err << "scholarkeep: " << file << ": "
+                << (tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
+                                   " bytes, which no question bank is"
+                             : std::string("cannot be read"))
+                << "; nothing imported\n";
+            return exitStatus::refused;
+        }
+        if (read.fileError) {
+            writer.undo(*lines);
+            printNotices({{*read.fileError, NoticeKind::error}}, file, err);
+            err << "scholarkeep: nothing imported\n";
+            return exitStatus::refused;
+        }
+        printNotices(std::move(notices), file, err);
+        notices.clear();
+        if (refused > 0 && !request.skipBad) {
+            writer.undo(*lines);
+            err << "scholarkeep: " << plural(refused, "question") << " refused; nothing imported"
+                << " (--skip-bad imports the others)\n";
+            return exitStatus::refused;
+        }
+        if (good == 0) {
+            writer.undo(*lines);
+            err << "scholarkeep: " << file << ": no question to import; nothing imported\n";
+            return exitStatus::refused;
+        }
+        if (before + good > largestQuestionCount) {
+            writer.undo(*lines);
+            err << "scholarkeep: subject " << static_cast<char>('A' + slot - 1) << " would hold "
+                << before + good << " questions, more than the " << largestQuestionCount
+                << " a subject may hold; nothing imported\n";
+            return exitStatus::refused;
+        }
+        const int after = before + static_cast<int>(good);
+        if (request.dryRun) {
+            out << "Dry run: " << plural(static_cast<std::size_t>(good), "question")
+                << " would go into subject " << target << ", " << after
+                << " in all; nothing written.\n";
+            return exitStatus::done;
+        }
+        writer.finish();
+        out << "Imported " << plural(static_cast<std::size_t>(good), "question") << " into subject "
+            << target << ", " << after << " in all.\n";
+        return exitStatus::done;
+    } catch (const DeviceError& error) {
+        writer.undo(*lines);
+        printNotices(std::move(notices), file, err);
         err << "scholarkeep: " << shown(dataPath + testFileNameFor(slot)) << ": "
             << deviceMessage(error.code) << "; nothing imported\n";
         return exitStatus::refused;
     }
-    out << "Imported " << plural(records.size(), "question") << " into subject " << target << ", "
-        << after << " in all.\n";
-    return exitStatus::done;
 }
 
 int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
@@ -411,52 +617,91 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
             << shown(app.shell.dataPath) << '\n';
         return exitStatus::refused;
     }
+    if (request.output) {
+        std::filesystem::path folder;
+        try {
+            folder = app.files.directory().resolveFolder(app.shell.dataPath);
+        } catch (const DeviceError&) {
+            // The catalogue was read from it; a folder that cannot be named now is none.
+        }
+        if (isDataFile(*request.output, folder)) {
+            err << "scholarkeep: " << *request.output
+                << ": one of a data folder's own files; an export never writes over them. "
+                   "Nothing exported.\n";
+            return exitStatus::refused;
+        }
+    }
     CatalogueState& catalogue = app.catalogue;
     catalogue.subjectIndex = slot;
     catalogue.testFileName = testFileNameFor(slot);
     catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
     catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
 
-    std::vector<BankQuestion> questions;
-    std::vector<Notice> warnings;
-    try {
+    // The bank is read twice, a question at a time: first to find what the format cannot
+    // hold and what the header must know, then to write the text.
+    QuestionWriter writer(format, catalogue.subjectName);
+    std::vector<Notice> leftOut;
+    const auto eachQuestion = [&](const std::function<void(long, const BankQuestion&)>& take) {
         openTestDatabase(app);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
             readQuestion(app);
-            questions.push_back(readBankQuestion(app.question.workingQuestion));
-            if (!questions.back().unreadable.empty()) {
-                warnings.push_back({static_cast<int>(r), 0,
-                                    "exported as its stem alone: " + questions.back().unreadable});
-            }
+            take(r, readBankQuestion(app.question.workingQuestion));
         }
         app.closeAllFiles();
-    } catch (const DeviceError& error) {
+    };
+    const auto failed = [&](const DeviceError& error) {
         app.closeAllFiles();
         err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName) << ": "
             << deviceMessage(error.code) << '\n';
         return exitStatus::refused;
+    };
+    try {
+        eachQuestion([&](long r, const BankQuestion& q) {
+            const std::string why = cannotHold(format, q);
+            if (why.empty()) {
+                writer.plan(q);
+            } else {
+                leftOut.push_back({static_cast<int>(r), 0, why});
+            }
+        });
+    } catch (const DeviceError& error) {
+        return failed(error);
     }
-    const std::string text = writeQuestions(format, questions, catalogue.subjectName, warnings);
-    for (const Notice& w : warnings) {
-        err << "scholarkeep: warning: ";
-        if (w.line > 0) err << "question " << w.line << ": ";
-        err << w.text << '\n';
+    for (const Notice& n : leftOut) {
+        err << "scholarkeep: " << (request.skipBad ? "warning: " : "") << "question " << n.line
+            << ": " << (request.skipBad ? "left out: " : "cannot be exported: ") << n.text << '\n';
     }
-    if (!request.output) {
-        out << text;
-        out.flush();
-        return out ? exitStatus::done : exitStatus::refused;
+    if (!leftOut.empty() && !request.skipBad) {
+        err << "scholarkeep: " << plural(leftOut.size(), "question")
+            << " cannot be exported; nothing exported (--skip-bad leaves them out)\n";
+        return exitStatus::refused;
     }
-    std::ofstream file(*request.output, std::ios::binary | std::ios::trunc);
-    file << text;
+    for (const Notice& w : writer.warnings()) err << "scholarkeep: warning: " << w.text << '\n';
+
+    std::ofstream file;
+    if (request.output) file.open(*request.output, std::ios::binary | std::ios::trunc);
+    std::ostream& text = request.output ? file : out;
+    std::size_t written = 0;
+    try {
+        text << writer.header();
+        eachQuestion([&](long, const BankQuestion& q) {
+            if (!cannotHold(format, q).empty()) return;
+            text << writer.text(q);
+            ++written;
+        });
+    } catch (const DeviceError& error) {
+        return failed(error);
+    }
+    text.flush();
+    if (!request.output) return out ? exitStatus::done : exitStatus::refused;
     file.close();
     if (!file) {
         err << "scholarkeep: " << *request.output << ": cannot be written\n";
         return exitStatus::refused;
     }
-    out << "Exported " << plural(questions.size(), "question") << " of subject "
-        << subjectLabel(app, slot) << " to " << *request.output << ".\n";
+    out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
+        << " to " << *request.output << ".\n";
     return exitStatus::done;
 }
 
@@ -502,8 +747,11 @@ const char* const exportHelp =
     "\n"
     "  --format gift|aiken|csv  the format (else from the name given to -o; else GIFT)\n"
     "  -o, --output FILE        the file to write\n"
+    "  --skip-bad               leave out the questions the format cannot hold (else, when\n"
+    "                           there is one, nothing is exported)\n"
     "\n"
-    "GIFT and CSV keep the references and the keep-order marks; Aiken has no place for them.\n";
+    "GIFT and CSV keep the references and the keep-order marks; Aiken has no place for them.\n"
+    "A question with one alternative has no form in GIFT or Aiken.\n";
 
 struct Parsed {
     std::string command;
@@ -545,7 +793,7 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
                 p.error = "--into takes the letter of a subject";
         } else if (importing && arg == "--dry-run") {
             p.dryRun = true;
-        } else if (importing && arg == "--skip-bad") {
+        } else if ((importing || exporting) && arg == "--skip-bad") {
             p.skipBad = true;
         } else if (importing && arg == "--replace") {
             p.replace = true;
@@ -631,6 +879,7 @@ int runSubcommand(const std::vector<std::string>& arguments,
     request.letter = p.operands[0][0];
     request.format = p.format;
     request.output = p.output;
+    request.skipBad = p.skipBad;
     return exportBank(app, request, out, err);
 }
 

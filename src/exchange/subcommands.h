@@ -44,6 +44,7 @@ struct ExportRequest {
     char letter = 'A';
     std::optional<ExchangeFormat> format;
     std::optional<std::string> output;  // host path; standard output when none
+    bool skipBad = false;               // leave out what the format cannot hold
 };
 
 // The work itself, over an App whose dataPath names the data directory.

@@ -15,7 +15,10 @@ void finalScore(App& app) {
     StudyState& study = app.study;
     if (study.askedCount < 1) return;
     if (study.wrongCount > study.askedCount) study.wrongCount = study.askedCount;
-    const float over = app.flags.timedTest ? static_cast<float>(study.workCount) : study.askedCount;
+    // A timed test is scored over all its questions, those not reached in time as wrong;
+    // one that could not be judged counts nowhere, as in every other run.
+    const float over = app.flags.timedTest ? static_cast<float>(study.workCount - study.passedOver)
+                                           : study.askedCount;
     const float score = scorePercent(study.askedCount, study.wrongCount, over);
 
     using namespace glyph;

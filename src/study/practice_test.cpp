@@ -82,6 +82,7 @@ void runPracticeTest(App& app) {
     study.askedCount = 0;
     study.runNumber += 1;
     study.wrongCount = 0;
+    study.passedOver = 0;
     study.scoreMode = "Test";
     study.orderPosition = 1;
     app.question.currentRecord = study.orderList[1];

@@ -261,7 +261,10 @@ bool answerQuestion(App& app) {
         // A question whose answer letter names none of the offered alternatives cannot be
         // judged: it is passed over without counting.
         const char answer = answerLetter(app);
-        if (answer < 'A' || answer > highest) return true;
+        if (answer < 'A' || answer > highest) {
+            study.passedOver += 1;
+            return true;
+        }
         study.askedCount += 1;
         // The first judgement of the question is its review; learn's later tries are kept
         // with it.

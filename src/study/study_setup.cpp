@@ -110,7 +110,8 @@ void drawRandomOrder(App& app) {
     const long wanted = std::min(study.workCount, bankCount);
 
     const std::string searching = "             ....Searching for question:";
-    const std::string count = numberText(static_cast<float>(study.workCount));
+    // The count stands as a number does in a print list, a blank before and after it.
+    const std::string count = numberField(static_cast<float>(study.workCount));
     if (app.flags.modeNumber == 2) {
         c.printAt(22, 5,
                   "   Stand by...   Preparing Your Random " + count + " Question Exercise.     ");

@@ -15,6 +15,7 @@ struct StudyState {
     long displayNumber = 0;  // running number shown in front of the question
     float askedCount = 0;    // answers given
     float wrongCount = 0;    // wrong answers
+    long passedOver = 0;     // questions that could not be judged, counted nowhere
     std::string scoreMode;   // "Learn", "Match", "Test" or "Time"
 
     // Entry k (from 1) is the record number of the k-th question of a random run; entry 0

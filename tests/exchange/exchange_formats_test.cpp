@@ -4,7 +4,10 @@
 #include "exchange/exchange_formats.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +189,36 @@ INSTANTIATE_TEST_SUITE_P(
                    {"A. B. or C. first?", "", "A. A", "B. B"},
                    'B',
                    "None Listed."},
+        RecordCase{"AikenLettersWithoutABlankAfterTheParenthesis",
+                   ExchangeFormat::aiken,
+                   "Which is right?\nA)Incorrect\nB)Correct\nANSWER: B\n",
+                   {"Which is right?", "", "A. Incorrect", "B. Correct"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"AikenFullStopNeedsItsBlankSoTheQuestionGoesOn",
+                   ExchangeFormat::aiken,
+                   "Which of the\nU.S. states is largest?\nA) Alaska\nB) Texas\nANSWER: A\n",
+                   {"Which of the U.S. states is largest?", "", "A. Alaska", "B. Texas"},
+                   'A',
+                   "None Listed."},
+        RecordCase{"GiftEmptyTitle",
+                   ExchangeFormat::gift,
+                   "::::What is two plus two? {=four ~three}",
+                   {"What is two plus two?", "", "A. four", "B. three"},
+                   'A',
+                   "None Listed."},
+        RecordCase{"GiftWeightsThatSayWhatTheMarksSay",
+                   ExchangeFormat::gift,
+                   "How many?{~%0%%50% of them =%100%%25% is ~%0% all}",
+                   {"How many?", "", "A. %50% of them", "B. %25% is", "C. all"},
+                   'B',
+                   "None Listed."},
+        RecordCase{"GiftMarkerBeforeAnAlternative",
+                   ExchangeFormat::gift,
+                   "Which?{=[plain][html] is not it ~[html]<b>bold</b>}",
+                   {"Which?", "", "A. [html] is not it", "B. <b>bold</b>"},
+                   'A',
+                   "None Listed."},
         RecordCase{"CsvQuotesCommasBreaksAndShuffle",
                    ExchangeFormat::csv,
                    "Question,Answer,Reference,Shuffle,A,B,C\r\n"
@@ -196,6 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
                    'C',
                    "Unit 3",
                    true},
+        RecordCase{"CsvBlankLinesInAnAlternativeOnlyAfterItsText",
+                   ExchangeFormat::csv,
+                   "Question,Answer,A,B\nWhich?,B,\"one\r\n\r\nmore\r\n\r\n\",two\n",
+                   {"Which?", "", "A. one", "more", "", "", "B. two"},
+                   'B',
+                   "None Listed."},
         RecordCase{"CsvColumnsInAnyOrderAndOtherColumnsIgnored",
                    ExchangeFormat::csv,
                    "b,a,Notes,question,ANSWER\nno,yes,mine,Is it?,a",
@@ -279,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "the program's code page"}},
         RefusedCase{"ControlCharacter",
                     ExchangeFormat::aiken,
-                    "Q\x01?\nA. x\nANSWER: A",
+                    "Q\x01?\nA. x\nB. y\nANSWER: A",
                     {"1:2: refused: the control character U+0001 has no form in the program's "
                      "code page"}},
         RefusedCase{"CsvTextAfterAClosingQuote",
@@ -308,6 +347,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "Q1?{=a ~b}\nQ2?{=c ~d}",
                     {"2: refused: a second answer block; questions are separated by a blank "
                      "line"}},
+        RefusedCase{"AikenOneAlternative",
+                    ExchangeFormat::aiken,
+                    "\nOnly one?\nA. yes\nANSWER: A\n",
+                    {"2: refused: one alternative; a question needs at least two"}},
+        RefusedCase{"GiftAnswerWithoutAMarkIsAShortAnswer",
+                    ExchangeFormat::gift,
+                    "How do you write 1? {One}\n\n::T:: Also {two}",
+                    {"1: skipped: a short-answer question has no multiple-choice form here",
+                     "3: skipped: a short-answer question has no multiple-choice form here"}},
+        RefusedCase{"GiftWeightsThatShareTheMarks",
+                    ExchangeFormat::gift,
+                    "Which?{=%50%a ~b}\n\nWhich?{~%100%a ~%0%b}",
+                    {"1: skipped: weighted answers (%...%) have no multiple-choice form here",
+                     "3: skipped: weighted answers (%...%) have no multiple-choice form here"}},
+        RefusedCase{"CsvEmptyQuestion",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A,B\n  ,A,x,y\n",
+                    {"2: refused: no question text"}},
+        RefusedCase{"LineLongerThanAnyBank",
+                    ExchangeFormat::gift,
+                    "Q?{=a ~b}\n\n" + std::string(exchange::maxLineBytes + 1, 'x'),
+                    {"3: error: the line is longer than 1048576 bytes, which no question bank "
+                     "has"}},
+        RefusedCase{"QuestionLongerThanAnyBank",
+                    ExchangeFormat::aiken,
+                    [] {
+                        std::string lines = "Q?\n";
+                        for (std::size_t held = 0; held <= exchange::maxQuestionChars; held += 1000)
+                            lines += std::string(1000, 'w') + "\n";
+                        return lines;
+                    }(),
+                    {"1: error: the question is longer than 1048576 characters, which no "
+                     "question bank has"}},
         RefusedCase{"GiftAnswersNeverClosed",
                     ExchangeFormat::gift,
                     "Q?\n{=a ~b\n",
@@ -321,6 +393,82 @@ TEST(ExchangeText, ReplaceGivesQuestionMarksForCharactersTheCodePageLacks) {
     ASSERT_EQ(got.records.size(), 1u);
     EXPECT_EQ(textLines(got.records[0]),
               (std::vector<std::string>{"Which is ??", "", "A. ?", "B. b"}));
+}
+
+// What a reading gives, as text to compare.
+std::string summary(const ReadResult& read) {
+    std::string out;
+    for (const ImportedQuestion& q : read.questions) {
+        out += std::to_string(q.line) + " [" + q.stem + "]";
+        for (const std::string& a : q.alternatives) out += " (" + a + ")";
+        out += " " + std::to_string(q.answer) + " " + q.reference.value_or("-") + "\n";
+    }
+    for (const auto* notices : {&read.refused, &read.skipped, &read.warnings}) {
+        for (const Notice& n : *notices)
+            out += std::to_string(n.line) + ":" + std::to_string(n.column) + " " + n.text + "\n";
+    }
+    if (read.fileError) out += "error " + std::to_string(read.fileError->line) + "\n";
+    return out;
+}
+
+TEST(ExchangeReader, FedInPiecesOfAnySizeReadsAsTheWholeFile) {
+    const struct {
+        ExchangeFormat format;
+        std::string text;
+    } files[] = {
+        {ExchangeFormat::gift,
+         "\xEF\xBB\xBF// c\r\n::T::Q1\r\nmore?{=a\r\n~b}\r\n\r\r\n\rBad?{~x ~y}\r\rQ\\n\n"
+         "  3?{~\xC3\xA9 =f}"},
+        {ExchangeFormat::aiken, "Q1?\r\nA) x\r\nB)y\r\nANSWER: B\r\r\nQ2?\rA. u\rB. v\rANSWER: A"},
+        {ExchangeFormat::csv,
+         "\xEF\xBB\xBFQuestion,Answer,A,B\r\n\"Two\r\n\r\nlines\",b,\"x,\"\"y\"\"\",z\r\n"
+         "Q2,A,\"u\r\n\",v\r\n,A,x,y\n\"never closed,A,x"},
+    };
+    for (const auto& [format, text] : files) {
+        const std::string whole = summary(readQuestions(format, text, false));
+        ASSERT_NE(whole.find('\n'), std::string::npos);
+        for (const std::size_t size : {1, 2, 3, 7}) {
+            SCOPED_TRACE(text + " in pieces of " + std::to_string(size));
+            QuestionReader reader(format, false);
+            bool going = true;
+            for (std::size_t at = 0; at < text.size() && going; at += size)
+                going = reader.feed(std::string_view(text).substr(at, size));
+            if (going) reader.finish();
+            ReadResult& read = reader.result();
+            if (read.fileError) read = ReadResult{{}, {}, {}, {}, read.fileError};
+            EXPECT_EQ(summary(read), whole);
+        }
+    }
+}
+
+// A question on one line of almost the whole bound is refused as too long for the record in
+// a time that grows with the line, not with its square: eight times the text costs about
+// eight times the time (the square would cost 64 times). Both lines are long enough that
+// neither is read from the processor's caches alone.
+TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
+    // The allocator would hand the larger line's room back to the system after each reading
+    // and have it cleared again for the next, which times the system, not the reading.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const auto seconds = [](std::size_t words) {
+        std::string line;
+        for (std::size_t k = 0; k < words; ++k) line += "word ";
+        line += "?{=a ~b}";
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const Imported got = importText(ExchangeFormat::gift, line);
+            best = std::min(
+                best,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_TRUE(got.records.empty());
+            EXPECT_EQ(got.messages.size(), 1u);
+        }
+        return best;
+    };
+    const double small = seconds(24'000);
+    const double large = seconds(8 * 24'000);
+    EXPECT_LT(large, 32 * small) << small << " s and " << large << " s";
 }
 
 TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
 
 #include "exchange/bank_question.h"
+#include "exchange/exchange_formats.h"
 #include "exchange/subcommands.h"
 #include "flows/editing_flow_fixture.h"
 #include "shell/main_menu.h"
@@ -338,16 +340,232 @@ TEST_F(ExchangeTest, ABankTypedInTheEditorComesBackByteForByte) {
     EXPECT_EQ(bank(3), bank(1));
 }
 
-TEST_F(ExchangeTest, AnUnreadableRecordIsExportedAsItsStemWithAWarning) {
-    writeCatalogue({{"Odd", 2}, {"NO DATA", 0}});
+TEST_F(ExchangeTest, AQuestionAFormatCannotHoldStopsTheExportUnlessSkipBadIsGiven) {
+    writeCatalogue({{"Odd", 3}, {"NO DATA", 0}});
     writeFile(driveC() / "TEST.001", recordOf({"Stem only", "", "no letters here"}, 'A', "x") +
-                                         recordOf({"Fine?", "", "A. yes", "B. no"}, 'B', "y"));
-    EXPECT_EQ(exportText('A', ExchangeFormat::gift),
-              "// Odd: 2 questions from Scholarkeep PLUS\n$CATEGORY: Odd\n\n::x::Stem only\n\n"
-              "::y::Fine? {\n\t~yes\n\t=no\n}\n");
+                                         recordOf({"Only one?", "", "A. yes"}, 'A', "y") +
+                                         recordOf({"Fine?", "", "A. yes", "B. no"}, 'B', "z"));
+    ExportRequest request;
+    request.letter = 'A';
+    request.format = ExchangeFormat::gift;
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::refused);
+    EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(),
-              "scholarkeep: warning: question 1: exported as its stem alone: line 3 after the "
-              "blank line is no alternative\n");
+              "scholarkeep: question 1: cannot be exported: line 3 after the blank line is no "
+              "alternative\n"
+              "scholarkeep: question 2: cannot be exported: it has one alternative, which GIFT "
+              "reads as a short-answer question\n"
+              "scholarkeep: 2 questions cannot be exported; nothing exported (--skip-bad leaves "
+              "them out)\n");
+
+    err_.str("");
+    request.skipBad = true;
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done);
+    EXPECT_EQ(out_.str(),
+              "// Odd: 1 questions from Scholarkeep PLUS\n$CATEGORY: Odd\n\n"
+              "::z::Fine? {\n\t~yes\n\t=no\n}\n");
+    EXPECT_EQ(err_.str(),
+              "scholarkeep: warning: question 1: left out: line 3 after the blank line is no "
+              "alternative\n"
+              "scholarkeep: warning: question 2: left out: it has one alternative, which GIFT "
+              "reads as a short-answer question\n");
+
+    // CSV has a place for one alternative.
+    out_.str("");
+    err_.str("");
+    request.format = ExchangeFormat::csv;
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done);
+    EXPECT_NE(out_.str().find("\"Only one?\",A,\"y\",yes,\"yes\","), std::string::npos)
+        << out_.str();
+}
+
+// Records of every shape the program can hold, out through each format and in again.
+TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
+    const std::string longWord =
+        "pneumonoultramicroscopicsilicovolcanoconiosis-and-antidisestablishmentarianism";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        char answer;
+        // The record Aiken gives back, which has no place for line breaks; none: the same.
+        std::vector<std::string> aikenLines = {};
+        // Why GIFT and Aiken cannot hold it; none: they can.
+        std::string unheld = {};
+    };
+    const std::vector<Case> cases = {
+        {"one alternative",
+         {"Only one way?", "", "A. Only answer"},
+         'A',
+         {},
+         "it has one alternative"},
+        {"alternatives that start like weights",
+         {"How many?", "", "A. %50% of them", "B. %25% is", "C. %100%"},
+         'C'},
+        {"alternatives that start like a format marker",
+         {"Which?", "", "A. [html] is not it", "B. [plain] nor this", "C. this"},
+         'C'},
+        {"blank lines between the alternatives",
+         {"Which?", "", "A. one", "", "B. two", "", "", "C. three"},
+         'B',
+         {"Which?", "", "A. one", "B. two", "C. three"}},
+        {"a further line ten blanks in",
+         {"Which?", "", "A. the first", "          and more of it", "B. the second"},
+         'A',
+         {"Which?", "", "A. the first and more of it", "B. the second"}},
+        {"a word cut at the last column",
+         {longWord.substr(0, 65), longWord.substr(65) + " is it?", "", "A. yes",
+          "B. " + longWord.substr(0, 62), longWord.substr(62)},
+         'A'},
+    };
+    const struct {
+        ExchangeFormat format;
+        const char* extension;
+    } formats[] = {{ExchangeFormat::gift, "gift"},
+                   {ExchangeFormat::aiken, "aiken"},
+                   {ExchangeFormat::csv, "csv"}};
+    for (const Case& c : cases) {
+        for (const auto& [format, extension] : formats) {
+            SCOPED_TRACE(std::string(c.name) + " as " + extension);
+            writeCatalogue({{"Shapes", 1}, {"NO DATA", 0}});
+            fs::remove(driveC() / "TEST.002");
+            writeFile(driveC() / "TEST.001", recordOf(c.lines, c.answer, "None Listed."));
+            ExportRequest request;
+            request.letter = 'A';
+            request.format = format;
+            out_.str("");
+            err_.str("");
+            const int status = exportBank(dataApp(), request, out_, err_);
+            if (!c.unheld.empty() && format != ExchangeFormat::csv) {
+                EXPECT_EQ(status, exitStatus::refused);
+                EXPECT_EQ(out_.str(), "");
+                EXPECT_NE(err_.str().find("question 1: cannot be exported: " + c.unheld),
+                          std::string::npos)
+                    << err_.str();
+                continue;
+            }
+            ASSERT_EQ(status, exitStatus::done) << err_.str();
+            const std::string text = out_.str();
+            // A word the record holds in two pieces is written whole.
+            if (c.lines[0] == longWord.substr(0, 65)) {
+                EXPECT_NE(text.find(longWord + " is it?"), std::string::npos) << text;
+            }
+            ImportRequest again;
+            again.file = file(std::string("again.") + extension, text);
+            ASSERT_EQ(import(again), exitStatus::done) << err_.str() << "\n" << text;
+            const bool lossy = format == ExchangeFormat::aiken && !c.aikenLines.empty();
+            EXPECT_EQ(bank(2), recordOf(lossy ? c.aikenLines : c.lines, c.answer, "None Listed."))
+                << text;
+        }
+    }
+}
+
+TEST_F(ExchangeTest, TheWrittenFormsThatKeepAnAlternativeAsItIs) {
+    writeCatalogue({{"Forms", 1}, {"NO DATA", 0}});
+    writeFile(driveC() / "TEST.001", recordOf({"How many?", "", "A. %50% of them",
+                                               "B. [html] is not it", "C. all", "", "D. none"},
+                                              'A', "None Listed."));
+    EXPECT_EQ(exportText('A', ExchangeFormat::gift),
+              "// Forms: 1 questions from Scholarkeep PLUS\n$CATEGORY: Forms\n\n"
+              "How many? {\n\t=%100%%50% of them\n\t~[plain][html] is not it\n\t~all\\n\n"
+              "\t~none\n}\n");
+}
+
+TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    writeBank(1, {"p1"});
+    const fs::path other = root() / "other";
+    fs::create_directories(other);
+    writeFile(other / "subject.dat", "\"Chemistry\",0\r\n");
+    const std::string before = catalogue() + bank(1);
+    for (const fs::path& target :
+         {driveC() / "TEST.001", driveC() / "subject.dat", driveC() / "SCORES.DAT",
+          driveC() / "." / "Change.jnl", other / "TEST.004", other / "SCORE.CNT"}) {
+        SCOPED_TRACE(target.string());
+        ExportRequest request;
+        request.letter = 'A';
+        request.output = target.string();
+        out_.str("");
+        err_.str("");
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::refused);
+        EXPECT_EQ(err_.str(), "scholarkeep: " + target.string() +
+                                  ": one of a data folder's own files; an export never writes "
+                                  "over them. Nothing exported.\n");
+    }
+    EXPECT_EQ(catalogue() + bank(1), before);
+    EXPECT_EQ(fs::file_size(other / "subject.dat"), 15u);
+    EXPECT_FALSE(fs::exists(other / "TEST.004"));
+
+    // The same names anywhere else are ordinary files.
+    ExportRequest request;
+    request.letter = 'A';
+    request.format = ExchangeFormat::csv;
+    request.output = (root() / "TEST.001").string();
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+}
+
+TEST_F(ExchangeTest, OnlyARegularFileOfABoundedSizeIsImported) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    const std::string before = catalogue();
+    const fs::path fifo = root() / "pipe.gift";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path sparse = root() / "huge.gift";
+    writeFile(sparse, "");
+    fs::resize_file(sparse, exchange::maxFileBytes + 1);
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file (a link, a device, a pipe or a socket)"},
+        {fifo.string(), fifo.string() + ": not a regular file (a link, a device, a pipe or a socket)"},
+        {root().string(), root().string() + ": is a directory"},
+        {sparse.string(), sparse.string() +
+                              ": larger than 1073741824 bytes, which no question bank is; nothing "
+                              "imported"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ImportRequest request;
+        request.file = c.file;
+        request.format = ExchangeFormat::gift;
+        EXPECT_EQ(import(request), exitStatus::refused);
+        EXPECT_EQ(err_.str(), "scholarkeep: " + c.message + "\n");
+    }
+    EXPECT_EQ(catalogue(), before);
+    EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+}
+
+TEST_F(ExchangeTest, ARefusalAfterManyWrittenQuestionsTakesThemAllBack) {
+    writeCatalogue({{"Physics", 2}, {"NO DATA", 0}});
+    // Past the count: a record an earlier subject left, which the import writes over.
+    writeBank(1, {"p1", "p2", "left over"});
+    const std::string before = catalogue() + bank(1);
+    std::string text;
+    for (int n = 1; n <= 2500; ++n) text += "Q" + std::to_string(n) + "?{=a ~b}\n\n";
+    ImportRequest request;
+    request.file = file("many.gift", text + "Bad?{~a ~b}\n");
+    for (const std::optional<char> into : {std::optional<char>('A'), std::optional<char>()}) {
+        request.into = into;
+        EXPECT_EQ(import(request), exitStatus::refused);
+        EXPECT_EQ(err_.str(), request.file +
+                                  ":5001: refused: no right answer: no answer starts with =\n"
+                                  "scholarkeep: 1 question refused; nothing imported (--skip-bad "
+                                  "imports the others)\n");
+        EXPECT_EQ(catalogue() + bank(1), before);
+        EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
+    }
+
+    // Without the bad one: every record in its place, the runs joined without a seam.
+    request.file = file("many.gift", text);
+    request.into = 'A';
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    EXPECT_EQ(catalogue(), catalogueText({{"Physics", 2502}}));
+    const std::string records = bank(1);
+    ASSERT_EQ(records.size(), 2502 * questionRecord::length);
+    for (const int n : {1, 1024, 1025, 2048, 2049, 2500}) {
+        EXPECT_EQ(
+            records.substr((n + 1) * questionRecord::length, questionRecord::length),
+            recordOf({"Q" + std::to_string(n) + "?", "", "A. a", "B. b"}, 'A', "None Listed."));
+    }
 }
 
 TEST_F(ExchangeTest, AikenAndCsvTextsOfABank) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/temp_folder.h"
+#include "exchange/exchange_formats.h"
 #include "terminal/tmux_session.h"
 
 namespace sk::test {
@@ -129,6 +130,56 @@ TEST_F(SubcommandTest, RefusedInputExitsWithOneAndNamesTheFileAndLine) {
                          "imports the others)\n");
     EXPECT_FALSE(fs::exists(drive() / "SUBJECT.DAT"));
     EXPECT_EQ(run({"import", (folder_.path() / "none.gift").string()}).status, 1);
+}
+
+TEST_F(SubcommandTest, FormatNamedByTheOptionWhateverTheFilesName) {
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {{"gift", "Q?{=a ~b}"},
+                 {"AIKEN", "Q?\nA. a\nB. b\nANSWER: A\n"},
+                 {"csv", "Question,Answer,A,B\nQ?,A,a,b\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string bank = (folder_.path() / "bank.doc").string();
+        writeBytes(bank, c.text);
+        const CommandResult r = run({"import", bank, "--format", c.format, "--dry-run"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  "Dry run: 1 question would go into subject A \"bank\" (new), 1 in all; nothing "
+                  "written.\n");
+    }
+    ASSERT_EQ(run({"import", (folder_.path() / "bank.doc").string(), "--format", "csv"}).status, 0);
+    for (const char* format : {"gift", "aiken", "CSV"}) {
+        SCOPED_TRACE(format);
+        const CommandResult r = run({"export", "A", "--format", format});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Q?"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(SubcommandTest, AFileThatCannotBeReadAsAWholeExitsWithOne) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"bank.csv", "Stem,Right,A\nQ?,A,x\n",
+         ":1: error: the header row must name the columns Question, Answer and A (and may name "
+         "Reference, Shuffle and B, C ...)\n"},
+        {"bank.gift", "Q?{=caf\xE9 ~tea}", ":1:8: error: not UTF-8 text\n"},
+        {"bank.aiken", std::string(exchange::maxLineBytes + 1, 'x'),
+         ":1: error: the line is longer than 1048576 bytes, which no question bank has\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bank = (folder_.path() / c.name).string();
+        writeBytes(bank, c.text);
+        const CommandResult r = run({"import", bank});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, bank + c.message + "scholarkeep: nothing imported\n");
+        EXPECT_FALSE(fs::exists(drive() / "TEST.001"));
+    }
 }
 
 TEST_F(SubcommandTest, ImportIsRefusedWhileTheProgramRunsOnTheDirectory) {

@@ -109,6 +109,29 @@ TEST_F(PracticeTestTest, TimedTestEndsAtItsDeadlineWithUnansweredQuestionsWrong)
     EXPECT_TRUE(app().study.hurryFlag);  // seven questions were still to come
 }
 
+TEST_F(PracticeTestTest, AQuestionWithoutAUsableAnswerLetterCountsNowhereTimedOrNot) {
+    std::vector<WorkingQuestion> questions;
+    for (int i = 1; i <= 10; ++i) questions.push_back(numberedQuestion(i));
+    questions[3][questionRecord::answerEntry] = " ";
+    questions[6][questionRecord::answerEntry] = "F";
+    writeBank(questions);
+    for (const char* choice : {"s", "t"}) {
+        SCOPED_TRACE(choice);
+        startTest("ALL", choice);
+        if (std::string(choice) == "t") backend_.type("30").key(keys::enter);
+        for (int n = 1; n <= 10; ++n) backend_.key("A");
+        backend_.check([](const Screen& s) {
+            EXPECT_EQ(cellsOf(s, 21, 5, 71),
+                      " You Answered 8 Questions.  Scoring 8 out of 8 Questions Correctly     ");
+            EXPECT_EQ(cellsOf(s, 22, 5, 50), "                    For a Final Score of  100.00% ");
+        });
+        backend_.key(keys::enter);
+    }
+    runProgramToEnd();
+    EXPECT_EQ(scoreLog().substr(40, 15) + scoreLog().substr(95, 15),
+              "Test  8   100  Time  8   100  ");
+}
+
 TEST_F(PracticeTestTest, TheDeadlinePassesWhileTheCorrectAnswerPanelWaits) {
     startTest("ALL", "T");
     backend_.type("1").key(keys::enter);

@@ -90,6 +90,22 @@ TEST_F(DeleteDatabaseTest, SlotTwoOfFiveMovesTheLaterSubjectsAndTheirBanksUpOneS
     EXPECT_EQ(cells(10, 10, 59), " START ►" + repeat("█", 43) + "◄ FINISH");
 }
 
+TEST_F(DeleteDatabaseTest, AHandEditedTwentyFirstLineIsWrittenAsAFreeEntry) {
+    writeSubjects(20);
+    std::vector<std::pair<std::string, int>> lines;
+    for (int slot = 1; slot <= 20; ++slot) lines.emplace_back(subjectOf(slot), countOf(slot));
+    lines.emplace_back("Typed in by hand", 4);
+    writeCatalogue(lines);
+    backend_.key("A").key("y");
+    runDelete();
+    std::vector<std::pair<std::string, int>> expected(lines.begin() + 1, lines.begin() + 20);
+    expected.emplace_back("NO DATA", 0);
+    expected.emplace_back("NO DATA", 0);
+    EXPECT_EQ(catalogueOnDisk(), catalogueText(expected));
+    EXPECT_EQ(fileBytes(bankPath(19)), bankBytes(tagOf(20), countOf(20)));
+    EXPECT_FALSE(fs::exists(bankPath(20)));
+}
+
 // Any deleted slot and any number of subjects: the others keep their order in slots 1 on,
 // each with its own bank, then two free entries; the bar grows with each renamed bank.
 struct DeleteCase {

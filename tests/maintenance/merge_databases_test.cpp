@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
+
+#include "console/cp437.h"
 #include "console/errors.h"
 #include "console/number_text.h"
 #include "maintenance/bank_fixture.h"
@@ -116,6 +119,61 @@ TEST_F(MergeDatabasesTest, SevenIntoThirtyAppendsRecordsThirtyOneToThirtySeven) 
               "Reading Question #   7" + std::string(16, ' ') + "Saving Question #  37");
     EXPECT_EQ(cells(9, 10, 60), std::string(60, ' '));
     EXPECT_TRUE(backend_.tones().empty());
+}
+
+// Text of a presented screen's row from a column, n cells long (UTF-8).
+std::string cellsIn(const Screen& s, int row, int column, int n) {
+    return cp437ToUtf8(
+        s.rowBytes(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(n)));
+}
+
+TEST_F(MergeDatabasesTest, TheCountersAndTheBarShowWhileTheRecordsAreCopied) {
+    writeSubjectsWithCounts({30, 2000, 5});
+    backend_.key("A").then([this] { backend_.recordFrames(); }).key("m");
+    runMerge();
+    ASSERT_EQ(catalogueOnDisk(),
+              catalogueText(
+                  {{"Subject 1", 2030}, {"Subject 2", 2000}, {"Subject 3", 5}, {"NO DATA", 0}}));
+    const std::vector<Screen>& frames = backend_.frames();
+    const auto checking = std::find_if(frames.begin(), frames.end(), [](const Screen& s) {
+        return cellsIn(s, 9, 16, 46) == "Stand by .... Checking Disk Space .........   ";
+    });
+    ASSERT_NE(checking, frames.end());
+    // The first record's counters and the bar's first step are shown before the copy goes
+    // on, with the space check's line gone.
+    const std::string firstCounters =
+        "Reading Question #   1" + std::string(16, ' ') + "Saving Question #  31";
+    const auto first = std::find_if(checking, frames.end(), [&](const Screen& s) {
+        return cellsIn(s, 13, 10, 59) == firstCounters;
+    });
+    ASSERT_NE(first, frames.end());
+    EXPECT_EQ(cellsIn(*first, 9, 10, 60), std::string(60, ' '));
+    EXPECT_EQ(cellsIn(*first, 10, 10, 59), "START ►" + std::string(44, ' ') + "◄ FINISH");
+    EXPECT_EQ(cellsIn(frames.back(), 13, 10, 59),
+              "Reading Question #2000" + std::string(16, ' ') + "Saving Question #2030");
+}
+
+TEST_F(MergeDatabasesTest, TheCopiedRecordsAreSyncedBeforeTheCatalogueCountsThem) {
+    // A power cut loses what was written but not synced, so wherever the merge stops, a
+    // catalogue that counts the copied records must come after their data sync.
+    bool whole = false;
+    for (int nth = 1; nth <= 80 && !whole; ++nth) {
+        SCOPED_TRACE(nth);
+        writeSubjectsWithCounts({30, 2000, 5});
+        const long syncs = app().files.dataSyncs();
+        // Counted from the choice of the second bank: every failure is the merge's own.
+        backend_.key("A")
+            .then([this, nth] { app().files.failOperation(nth, errc::deviceIoError); })
+            .key("m")
+            .key(" ");
+        runMerge();
+        whole = app().files.faultPending();
+        app().files.clearFaults();
+        if (catalogueOnDisk().starts_with(catalogueText({{"Subject 1", 2030}}))) {
+            EXPECT_GT(app().files.dataSyncs(), syncs);
+        }
+    }
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(MergeDatabasesTest, IntoALaterSubjectAndAfterAZeroQuestionEntryKeepsEveryEntry) {

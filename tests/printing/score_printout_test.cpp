@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "console/cp437.h"
 #include "printing/print_fixture.h"
 #include "study/score_log.h"
 
@@ -39,6 +42,22 @@ protected:
         backend_.key("J").key("D").key(" ").key(deleteAnswer);
     }
 };
+
+TEST_F(ScorePrintoutTest, WhileTheJobRunsRowElevenShowsOnlyTheDirectory) {
+    writeThreeScores();
+    backend_.key("J").key("D").then([this] { backend_.recordFrames(); }).key(" ").key("n");
+    runProgramToEnd();
+    const std::vector<Screen>& frames = backend_.frames();
+    const auto printing = std::find_if(frames.begin(), frames.end(), [](const Screen& s) {
+        return cp437ToUtf8(s.rowBytes(8).substr(19, 42)) ==
+               "Please Stand By.... Printing On-Screen    ";
+    });
+    ASSERT_NE(printing, frames.end());
+    EXPECT_EQ(cp437ToUtf8(printing->rowBytes(9).substr(19, 42)),
+              "SCORES for Drive/Directory:               ");
+    // The ready prompt that stood on row 11 is gone under the 41 blanks.
+    EXPECT_EQ(printing->rowBytes(11).substr(19, 41), padded("C:\\", 41));
+}
 
 TEST_F(ScorePrintoutTest, ThreeScoresWithTheirTotals) {
     writeThreeScores();

@@ -156,8 +156,8 @@ TEST_F(StudySetupTest, DrawingTheWholeBankGivesAPermutation) {
     EXPECT_NE(drawn, all);  // a drawn order, not the stored one
     EXPECT_EQ(app().study.orderPosition, 1);
     EXPECT_EQ(app().question.currentRecord, order[1]);
-    EXPECT_EQ(cells(22, 5, 66),
-              "   Stand by...   Preparing Your Random  40 Question Exercise.     ");
+    EXPECT_EQ(cells(22, 5, 67),
+              "   Stand by...   Preparing Your Random  40  Question Exercise.     ");
     EXPECT_EQ(cells(24, 5, 44), "             ....Searching for question: 40 ");
 }
 
@@ -171,7 +171,7 @@ TEST_F(StudySetupTest, DrawingTenOfFiftyGivesDistinctNumbersInTheBank) {
     EXPECT_GE(*distinct.begin(), 1);
     EXPECT_LE(*distinct.rbegin(), 50);
     EXPECT_EQ(order[11], 0);
-    EXPECT_EQ(cells(21, 5, 62), "   Stand by...    Preparing Your Random  10 Question Test...  ");
+    EXPECT_EQ(cells(21, 5, 63), "   Stand by...    Preparing Your Random  10  Question Test...  ");
     EXPECT_EQ(cells(23, 5, 74),
               "   This could take a little while... Don't want any repeat questions.     ");
 }

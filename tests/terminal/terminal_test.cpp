@@ -461,9 +461,13 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItFits) {
     session_->tmux({"resize-window", "-x", "60", "-y", "20"});
     ASSERT_TRUE(session_->waitFor("Please enlarge the terminal to 80x25")) << session_->capture();
     EXPECT_EQ(session_->capture().find("M A I N"), std::string::npos);
+    // A key typed unseen is dropped, not acted on: Q would have ended the program.
+    session_->sendKeys({"q"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     session_->tmux({"resize-window", "-x", "80", "-y", "25"});
     ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();
+    EXPECT_FALSE(session_->paneDead());
     EXPECT_TRUE(test::waitUntil([&] { return screenRows(*session_) == menu; }))
         << dump(screenRows(*session_));
 }
