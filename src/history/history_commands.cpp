@@ -15,6 +15,7 @@
 #include "console/data_directory.h"
 #include "console/errors.h"
 #include "console/file_registry.h"
+#include "console/headless_backend.h"
 #include "console/printer.h"
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
@@ -29,25 +30,6 @@ namespace sk {
 namespace {
 
 constexpr const char* defaultDataPath = "C:\\";
-
-// The commands draw nothing and read no keys; the store functions they call need a console
-// only because the program's state carries one.
-class NoTerminal : public Backend {
-public:
-    void present(const Screen&) override {}
-    std::vector<std::string> pollKeys(int) override { return {}; }
-    double localTime() override {
-        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    }
-    double monotonicSeconds() override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void tone(int, double) override {}
-    void runCommandShell() override {}
-    bool supportsWidth40() const override { return false; }
-};
 
 std::string shown(const std::string& cp437) {
     return cp437ToUtf8(cp437);
@@ -872,7 +854,7 @@ int runHistoryCommand(const std::vector<std::string>& arguments,
     DataDirectory directory(s.drives, s.dataHome);
     FileRegistry files(directory);
     Printer printer(s.printer);
-    NoTerminal terminal;
+    HeadlessBackend terminal;
     Console console(terminal);
     App app(console, files, printer, s);
     app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)

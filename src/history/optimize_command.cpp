@@ -12,6 +12,7 @@
 #include "console/data_directory.h"
 #include "console/errors.h"
 #include "console/file_registry.h"
+#include "console/headless_backend.h"
 #include "console/printer.h"
 #include "history/fsrs_optimizer.h"
 #include "history/history_commands.h"
@@ -40,22 +41,6 @@ const char* const optimizeHelp =
     "  --reset     remove every set of fitted weights: the defaults are used again\n"
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-// The command draws nothing and reads no keys; the catalogue's reader needs a console only
-// because the program's state carries one.
-class NoTerminal : public Backend {
-public:
-    void present(const Screen&) override {}
-    std::vector<std::string> pollKeys(int) override { return {}; }
-    double localTime() override { return 0; }
-    double monotonicSeconds() override {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void tone(int, double) override {}
-    void runCommandShell() override {}
-    bool supportsWidth40() const override { return false; }
-};
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -274,7 +259,7 @@ int runOptimizeCommand(const std::vector<std::string>& arguments,
     DataDirectory directory(s.drives, s.dataHome);
     FileRegistry files(directory);
     Printer printer(s.printer);
-    NoTerminal terminal;
+    HeadlessBackend terminal;
     Console console(terminal);
     App app(console, files, printer, s);
     app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)
