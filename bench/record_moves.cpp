@@ -122,9 +122,11 @@ void writeCatalogue(const fs::path& folder, int subjects, long count) {
 }
 
 struct Services {
-    explicit Services(const fs::path& folder) : settings(settingsFor(folder)) {}
-    static sk::Settings settingsFor(const fs::path& folder) {
+    explicit Services(const fs::path& folder, int backupsKept = 10)
+        : settings(settingsFor(folder, backupsKept)) {}
+    static sk::Settings settingsFor(const fs::path& folder, int backupsKept) {
         sk::Settings settings;
+        settings.backupsKept = backupsKept;
         settings.drives['C'] = folder;
         settings.dataHome = folder / "home";
         settings.printer.destination = (folder / "printer.txt").string();
@@ -187,7 +189,8 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
 }
 
 // Deleting subject 1 of 20 through the delete screen, against the file operations it needs.
-void timeSubjectDeletion(const fs::path& base, int rounds) {
+// With backups kept (the default), the flow first copies the data directory into BACKUP/.
+double timeSubjectDeletion(const fs::path& base, int rounds, int backupsKept) {
     const fs::path folder = base / "subjects";
     double flow = 1e9, plain = 1e9;
     for (int round = 0; round < rounds; ++round) {
@@ -198,7 +201,7 @@ void timeSubjectDeletion(const fs::path& base, int rounds) {
         std::ofstream(folder / "SCORE.CNT", std::ios::binary) << "0\r\n";
         syncPath(folder, true);
         {
-            Services s(folder);
+            Services s(folder, backupsKept);
             s.app.shell.dataPath = "C:\\";
             s.backend.keys = {"A", "Y"};
             const auto start = Clock::now();
@@ -218,9 +221,11 @@ void timeSubjectDeletion(const fs::path& base, int rounds) {
         plain = std::min(plain, secondsSince(start));
     }
     std::printf(
-        "delete subject 1 of 20: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
+        "delete subject 1 of 20%s: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
         "ratio %.2f (aim < 3)\n",
-        flow * 1e3, plain * 1e3, flow / plain);
+        backupsKept > 0 ? " (with its backup first)" : " (backups off)", flow * 1e3, plain * 1e3,
+        flow / plain);
+    return flow;
 }
 
 // Reading a catalogue that is a sparse file of a gigabyte: only its bound is read.
@@ -256,7 +261,8 @@ int main(int argc, char** argv) {
     fs::create_directories(base);
     std::printf("best of %d rounds\n", rounds);
     for (const long records : sizes) timeInsertAndDelete(base, records, rounds);
-    timeSubjectDeletion(base, rounds);
+    timeSubjectDeletion(base, rounds, 0);
+    timeSubjectDeletion(base, rounds, 10);
     timeHugeCatalogue(base, rounds);
     fs::remove_all(base);
     return 0;
