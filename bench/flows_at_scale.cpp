@@ -238,13 +238,16 @@ double timeDurableCopy(const fs::path& from, const fs::path& to) {
 }
 
 // One merge of bank 2 into bank 1 through the menu choice's screens: subject A, then M.
-double timeMerge(const fs::path& folder, long questions, int* presents = nullptr) {
+// With backups kept (the default), the flow first copies the data directory into BACKUP/.
+double timeMerge(const fs::path& folder, long questions, int* presents = nullptr,
+                 int backupsKept = 10) {
     writeBank(folder / "TEST.001", questions, "First");
     writeBank(folder / "TEST.002", questions, "Second");
     writeCatalogue(folder, {questions, questions});
     // The fixture goes to the disk first, so the merge's own data sync is not charged with it.
     ::sync();
     Program program(folder);
+    program.settings.backupsKept = backupsKept;
     program.backend.keys = {"A", "M"};
     const auto start = Clock::now();
     sk::mergeDatabases(program.app);
@@ -318,10 +321,12 @@ double timeSpaceCheck(const fs::path& folder, long questions) {
 }
 
 int merge(const fs::path& folder, long questions, int rounds) {
-    double best = 1e9, bestCopy = 1e9, bestCheck = 1e9;
+    double best = 1e9, bestBare = 1e9, bestCopy = 1e9, bestCheck = 1e9;
     int presents = 0;
     for (int round = 0; round < rounds; ++round) {
         best = std::min(best, timeMerge(folder, questions, &presents));
+        fs::remove_all(folder / "BACKUP");
+        bestBare = std::min(bestBare, timeMerge(folder, questions, nullptr, 0));
         bestCheck = std::min(bestCheck, timeSpaceCheck(folder, questions));
         writeBank(folder / "MERGED-IN", questions, "Second");
         bestCopy = std::min(bestCopy, timeDurableCopy(folder / "MERGED-IN", folder / "COPY"));
@@ -329,13 +334,15 @@ int merge(const fs::path& folder, long questions, int rounds) {
     std::printf("merge of two banks of %ld questions (%.2f MB merged in), best of %d rounds\n",
                 questions, static_cast<double>(questions) * sk::questionRecord::length / 1e6,
                 rounds);
-    std::printf("  merge, main-menu I:        %8.2f ms (%d screen updates)\n", best * 1e3,
-                presents);
+    std::printf("  merge, main-menu I:        %8.2f ms (%d screen updates), backups off\n",
+                bestBare * 1e3, presents);
+    std::printf("  the same with its backup:  %8.2f ms\n", best * 1e3);
     std::printf(
         "    of which the space check: %7.2f ms (the room of a scratch file as long taken)\n",
         bestCheck * 1e3);
     std::printf("  cp, then data sync:        %8.2f ms\n", bestCopy * 1e3);
-    std::printf("  ratio merge / durable copy: %.2f (aim < 1.5)\n", best / bestCopy);
+    std::printf("  ratio merge / durable copy: %.2f (aim < 1.5); with the backup %.2f\n",
+                bestBare / bestCopy, best / bestCopy);
     return 0;
 }
 

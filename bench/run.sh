@@ -25,10 +25,10 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf sqlite3) -lutil -pthread \
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -lutil -pthread \
     -o "$build/flows_at_scale_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw pangocairo cairo-pdf sqlite3) -o "$build/review_history_bench"
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -o "$build/review_history_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"

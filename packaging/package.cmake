@@ -1,7 +1,5 @@
 # What `cmake --install` puts under the prefix, and the .deb CPack makes of it.
 
-include(GNUInstallDirs)
-
 # The manual page goes in compressed, as Debian keeps them.
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/scholarkeep.1.gz
@@ -11,6 +9,7 @@ add_custom_command(
 add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/scholarkeep.1.gz)
 
 install(TARGETS scholarkeep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS scholarkeep-pdf LIBRARY DESTINATION ${SCHOLARKEEP_MODULE_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/scholarkeep.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/scholarkeep.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME scholarkeep)
@@ -27,9 +26,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Scholarkeep PLUS developers <scholarkeep@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries the binary links (ncurses and whatever else) come from dpkg-shlibdeps; the
-# terminal descriptions come with ncurses-base.
+# The libraries the binary and the PDF module link (ncurses, sqlite, cairo, pango) come from
+# dpkg-shlibdeps; the terminal descriptions come with ncurses-base, the PDF printer's font
+# with fonts-dejavu-core.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ncurses-base, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
 include(CPack)

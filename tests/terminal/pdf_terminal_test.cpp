@@ -1,6 +1,7 @@
 // The built program with the PDF printer: a listing printed from the print menu on a real
 // terminal lands as one A4 PDF file in the folder of the printer setting, and
-// "scholarkeep print-test" prints its versions there from the command line.
+// "scholarkeep print-test" prints its versions there from the command line; a program whose
+// PDF drawing module is missing reports the printer as not there and makes no file.
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,28 @@ TEST_F(PdfTerminalTest, PrintTestFromTheCommandLine) {
         ASSERT_GE(pages.size(), 4u);  // two versions, the reference list, the answer sheet
         EXPECT_EQ(pages[1].at(0), "TEST NAME: CELLS & GENES VERSION 2 OF 2");
     }
+}
+
+TEST_F(PdfTerminalTest, WithoutItsDrawingModuleThePdfPrinterIsNotThere) {
+    // The program alone in a folder: its module is neither beside it nor in a library folder.
+    const fs::path alone = folder_.path() / "bin" / "scholarkeep";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(SCHOLARKEEP_BINARY, alone);
+    fs::permissions(alone, fs::perms::owner_exec, fs::perm_options::add);
+    const test::CommandResult result = test::runCommand(
+        {alone.string(), "print-test", "a", "--count", "3", "--versions", "1", "--printer",
+         "pdf:" + pdfFolder_.string(), "/C:\\"},
+        {"SCHOLARKEEP_DRIVE_C=" + drive_.string(), "HOME=" + folder_.path().string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("the printer cannot be reached or its file made"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(pdfsIn(pdfFolder_).empty());
+    // The text printers need no module.
+    const test::CommandResult text = test::runCommand(
+        {alone.string(), "print-test", "a", "--count", "3", "--versions", "1", "--printer",
+         (folder_.path() / "out.txt").string(), "/C:\\"},
+        {"SCHOLARKEEP_DRIVE_C=" + drive_.string(), "HOME=" + folder_.path().string()});
+    EXPECT_EQ(text.status, 0) << text.err;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "printing/pdf/pdf_printer.h"
 
-#include <cairo-pdf.h>
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <pango/pangocairo.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 
 #include "console/cp437.h"
 #include "console/errors.h"
+#include "printing/pdf/pdf_drawing.h"
 
 namespace sk {
 namespace {
@@ -25,6 +25,7 @@ constexpr int pageLines = 66;
 constexpr double cellWidth = 7.2;
 constexpr double lineHeight = 12;
 constexpr std::size_t titleLength = 40;
+constexpr const char* pdfModuleFile = "scholarkeep-pdf.so";
 
 struct Sheet {
     double width;
@@ -33,48 +34,6 @@ struct Sheet {
 
 Sheet sheetOf(Paper paper) {
     return paper == Paper::a4 ? Sheet{595.2756, 841.8898} : Sheet{612, 792};
-}
-
-template <typename T, void (*Free)(T*)>
-struct Freer {
-    void operator()(T* p) const { Free(p); }
-};
-void unrefObject(void* object) {
-    g_object_unref(object);
-}
-using SurfacePtr = std::unique_ptr<cairo_surface_t, Freer<cairo_surface_t, cairo_surface_destroy>>;
-using CairoPtr = std::unique_ptr<cairo_t, Freer<cairo_t, cairo_destroy>>;
-using LayoutPtr = std::unique_ptr<PangoLayout, Freer<void, unrefObject>>;
-
-// A layout in the printer's font, sized so that ten characters are exactly an inch wide.
-LayoutPtr printerLayout(cairo_t* cr) {
-    LayoutPtr layout(pango_cairo_create_layout(cr));
-    cairo_font_options_t* options = cairo_font_options_create();
-    // Unhinted metrics, so that the pitch is the one asked for and not rounded to pixels.
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    PangoContext* context = pango_layout_get_context(layout.get());
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    // A PDF's unit is the point: glyph positions rounded to whole units would make the pitch
-    // 7 points instead of 7.2.
-    pango_context_set_round_glyph_positions(context, FALSE);
-    pango_layout_context_changed(layout.get());
-
-    PangoFontDescription* font = pango_font_description_from_string(pdfPrinterFont);
-    const double trialSize = 12;
-    pango_font_description_set_absolute_size(font, trialSize * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font);
-    pango_layout_set_text(layout.get(), "0000000000", -1);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout.get(), nullptr, &logical);
-    const double tenWide = static_cast<double>(logical.width) / PANGO_SCALE;
-    if (tenWide > 0)
-        pango_font_description_set_absolute_size(
-            font, trialSize * (10 * cellWidth / tenWide) * PANGO_SCALE);
-    pango_layout_set_font_description(layout.get(), font);
-    pango_font_description_free(font);
-    return layout;
 }
 
 bool isBlank(const std::string& line) {
@@ -104,42 +63,59 @@ int deviceErrorOf(int error) {
     return error == ENOSPC || error == EDQUOT ? errc::outOfPaper : errc::deviceFault;
 }
 
+// The drawing module, loaded at the first PDF job from beside the program (a build folder)
+// or from the library folder it is installed in; null when it is neither there nor whole.
+const SkPdfDrawing* pdfDrawing() {
+    static const SkPdfDrawing* const drawing = []() -> const SkPdfDrawing* {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return nullptr;
+        const std::filesystem::path here = self.parent_path();
+        for (const std::filesystem::path& module :
+             {here / pdfModuleFile, here / SCHOLARKEEP_PDF_MODULE_DIR / pdfModuleFile}) {
+            void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) continue;
+            using Entry = const SkPdfDrawing* (*)();
+            const auto entry = reinterpret_cast<Entry>(::dlsym(handle, skPdfDrawingEntry));
+            const SkPdfDrawing* found = entry ? entry() : nullptr;
+            if (found && found->version == skPdfDrawingVersion) return found;
+            ::dlclose(handle);
+        }
+        return nullptr;
+    }();
+    return drawing;
+}
+
+// The page model of one job: lines gathered into pages of 66, a page of empty lines at the
+// end of a job held back (it makes no sheet), each full page handed to the drawing module.
 class PdfJob : public PrintJobSink {
 public:
-    PdfJob(int fd, std::filesystem::path path, Paper paper, const PrintJobName& name)
-        : fd_(fd), path_(std::move(path)), sheet_(sheetOf(paper)) {
-        surface_.reset(cairo_pdf_surface_create_for_stream(&PdfJob::writeOut, this, sheet_.width,
-                                                           sheet_.height));
+    PdfJob(const SkPdfDrawing& drawing, int fd, std::filesystem::path path, Paper paper,
+           const PrintJobName& name)
+        : drawing_(drawing), fd_(fd), path_(std::move(path)), sheet_(sheetOf(paper)) {
         const std::string title = name.title.empty() ? "printout" : titleUtf8(name.title);
-        cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_TITLE, title.c_str());
-        cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATOR,
-                                       "Scholarkeep PLUS");
         // The date and time the job prints (the program's clock, in local time), not the
         // moment cairo makes the file.
+        std::string when;
         const std::string date = digitsOf(name.date), time = digitsOf(name.time);
-        if (date.size() == 8 && time.size() == 6) {
-            const std::string when = date.substr(4, 4) + "-" + date.substr(0, 2) + "-" +
-                                     date.substr(2, 2) + "T" + time.substr(0, 2) + ":" +
-                                     time.substr(2, 2) + ":" + time.substr(4, 2) + localOffset();
-            cairo_pdf_surface_set_metadata(surface_.get(), CAIRO_PDF_METADATA_CREATE_DATE,
-                                           when.c_str());
-        }
-        cr_.reset(cairo_create(surface_.get()));
-        layout_ = printerLayout(cr_.get());
-        pango_layout_set_text(layout_.get(), "0", -1);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout_.get(), nullptr, &logical);
-        glyphHeight_ = static_cast<double>(logical.height) / PANGO_SCALE;
+        if (date.size() == 8 && time.size() == 6)
+            when = date.substr(4, 4) + "-" + date.substr(0, 2) + "-" + date.substr(2, 2) + "T" +
+                   time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) +
+                   localOffset();
+        document_ = drawing_.begin(fd_, sheet_.width, sheet_.height, title.c_str(),
+                                   "Scholarkeep PLUS", when.c_str());
     }
 
-    // Whether cairo could begin the file. Failure: 25.
-    void checkStarted() { check(); }
+    // Whether the module could begin the file. Failure: 25.
+    void checkStarted() {
+        if (!document_) throw DeviceError(errc::deviceFault);
+        check();
+    }
 
     ~PdfJob() override {
+        if (document_) drawing_.close(document_);
         if (finished_) return;
         // A job that did not finish leaves no half-made file behind.
-        cr_.reset();
-        surface_.reset();
         if (fd_ >= 0) ::close(fd_);
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
@@ -160,10 +136,9 @@ public:
         if (!line_.empty()) endLine();
         if (pageBlank_ && pagesDrawn_ == 0) blankPagesHeld_ = 0;  // an empty job: one sheet
         if (!pageBlank_ || pagesDrawn_ == 0) drawPage();
-        cr_.reset();
-        cairo_surface_finish(surface_.get());
+        drawing_.finish(document_);
         check();
-        surface_.reset();
+        drawing_.close(std::exchange(document_, nullptr));
         if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
             throw DeviceError(deviceErrorOf(errno));
         finished_ = true;
@@ -176,27 +151,10 @@ private:
         return out;
     }
 
-    static cairo_status_t writeOut(void* closure, const unsigned char* data, unsigned int length) {
-        auto* job = static_cast<PdfJob*>(closure);
-        while (length > 0) {
-            const ssize_t n = ::write(job->fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                job->writeError_ = n < 0 ? errno : EIO;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            length -= static_cast<unsigned int>(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
-    }
-
     void check() {
-        if (writeError_ != 0) throw DeviceError(deviceErrorOf(writeError_));
-        if (surface_ && cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS)
-            throw DeviceError(errc::deviceFault);
-        if (cr_ && cairo_status(cr_.get()) != CAIRO_STATUS_SUCCESS)
-            throw DeviceError(errc::deviceFault);
+        const int error = drawing_.error(document_);
+        if (error > 0) throw DeviceError(deviceErrorOf(error));
+        if (error != 0) throw DeviceError(errc::deviceFault);
     }
 
     void endLine() {
@@ -214,45 +172,35 @@ private:
     }
 
     void drawPage() {
-        cairo_t* cr = cr_.get();
         for (; blankPagesHeld_ > 0; --blankPagesHeld_) {
-            cairo_show_page(cr);
+            drawing_.blankPage(document_);
             ++pagesDrawn_;
         }
-        const double left = (sheet_.width - pageColumns * cellWidth) / 2;
-        const double top = (sheet_.height - pageLines * lineHeight) / 2;
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        for (std::size_t i = 0; i < page_.size(); ++i) {
-            if (isBlank(page_[i])) continue;
-            pango_layout_set_text(layout_.get(), page_[i].data(),
-                                  static_cast<int>(page_[i].size()));
-            // The glyphs' height stands in the middle of the line's sixth of an inch; the
-            // frame characters fill it and join the lines above and below.
-            cairo_move_to(
-                cr, left,
-                top + static_cast<double>(i) * lineHeight + (lineHeight - glyphHeight_) / 2);
-            pango_cairo_show_layout(cr, layout_.get());
+        std::vector<const char*> lines;
+        std::vector<std::size_t> lengths;
+        for (const std::string& line : page_) {
+            lines.push_back(line.data());
+            lengths.push_back(line.size());
         }
-        cairo_show_page(cr);
+        drawing_.page(document_, lines.data(), lengths.data(), static_cast<int>(page_.size()),
+                      (sheet_.width - pageColumns * cellWidth) / 2,
+                      (sheet_.height - pageLines * lineHeight) / 2, lineHeight, cellWidth);
         ++pagesDrawn_;
         page_.clear();
         pageBlank_ = true;
         check();
     }
 
+    const SkPdfDrawing& drawing_;
     int fd_;
     std::filesystem::path path_;
     Sheet sheet_;
-    SurfacePtr surface_;
-    CairoPtr cr_;
-    LayoutPtr layout_;
-    double glyphHeight_ = lineHeight;
+    SkPdfDocument* document_ = nullptr;
     std::string line_;
     std::vector<std::string> page_;
     bool pageBlank_ = true;
     int blankPagesHeld_ = 0;
     int pagesDrawn_ = 0;
-    int writeError_ = 0;
     bool finished_ = false;
 };
 
@@ -300,6 +248,9 @@ std::string pdfFileName(const PrintJobName& name) {
 
 std::unique_ptr<PrintJobSink> makePdfJob(const std::string& folder, Paper paper,
                                          const PrintJobName& name) {
+    // Without its drawing module the PDF printer is a printer that is not there.
+    const SkPdfDrawing* drawing = pdfDrawing();
+    if (!drawing) throw DeviceError(errc::deviceTimeout);
     const std::filesystem::path dir = folderPath(folder);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -311,7 +262,7 @@ std::unique_ptr<PrintJobSink> makePdfJob(const std::string& folder, Paper paper,
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
-            auto job = std::make_unique<PdfJob>(fd, path, paper, name);
+            auto job = std::make_unique<PdfJob>(*drawing, fd, path, paper, name);
             job->checkStarted();
             return job;
         }
@@ -321,23 +272,15 @@ std::unique_ptr<PrintJobSink> makePdfJob(const std::string& folder, Paper paper,
 }
 
 PdfGlyphCheck checkPdfGlyphs(std::string_view utf8) {
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-    CairoPtr cr(cairo_create(surface.get()));
-    LayoutPtr layout = printerLayout(cr.get());
-    pango_layout_set_text(layout.get(), utf8.data(), static_cast<int>(utf8.size()));
     PdfGlyphCheck result;
-    result.unknownGlyphs = pango_layout_get_unknown_glyphs_count(layout.get());
-    result.allInPrinterFont = true;
-    PangoLayoutIter* runs = pango_layout_get_iter(layout.get());
-    do {
-        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(runs);
-        if (!run) continue;
-        PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-        const char* family = pango_font_description_get_family(used);
-        if (!family || std::string_view(family) != pdfPrinterFont) result.allInPrinterFont = false;
-        pango_font_description_free(used);
-    } while (pango_layout_iter_next_run(runs));
-    pango_layout_iter_free(runs);
+    const SkPdfDrawing* drawing = pdfDrawing();
+    if (!drawing) {
+        result.unknownGlyphs = static_cast<int>(utf8.size());
+        return result;
+    }
+    int all = 0;
+    drawing->checkGlyphs(utf8.data(), utf8.size(), &result.unknownGlyphs, &all);
+    result.allInPrinterFont = all != 0;
     return result;
 }
 
