@@ -25,8 +25,10 @@ std::string describe(char32_t ch) {
 
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    out.clear();
-    out.reserve(bytes.size());
+    // No character takes less than a byte: the room for them all is made at once, and what
+    // is not used is given back at the end.
+    out.resize(bytes.size());
+    SourceChar* next = out.data();
     int line = firstLine;
     int column = 1;
     std::size_t pos = 0;
@@ -34,7 +36,7 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
         // Most of any file is plain ASCII.
         if (const auto byte = static_cast<unsigned char>(bytes[pos]);
             byte < 0x80 && byte != '\r' && byte != '\n') {
-            out.push_back({byte, line, column});
+            *next++ = {byte, line, column};
             ++column;
             ++pos;
             continue;
@@ -42,18 +44,20 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
         const std::optional<char32_t> ch = decodeUtf8(bytes, pos);
         if (!ch) {
             malformed = {line, column, "not UTF-8 text"};
+            out.resize(static_cast<std::size_t>(next - out.data()));
             return false;
         }
         if (*ch == U'\r' || *ch == U'\n') {
             if (*ch == U'\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
-            out.push_back({U'\n', line, column});
+            *next++ = {U'\n', line, column};
             ++line;
             column = 1;
             continue;
         }
-        out.push_back({*ch, line, column});
+        *next++ = {*ch, line, column};
         ++column;
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
     return true;
 }
 
@@ -97,33 +101,34 @@ SourceText trimmed(const SourceText& text, bool lineEnds) {
                       text.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-bool isBlank(const SourceText& text) {
+bool isBlank(SourceSpan text) {
     for (const SourceChar& c : text)
         if (!isSpace(c, true)) return false;
     return true;
 }
 
-std::string utf8Of(const SourceText& text) {
+std::string utf8Of(SourceSpan text) {
     std::string out;
     for (const SourceChar& c : text) appendUtf8(out, c.ch);
     return out;
 }
 
-std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal) {
-    std::string out;
-    out.reserve(text.size());
+std::optional<std::string> toCodePage(SourceSpan text, bool replace, Notice& refusal) {
+    // Every character becomes one byte.
+    std::string out(text.size(), '\0');
+    char* next = out.data();
     for (const SourceChar& c : text) {
+        // The printable ASCII characters are the code page's own.
+        if (c.ch >= 32 && c.ch < 127) {
+            *next++ = static_cast<char>(c.ch);
+            continue;
+        }
         if (c.ch == U'\n') {
-            out += '\n';
+            *next++ = '\n';
             continue;
         }
         if (c.ch == U'\t') {
-            out += ' ';
-            continue;
-        }
-        // The printable ASCII characters are the code page's own.
-        if (c.ch >= 32 && c.ch < 127) {
-            out += static_cast<char>(c.ch);
+            *next++ = ' ';
             continue;
         }
         // Control characters have glyphs in the code page, but in a text file they are
@@ -134,9 +139,9 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
         // cannot stand for itself.
         if (code == '\n') code.reset();
         if (code) {
-            out += static_cast<char>(*code);
+            *next++ = static_cast<char>(*code);
         } else if (replace) {
-            out += '?';
+            *next++ = '?';
         } else {
             refusal = {c.line, c.column,
                        describe(c.ch) + " has no form in the program's code page"};
@@ -146,7 +151,7 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
     return out;
 }
 
-std::string CodePageConverter::operator()(const SourceText& text) {
+std::string CodePageConverter::operator()(SourceSpan text) {
     if (refusal_) return {};
     Notice notice;
     std::optional<std::string> converted = toCodePage(text, replace_, notice);
@@ -154,7 +159,7 @@ std::string CodePageConverter::operator()(const SourceText& text) {
         refusal_ = notice;
         return {};
     }
-    return *converted;
+    return std::move(*converted);
 }
 
 }  // namespace sk
