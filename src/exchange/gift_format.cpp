@@ -70,9 +70,9 @@ std::string upperUtf8(SourceSpan text) {
 }
 
 // The backslash escapes: \~ \= \# \{ \} \: \\ stand for the character itself, \n for a line
-// break. Any other backslash is an ordinary character.
-void unescapeInto(const SourceText& text, SourceText& out) {
-    out.clear();
+// break. Any other backslash is an ordinary character. An escape never reaches past the end
+// of a line, so the lines of a question can be read one by one.
+void appendUnescaped(SourceSpan text, SourceText& out) {
     for (std::size_t k = 0; k < text.size(); ++k) {
         const SourceChar& c = text[k];
         if (c.ch == U'\\' && k + 1 < text.size()) {
@@ -87,29 +87,8 @@ void unescapeInto(const SourceText& text, SourceText& out) {
     }
 }
 
-// A line break of the file is only where the writer's editor wrapped the text: it and the
-// blanks around it become one blank. A break the text insists on is written \n; the line
-// break after it is dropped and the next line keeps its leading blanks.
-void softenInto(const SourceText& text, SourceText& out) {
-    out.clear();
-    const auto isGap = [](const SourceChar& c) {
-        return !c.escaped && (c.ch == U' ' || c.ch == U'\t');
-    };
-    std::size_t k = 0;
-    while (k < text.size()) {
-        // The characters up to the next line break, as they are.
-        std::size_t end = k;
-        while (end < text.size() && (text[end].escaped || text[end].ch != U'\n')) ++end;
-        out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(k),
-                   text.begin() + static_cast<std::ptrdiff_t>(end));
-        if (end == text.size()) break;
-        const SourceChar& c = text[end];
-        k = end + 1;
-        while (!out.empty() && isGap(out.back())) out.pop_back();
-        if (!out.empty() && out.back().escaped && out.back().ch == U'\n') continue;
-        while (k < text.size() && isGap(text[k])) ++k;
-        out.push_back({U' ', c.line, c.column});
-    }
+bool isGap(const SourceChar& c) {
+    return !c.escaped && (c.ch == U' ' || c.ch == U'\t');
 }
 
 constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plain]", U"[markdown]"};
@@ -157,10 +136,45 @@ struct Answer {
     bool weighted = false;
 };
 
+// A question's lines as one text, its escapes read. A line break of the file is only where
+// the writer's editor wrapped the text: it and the blanks around it become one blank. A break
+// the text insists on is written \n; the line break after it is dropped and the next line
+// keeps its leading blanks.
 struct Block {
-    SourceText text;  // its lines, each after the first behind a line end
+    SourceText text;
+    std::size_t fileChars = 0;  // of its lines as the file has them, and the breaks between
+    int firstLine = 0;
+    SourceChar lineBreak;  // where the last line ends
     bool keepOrder = false;
+
+    void append(const SourceText& line);
+    void clear() {
+        text.clear();
+        fileChars = 0;
+        keepOrder = false;
+    }
 };
+
+void Block::append(const SourceText& line) {
+    std::size_t first = 0;
+    if (fileChars == 0) {
+        firstLine = line.front().line;
+    } else {
+        ++fileChars;
+        while (!text.empty() && isGap(text.back())) text.pop_back();
+        if (text.empty() || !text.back().escaped || text.back().ch != U'\n') {
+            while (first < line.size() && isGap(line[first])) ++first;
+            text.push_back({U' ', lineBreak.line, lineBreak.column});
+        }
+    }
+    fileChars += line.size();
+    lineBreak = {U'\n', line.back().line, line.back().column + 1};
+    const SourceSpan rest = SourceSpan(line).subspan(first);
+    if (std::any_of(rest.begin(), rest.end(), [](const SourceChar& c) { return c.ch == U'\\'; }))
+        appendUnescaped(rest, text);
+    else
+        text.insert(text.end(), rest.begin(), rest.end());
+}
 
 class GiftReader {
 public:
@@ -176,10 +190,8 @@ private:
 
     ReadResult& result_;
     bool replace_;
-    // The room of one question's texts, kept for the next; the answers and the title are
-    // parts of soft_, the stem too unless it has a gap.
-    SourceText unescaped_;
-    SourceText soft_;
+    // The room of one question's parts, kept for the next; the title and the answers are
+    // runs of the block's text, the stem too unless it has a gap.
     SourceText stem_;
     std::vector<Answer> list_;
     std::vector<SourceSpan> alternatives_;
@@ -205,11 +217,7 @@ void GiftReader::add(int line, SourceSpan stem, const std::vector<SourceSpan>& a
 }
 
 void GiftReader::read(const Block& block) {
-    const bool escapes = std::any_of(block.text.begin(), block.text.end(),
-                                     [](const SourceChar& c) { return c.ch == U'\\'; });
-    if (escapes) unescapeInto(block.text, unescaped_);
-    softenInto(escapes ? unescaped_ : block.text, soft_);
-    SourceSpan text = trimmedSlice(soft_);
+    SourceSpan text = trimmedSlice(block.text);
     if (text.empty()) return;
     const int line = text.front().line;
 
@@ -434,9 +442,8 @@ public:
         } else if (isBlank(text)) {
             end();
         } else if (!isCategory(text)) {
-            SourceText& joined = block_.text;
-            if (joined.size() + text.size() > exchange::maxQuestionChars) {
-                const int first = joined.empty() ? text.front().line : joined.front().line;
+            if (block_.fileChars + text.size() > exchange::maxQuestionChars) {
+                const int first = block_.fileChars == 0 ? text.front().line : block_.firstLine;
                 result_.fileError = {first, 0,
                                      "the question is longer than " +
                                          std::to_string(exchange::maxQuestionChars) +
@@ -444,16 +451,13 @@ public:
                                          "are separated by a blank line"};
                 return;
             }
-            if (!joined.empty())
-                joined.push_back({U'\n', joined.back().line, joined.back().column + 1});
-            joined.insert(joined.end(), text.begin(), text.end());
+            block_.append(text);
         }
     }
 
     void end() override {
-        if (!block_.text.empty()) reader_.read(block_);
-        block_.text.clear();
-        block_.keepOrder = false;
+        if (block_.fileChars > 0) reader_.read(block_);
+        block_.clear();
     }
 
 private:
