@@ -25,10 +25,8 @@ std::string describe(char32_t ch) {
 
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    // No character takes less than a byte: the room for them all is made at once, and what
-    // is not used is given back at the end.
-    out.resize(bytes.size());
-    SourceChar* next = out.data();
+    out.clear();
+    out.reserve(bytes.size());
     int line = firstLine;
     int column = 1;
     std::size_t pos = 0;
@@ -36,7 +34,7 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
         // Most of any file is plain ASCII.
         if (const auto byte = static_cast<unsigned char>(bytes[pos]);
             byte < 0x80 && byte != '\r' && byte != '\n') {
-            *next++ = {byte, line, column};
+            out.push_back({byte, line, column});
             ++column;
             ++pos;
             continue;
@@ -44,20 +42,18 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
         const std::optional<char32_t> ch = decodeUtf8(bytes, pos);
         if (!ch) {
             malformed = {line, column, "not UTF-8 text"};
-            out.resize(static_cast<std::size_t>(next - out.data()));
             return false;
         }
         if (*ch == U'\r' || *ch == U'\n') {
             if (*ch == U'\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
-            *next++ = {U'\n', line, column};
+            out.push_back({U'\n', line, column});
             ++line;
             column = 1;
             continue;
         }
-        *next++ = {*ch, line, column};
+        out.push_back({*ch, line, column});
         ++column;
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
     return true;
 }
 
