@@ -193,6 +193,7 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
     }
     if (stem.empty()) return refuse("no question text");
     std::vector<std::string> lines;
+    lines.reserve(questionRecord::textLineCount + 1);
     layOutText(lines, stem, "");
     lines.emplace_back();
 
