@@ -34,14 +34,18 @@ std::string testFileNameFor(int slot) {
 std::string packQuestion(const WorkingQuestion& question) {
     std::string record;
     record.reserve(questionRecord::length);
+    appendPackedQuestion(record, question);
+    return record;
+}
+
+void appendPackedQuestion(std::string& records, const WorkingQuestion& question) {
     for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
         // Each field cut or filled out with blanks to its width, in place.
         const std::string& field = question[static_cast<std::size_t>(entry)];
         const std::size_t width = fieldWidth(entry);
-        record.append(field, 0, width);
-        record.append(width - std::min(field.size(), width), ' ');
+        records.append(field, 0, width);
+        records.append(width - std::min(field.size(), width), ' ');
     }
-    return record;
 }
 
 void unpackQuestion(std::string_view record, WorkingQuestion& question) {
