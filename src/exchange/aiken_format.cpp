@@ -137,7 +137,7 @@ void AikenReader::finish(int answerLine, char32_t letter) {
     for (const auto& [name, text] : q_.alternatives) {
         if (name == letter) {
             if (q.answer >= 0) {
-                refuse(answerLine, "two alternatives are lettered " + utf8Of({{letter}}));
+                refuse(answerLine, "two alternatives are lettered " + utf8Of(SourceText{{letter}}));
                 return;
             }
             q.answer = static_cast<int>(q.alternatives.size());
@@ -151,7 +151,7 @@ void AikenReader::finish(int answerLine, char32_t letter) {
     }
     if (q.answer < 0) {
         refuse(answerLine,
-               "no right answer: ANSWER: " + utf8Of({{letter}}) + " names no alternative");
+               "no right answer: ANSWER: " + utf8Of(SourceText{{letter}}) + " names no alternative");
         return;
     }
     result_.questions.push_back(std::move(q));

@@ -17,26 +17,35 @@ constexpr std::size_t wordColumns = width - 1;
 // A further line of an alternative that would read as a lettered line stands this far in.
 constexpr std::string_view guardIndent = "   ";
 
-std::string cutRight(std::string_view text) {
+// The text without its trailing (or leading) blanks, where it stands.
+std::string_view trimRight(std::string_view text) {
     const std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string_view trimLeft(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+}
+
+std::string cutRight(std::string_view text) {
+    return std::string(trimRight(text));
 }
 
 std::string cutLeft(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+    return std::string(trimLeft(text));
 }
 
-std::vector<std::string> paragraphsOf(std::string_view text) {
-    std::vector<std::string> out;
+// The paragraphs of a text, each without its trailing blanks, where they stand.
+void paragraphsOf(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
-        out.push_back(cutRight(text.substr(start, end - start)));
+        out.push_back(trimRight(text.substr(start, end - start)));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    return out;
 }
 
 bool isLetteredLine(std::string_view line) {
@@ -58,15 +67,21 @@ void wrapInto(std::vector<std::string>& out, std::string_view text, std::size_t 
               bool alternative) {
     std::string_view rest = text;
     std::string lead;  // the blanks a further line that would be misread stands in by
+    const auto lineOf = [&](std::string_view words) {
+        // Room for the whole field of the record, which the line is filled out to.
+        std::string line;
+        line.reserve(width + 1);
+        return line.append(lead).append(words);
+    };
     while (lead.size() + rest.size() > wordColumns) {
-        std::string line = lead + std::string(rest.substr(0, width + 1 - lead.size()));
+        std::string line = lineOf(rest.substr(0, width + 1 - lead.size()));
         const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
         const std::size_t earliest = std::max(keep, first + 1);
         const std::size_t blank = line.rfind(' ', wordColumns);
         const bool inWord = blank == std::string::npos || blank < earliest;
         const std::size_t end = inWord ? width : blank;
-        line.resize(end);
-        out.push_back(cutRight(line));
+        line.resize(trimRight(std::string_view(line).substr(0, end)).size());
+        out.push_back(std::move(line));
         rest.remove_prefix((inWord ? end : end + 1) - lead.size());
         const std::size_t next = rest.find_first_not_of(' ');
         if (next == std::string_view::npos) return;
@@ -78,34 +93,38 @@ void wrapInto(std::vector<std::string>& out, std::string_view text, std::size_t 
             keep = guardIndent.size();
         }
     }
-    out.push_back(cutRight(lead + std::string(rest)));
+    std::string line = lineOf(rest);
+    line.resize(trimRight(line).size());
+    out.push_back(std::move(line));
 }
 
 // One paragraph of a text: the first starts with the prefix (an alternative's letter), a
 // later one keeps its leading blanks, and in an alternative one that would be misread stands
 // in. An empty later paragraph of an alternative is a blank line after it.
-void layOutParagraph(std::vector<std::string>& out, const std::string& paragraph, bool first,
-                     const std::string& prefix, bool alternative) {
+void layOutParagraph(std::vector<std::string>& out, std::string_view paragraph, bool first,
+                     std::string_view prefix, bool alternative) {
     if (first) {
-        wrapInto(out, prefix + cutLeft(paragraph), prefix.size() + 1, alternative);
-    } else if (cutLeft(paragraph).empty()) {
+        wrapInto(out, std::string(prefix).append(trimLeft(paragraph)), prefix.size() + 1,
+                 alternative);
+    } else if (trimLeft(paragraph).empty()) {
         if (alternative) out.emplace_back();
+    } else if (alternative && misreadInAlternative(paragraph)) {
+        wrapInto(out, std::string(guardIndent) + cutLeft(paragraph), guardIndent.size(),
+                 alternative);
     } else {
-        const bool misread = alternative && misreadInAlternative(paragraph);
-        wrapInto(out, misread ? std::string(guardIndent) + cutLeft(paragraph) : paragraph,
-                 misread ? guardIndent.size() : 0, alternative);
+        wrapInto(out, paragraph, 0, alternative);
     }
 }
 
 // An empty paragraph among an alternative's texts would leave a blank line that ends it, so
 // only those after its last text stay (as the blank lines after it).
-void layOutText(std::vector<std::string>& out, const std::vector<std::string>& paragraphs,
-                const std::string& prefix) {
+void layOutText(std::vector<std::string>& out, const std::vector<std::string_view>& paragraphs,
+                std::string_view prefix) {
     std::size_t last = 0;
     for (std::size_t k = 0; k < paragraphs.size(); ++k)
-        if (!cutLeft(paragraphs[k]).empty()) last = k;
+        if (!trimLeft(paragraphs[k]).empty()) last = k;
     for (std::size_t k = 0; k < paragraphs.size(); ++k) {
-        if (k < last && k > 0 && cutLeft(paragraphs[k]).empty()) continue;
+        if (k < last && k > 0 && trimLeft(paragraphs[k]).empty()) continue;
         layOutParagraph(out, paragraphs[k], k == 0, prefix, !prefix.empty());
     }
 }
@@ -165,21 +184,23 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
     if (question.answer < 0 || question.answer >= count) return refuse("no right answer");
 
     // The stem: an empty paragraph would leave a blank line that ends it early, so it goes.
-    std::vector<std::string> stem;
-    for (const std::string& paragraph : paragraphsOf(question.stem)) {
-        if (!cutLeft(paragraph).empty())
-            stem.push_back(stem.empty() ? cutLeft(paragraph) : paragraph);
+    std::vector<std::string_view> paragraphs;
+    paragraphsOf(question.stem, paragraphs);
+    std::vector<std::string_view> stem;
+    for (const std::string_view paragraph : paragraphs) {
+        if (!trimLeft(paragraph).empty())
+            stem.push_back(stem.empty() ? trimLeft(paragraph) : paragraph);
     }
     if (stem.empty()) return refuse("no question text");
     std::vector<std::string> lines;
+    lines.reserve(questionRecord::textLineCount + 1);
     layOutText(lines, stem, "");
     lines.emplace_back();
 
     for (int k = 0; k < count; ++k) {
-        const std::vector<std::string> paragraphs =
-            paragraphsOf(question.alternatives[static_cast<std::size_t>(k)]);
+        paragraphsOf(question.alternatives[static_cast<std::size_t>(k)], paragraphs);
         const std::string letter(1, static_cast<char>('A' + k));
-        if (cutLeft(paragraphs.front()).empty())
+        if (trimLeft(paragraphs.front()).empty())
             return refuse("alternative " + letter + " is empty");
         layOutText(lines, paragraphs, letter + ". ");
     }
@@ -192,12 +213,12 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
 
     WorkingQuestion record;
     for (int n = 1; n <= questionRecord::textLineCount; ++n) {
-        std::string text = n <= used ? lines[static_cast<std::size_t>(n - 1)] : std::string();
+        std::string& text = record[static_cast<std::size_t>(n)];
+        if (n <= used) text = std::move(lines[static_cast<std::size_t>(n - 1)]);
         text.resize(width, ' ');
-        record[static_cast<std::size_t>(n)] = text;
     }
     record[questionRecord::answerEntry] = std::string(1, static_cast<char>('A' + question.answer));
-    std::string reference = question.reference ? cutRight(cutLeft(*question.reference))
+    std::string reference = question.reference ? cutRight(trimLeft(*question.reference))
                                                : std::string(exchange::noReference);
     std::replace(reference.begin(), reference.end(), '\n', ' ');
     if (reference.empty()) reference = exchange::noReference;
@@ -211,7 +232,7 @@ LaidOutQuestion layOutQuestion(const ImportedQuestion& question) {
     if (checkQuestionFormat(record) != QuestionFormat::correct) {
         return refuse("the question does not have the layout the editor accepts");
     }
-    result.record = record;
+    result.record = std::move(record);
     return result;
 }
 

@@ -56,8 +56,9 @@ bool QuestionReader::feed(std::string_view bytes) {
                 continue;
             }
         }
-        std::size_t end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        // The line ends at the first LF or CR: the LF is looked for first, then a CR before it.
+        std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        end = std::min(bytes.substr(0, end).find('\r', start), end);
         const std::size_t piece = end - start;
         if (pending_.size() + piece > exchange::maxLineBytes) {
             result_.fileError = {lineNumber_, 0,
@@ -66,10 +67,18 @@ bool QuestionReader::feed(std::string_view bytes) {
                                      " bytes, which no question bank has"};
             break;
         }
-        pending_.append(bytes.substr(start, piece));
-        if (end == bytes.size()) break;
-        takeLine(pending_);
-        pending_.clear();
+        if (end == bytes.size()) {
+            pending_.append(bytes.substr(start, piece));
+            break;
+        }
+        // A line that ends in this piece and began in it is read where it stands.
+        if (pending_.empty()) {
+            takeLine(bytes.substr(start, piece));
+        } else {
+            pending_.append(bytes.substr(start, piece));
+            takeLine(pending_);
+            pending_.clear();
+        }
         afterReturn_ = bytes[end] == '\r';
         start = end + 1;
     }

@@ -97,33 +97,34 @@ SourceText trimmed(const SourceText& text, bool lineEnds) {
                       text.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-bool isBlank(const SourceText& text) {
+bool isBlank(SourceSpan text) {
     for (const SourceChar& c : text)
         if (!isSpace(c, true)) return false;
     return true;
 }
 
-std::string utf8Of(const SourceText& text) {
+std::string utf8Of(SourceSpan text) {
     std::string out;
     for (const SourceChar& c : text) appendUtf8(out, c.ch);
     return out;
 }
 
-std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal) {
-    std::string out;
-    out.reserve(text.size());
+std::optional<std::string> toCodePage(SourceSpan text, bool replace, Notice& refusal) {
+    // Every character becomes one byte.
+    std::string out(text.size(), '\0');
+    char* next = out.data();
     for (const SourceChar& c : text) {
+        // The printable ASCII characters are the code page's own.
+        if (c.ch >= 32 && c.ch < 127) {
+            *next++ = static_cast<char>(c.ch);
+            continue;
+        }
         if (c.ch == U'\n') {
-            out += '\n';
+            *next++ = '\n';
             continue;
         }
         if (c.ch == U'\t') {
-            out += ' ';
-            continue;
-        }
-        // The printable ASCII characters are the code page's own.
-        if (c.ch >= 32 && c.ch < 127) {
-            out += static_cast<char>(c.ch);
+            *next++ = ' ';
             continue;
         }
         // Control characters have glyphs in the code page, but in a text file they are
@@ -134,9 +135,9 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
         // cannot stand for itself.
         if (code == '\n') code.reset();
         if (code) {
-            out += static_cast<char>(*code);
+            *next++ = static_cast<char>(*code);
         } else if (replace) {
-            out += '?';
+            *next++ = '?';
         } else {
             refusal = {c.line, c.column,
                        describe(c.ch) + " has no form in the program's code page"};
@@ -146,7 +147,7 @@ std::optional<std::string> toCodePage(const SourceText& text, bool replace, Noti
     return out;
 }
 
-std::string CodePageConverter::operator()(const SourceText& text) {
+std::string CodePageConverter::operator()(SourceSpan text) {
     if (refusal_) return {};
     Notice notice;
     std::optional<std::string> converted = toCodePage(text, replace_, notice);
@@ -154,7 +155,7 @@ std::string CodePageConverter::operator()(const SourceText& text) {
         refusal_ = notice;
         return {};
     }
-    return *converted;
+    return std::move(*converted);
 }
 
 }  // namespace sk

@@ -4,6 +4,7 @@
 // the program's code page, refusing (or replacing) what it has no form for.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct SourceChar {
 };
 
 using SourceText = std::vector<SourceChar>;
+// A run of a text's characters, looked at where they stand.
+using SourceSpan = std::span<const SourceChar>;
 
 // Something a reader or writer reports about a place in a file (column 0: the whole line).
 struct Notice {
@@ -42,23 +45,23 @@ std::vector<SourceText> splitLines(const SourceText& text);
 SourceText trimmed(const SourceText& text, bool lineEnds = true);
 SourceText trimmedLeft(const SourceText& text, bool lineEnds = true);
 SourceText trimmedRight(const SourceText& text, bool lineEnds = true);
-bool isBlank(const SourceText& text);
+bool isBlank(SourceSpan text);
 
 // The plain characters as UTF-8, for messages and comparisons.
-std::string utf8Of(const SourceText& text);
+std::string utf8Of(SourceSpan text);
 
 // The text in the code page: '\n' stays a line end and a tab becomes a blank. A character the
 // code page lacks (or a control character, or the glyph of code 10, which would read as a line
 // end) becomes '?' when replace is set; otherwise the conversion stops and names the first one
 // in refusal.
-std::optional<std::string> toCodePage(const SourceText& text, bool replace, Notice& refusal);
+std::optional<std::string> toCodePage(SourceSpan text, bool replace, Notice& refusal);
 
 // The conversion of a whole question: every text must convert, or the question is refused at
 // the first character that does not.
 class CodePageConverter {
 public:
     explicit CodePageConverter(bool replace) : replace_(replace) {}
-    std::string operator()(const SourceText& text);
+    std::string operator()(SourceSpan text);
     const std::optional<Notice>& refusal() const { return refusal_; }
 
 private:

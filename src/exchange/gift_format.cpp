@@ -21,7 +21,7 @@ bool isBlankChar(const SourceChar& c) {
     return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || c.ch == U'\n');
 }
 
-bool startsWith(const SourceText& text, std::size_t at, std::u32string_view what) {
+bool startsWith(SourceSpan text, std::size_t at, std::u32string_view what) {
     if (at + what.size() > text.size()) return false;
     for (std::size_t k = 0; k < what.size(); ++k) {
         if (!plain(text[at + k], what[k])) return false;
@@ -30,36 +30,49 @@ bool startsWith(const SourceText& text, std::size_t at, std::u32string_view what
 }
 
 // Index of the first plain ch at or after from, or npos.
-std::size_t findPlain(const SourceText& text, char32_t ch, std::size_t from = 0) {
+std::size_t findPlain(SourceSpan text, char32_t ch, std::size_t from = 0) {
     for (std::size_t k = from; k < text.size(); ++k) {
         if (plain(text[k], ch)) return k;
     }
     return std::string::npos;
 }
 
-std::size_t findPlain(const SourceText& text, std::u32string_view what, std::size_t from) {
+std::size_t findPlain(SourceSpan text, std::u32string_view what, std::size_t from) {
     for (std::size_t k = from; k < text.size(); ++k) {
         if (startsWith(text, k, what)) return k;
     }
     return std::string::npos;
 }
 
-SourceText slice(const SourceText& text, std::size_t from, std::size_t to = std::string::npos) {
+SourceSpan slice(SourceSpan text, std::size_t from, std::size_t to = std::string::npos) {
     to = std::min(to, text.size());
     if (from >= to) return {};
-    return SourceText(text.begin() + static_cast<std::ptrdiff_t>(from),
-                      text.begin() + static_cast<std::ptrdiff_t>(to));
+    return text.subspan(from, to - from);
 }
 
-std::string upperUtf8(const SourceText& text) {
+// The characters from..to of a text without the blanks, tabs and line ends at its ends.
+SourceSpan trimmedSlice(SourceSpan text, std::size_t from = 0,
+                        std::size_t to = std::string::npos) {
+    to = std::min(to, text.size());
+    while (from < to && isBlankChar(text[from])) ++from;
+    while (to > from && isBlankChar(text[to - 1])) --to;
+    return slice(text, from, to);
+}
+
+SourceSpan withoutLeadingBlanks(SourceSpan text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlankChar(text[first])) ++first;
+    return slice(text, first);
+}
+
+std::string upperUtf8(SourceSpan text) {
     return upperText(utf8Of(text));
 }
 
 // The backslash escapes: \~ \= \# \{ \} \: \\ stand for the character itself, \n for a line
-// break. Any other backslash is an ordinary character.
-SourceText unescaped(const SourceText& text) {
-    SourceText out;
-    out.reserve(text.size());
+// break. Any other backslash is an ordinary character. An escape never reaches past the end
+// of a line, so the lines of a question can be read one by one.
+void appendUnescaped(SourceSpan text, SourceText& out) {
     for (std::size_t k = 0; k < text.size(); ++k) {
         const SourceChar& c = text[k];
         if (c.ch == U'\\' && k + 1 < text.size()) {
@@ -72,36 +85,16 @@ SourceText unescaped(const SourceText& text) {
         }
         out.push_back(c);
     }
-    return out;
 }
 
-// A line break of the file is only where the writer's editor wrapped the text: it and the
-// blanks around it become one blank. A break the text insists on is written \n; the line
-// break after it is dropped and the next line keeps its leading blanks.
-SourceText softened(const SourceText& text) {
-    SourceText out;
-    out.reserve(text.size());
-    const auto isGap = [](const SourceChar& c) {
-        return !c.escaped && (c.ch == U' ' || c.ch == U'\t');
-    };
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const SourceChar& c = text[k];
-        if (c.escaped || c.ch != U'\n') {
-            out.push_back(c);
-            continue;
-        }
-        while (!out.empty() && isGap(out.back())) out.pop_back();
-        if (!out.empty() && out.back().escaped && out.back().ch == U'\n') continue;
-        while (k + 1 < text.size() && isGap(text[k + 1])) ++k;
-        out.push_back({U' ', c.line, c.column});
-    }
-    return out;
+bool isGap(const SourceChar& c) {
+    return !c.escaped && (c.ch == U' ' || c.ch == U'\t');
 }
 
 constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plain]", U"[markdown]"};
 
 // A format marker such as [html] or [markdown] at the start of a text; it is dropped.
-SourceText withoutFormatMarker(const SourceText& text) {
+SourceSpan withoutFormatMarker(SourceSpan text) {
     std::size_t first = 0;
     while (first < text.size() && isBlankChar(text[first])) ++first;
     for (const std::u32string_view marker : formatMarkers) {
@@ -111,7 +104,7 @@ SourceText withoutFormatMarker(const SourceText& text) {
 }
 
 // The length of a weight such as %50% or %-33.3% before an answer's text, or 0.
-std::size_t weightLength(const SourceText& text) {
+std::size_t weightLength(SourceSpan text) {
     if (text.empty() || !plain(text.front(), U'%')) return 0;
     for (std::size_t k = 1; k < text.size(); ++k) {
         const char32_t ch = text[k].ch;
@@ -130,7 +123,7 @@ bool startsWithWeight(std::string_view text) {
 
 // What a weight says of its answer: %100% before a right one and %0% before a wrong one say
 // what = and ~ say already; any other is a share of the marks.
-bool weightAgrees(const SourceText& weight, bool right) {
+bool weightAgrees(SourceSpan weight, bool right) {
     const std::string number = utf8Of(slice(weight, 1, weight.size() - 1));
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
@@ -139,14 +132,49 @@ bool weightAgrees(const SourceText& weight, bool right) {
 
 struct Answer {
     bool right = false;
-    SourceText text;
+    SourceSpan text;
     bool weighted = false;
 };
 
+// A question's lines as one text, its escapes read. A line break of the file is only where
+// the writer's editor wrapped the text: it and the blanks around it become one blank. A break
+// the text insists on is written \n; the line break after it is dropped and the next line
+// keeps its leading blanks.
 struct Block {
-    SourceText text;  // its lines, each after the first behind a line end
+    SourceText text;
+    std::size_t fileChars = 0;  // of its lines as the file has them, and the breaks between
+    int firstLine = 0;
+    SourceChar lineBreak;  // where the last line ends
     bool keepOrder = false;
+
+    void append(const SourceText& line);
+    void clear() {
+        text.clear();
+        fileChars = 0;
+        keepOrder = false;
+    }
 };
+
+void Block::append(const SourceText& line) {
+    std::size_t first = 0;
+    if (fileChars == 0) {
+        firstLine = line.front().line;
+    } else {
+        ++fileChars;
+        while (!text.empty() && isGap(text.back())) text.pop_back();
+        if (text.empty() || !text.back().escaped || text.back().ch != U'\n') {
+            while (first < line.size() && isGap(line[first])) ++first;
+            text.push_back({U' ', lineBreak.line, lineBreak.column});
+        }
+    }
+    fileChars += line.size();
+    lineBreak = {U'\n', line.back().line, line.back().column + 1};
+    const SourceSpan rest = SourceSpan(line).subspan(first);
+    if (std::any_of(rest.begin(), rest.end(), [](const SourceChar& c) { return c.ch == U'\\'; }))
+        appendUnescaped(rest, text);
+    else
+        text.insert(text.end(), rest.begin(), rest.end());
+}
 
 class GiftReader {
 public:
@@ -157,20 +185,26 @@ public:
 private:
     void refuse(int line, std::string why) { result_.refused.push_back({line, 0, std::move(why)}); }
     void skip(int line, std::string why) { result_.skipped.push_back({line, 0, std::move(why)}); }
-    void add(int line, const SourceText& stem, const std::vector<SourceText>& alternatives,
-             int answer, const std::optional<SourceText>& title, bool keepOrder);
+    void add(int line, SourceSpan stem, const std::vector<SourceSpan>& alternatives, int answer,
+             const std::optional<SourceSpan>& title, bool keepOrder);
 
     ReadResult& result_;
     bool replace_;
+    // The room of one question's parts, kept for the next; the title and the answers are
+    // runs of the block's text, the stem too unless it has a gap.
+    SourceText stem_;
+    std::vector<Answer> list_;
+    std::vector<SourceSpan> alternatives_;
 };
 
-void GiftReader::add(int line, const SourceText& stem, const std::vector<SourceText>& alternatives,
-                     int answer, const std::optional<SourceText>& title, bool keepOrder) {
+void GiftReader::add(int line, SourceSpan stem, const std::vector<SourceSpan>& alternatives,
+                     int answer, const std::optional<SourceSpan>& title, bool keepOrder) {
     CodePageConverter convert(replace_);
     ImportedQuestion q;
     q.line = line;
     q.stem = convert(stem);
-    for (const SourceText& alternative : alternatives)
+    q.alternatives.reserve(alternatives.size());
+    for (const SourceSpan alternative : alternatives)
         q.alternatives.push_back(convert(alternative));
     q.answer = answer;
     if (title) q.reference = convert(*title);
@@ -182,23 +216,12 @@ void GiftReader::add(int line, const SourceText& stem, const std::vector<SourceT
     result_.questions.push_back(std::move(q));
 }
 
-// The characters from..to of a text without the blanks, tabs and line ends at its ends.
-SourceText trimmedSlice(const SourceText& text, std::size_t from, std::size_t to) {
-    to = std::min(to, text.size());
-    while (from < to && isBlankChar(text[from])) ++from;
-    while (to > from && isBlankChar(text[to - 1])) --to;
-    return slice(text, from, to);
-}
-
 void GiftReader::read(const Block& block) {
-    const bool escapes = std::any_of(block.text.begin(), block.text.end(),
-                                     [](const SourceChar& c) { return c.ch == U'\\'; });
-    const SourceText soft = softened(escapes ? unescaped(block.text) : block.text);
-    SourceText text = trimmedSlice(soft, 0, soft.size());
+    SourceSpan text = trimmedSlice(block.text);
     if (text.empty()) return;
     const int line = text.front().line;
 
-    std::optional<SourceText> title;
+    std::optional<SourceSpan> title;
     if (startsWith(text, 0, U"::")) {
         const std::size_t close = findPlain(text, U"::", 2);
         if (close == std::string::npos) {
@@ -224,20 +247,22 @@ void GiftReader::read(const Block& block) {
         while (to > from && isBlankChar(text[to - 1])) --to;
         return to;
     };
-    const SourceText before = slice(text, 0, rightEnd(0, open));
-    const SourceText after = slice(text, close + 1, rightEnd(close + 1, text.size()));
+    const SourceSpan before = slice(text, 0, rightEnd(0, open));
+    const SourceSpan after = slice(text, close + 1, rightEnd(close + 1, text.size()));
     if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
         refuse(after[again].line, "a second answer block; questions are separated by a blank line");
         return;
     }
-    SourceText stem = before;
+    SourceSpan stem = before;
     if (!isBlank(after)) {
         // A missing word: the answers stood inside the sentence, which now shows a gap.
-        stem = slice(text, 0, open);
-        for (const char32_t ch : gapMark) stem.push_back({ch, text[open].line, text[open].column});
-        stem.insert(stem.end(), after.begin(), after.end());
+        stem_.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open));
+        for (const char32_t ch : gapMark)
+            stem_.push_back({ch, text[open].line, text[open].column});
+        stem_.insert(stem_.end(), after.begin(), after.end());
+        stem = stem_;
     }
-    const SourceText answers = trimmedSlice(text, open + 1, close);
+    const SourceSpan answers = trimmedSlice(text, open + 1, close);
 
     if (answers.empty()) {
         skip(line, "an essay question has no multiple-choice form here");
@@ -258,8 +283,10 @@ void GiftReader::read(const Block& block) {
                 t.push_back({ch, answers.front().line, answers.front().column});
             return t;
         };
-        add(line, stem, {word(U"True"), word(U"False")}, truth[0] == 'T' ? 0 : 1, title,
-            block.keepOrder);
+        const SourceText yes = word(U"True");
+        const SourceText no = word(U"False");
+        alternatives_.assign({yes, no});
+        add(line, stem, alternatives_, truth[0] == 'T' ? 0 : 1, title, block.keepOrder);
         return;
     }
 
@@ -269,7 +296,8 @@ void GiftReader::read(const Block& block) {
         skip(line, "a short-answer question has no multiple-choice form here");
         return;
     }
-    std::vector<Answer> list;
+    std::vector<Answer>& list = list_;
+    list.clear();
     std::size_t from = 0;  // where the text of the last answer found starts
     const auto endAnswer = [&](std::size_t to) {
         if (!list.empty()) list.back().text = slice(answers, from, to);
@@ -292,7 +320,7 @@ void GiftReader::read(const Block& block) {
     bool matching = false;
     int rights = 0;
     for (Answer& answer : list) {
-        SourceText t = trimmedLeft(answer.text);
+        SourceSpan t = withoutLeadingBlanks(answer.text);
         // Only the first weight is one; an answer whose text starts like a weight is written
         // behind a weight that agrees with its = or ~.
         if (const std::size_t weight = weightLength(t); weight > 0) {
@@ -301,7 +329,7 @@ void GiftReader::read(const Block& block) {
         }
         t = slice(t, 0, findPlain(t, U'#'));  // feedback
         if (findPlain(t, U"->", 0) != std::string::npos) matching = true;
-        answer.text = trimmed(withoutFormatMarker(t));
+        answer.text = trimmedSlice(withoutFormatMarker(t));
         anyWrong = anyWrong || !answer.right;
         if (answer.right) ++rights;
     }
@@ -326,7 +354,8 @@ void GiftReader::read(const Block& block) {
         skip(line, "several right answers have no multiple-choice form here");
         return;
     }
-    std::vector<SourceText> alternatives;
+    std::vector<SourceSpan>& alternatives = alternatives_;
+    alternatives.clear();
     int right = 0;
     for (Answer& answer : list) {
         if (answer.text.empty()) {
@@ -334,7 +363,7 @@ void GiftReader::read(const Block& block) {
             return;
         }
         if (answer.right) right = static_cast<int>(alternatives.size());
-        alternatives.push_back(std::move(answer.text));
+        alternatives.push_back(answer.text);
     }
     add(line, stem, alternatives, right, title, block.keepOrder);
 }
@@ -352,7 +381,8 @@ bool isComment(const SourceText& line) {
 }
 
 bool isKeepOrderComment(const SourceText& line) {
-    return upperText(utf8Of(trimmed(slice(trimmedLeft(line), 2)))) == upperText(keepOrderComment);
+    return upperText(utf8Of(trimmedSlice(slice(withoutLeadingBlanks(line), 2)))) ==
+           upperText(keepOrderComment);
 }
 
 bool isCategory(const SourceText& line) {
@@ -412,9 +442,8 @@ public:
         } else if (isBlank(text)) {
             end();
         } else if (!isCategory(text)) {
-            SourceText& joined = block_.text;
-            if (joined.size() + text.size() > exchange::maxQuestionChars) {
-                const int first = joined.empty() ? text.front().line : joined.front().line;
+            if (block_.fileChars + text.size() > exchange::maxQuestionChars) {
+                const int first = block_.fileChars == 0 ? text.front().line : block_.firstLine;
                 result_.fileError = {first, 0,
                                      "the question is longer than " +
                                          std::to_string(exchange::maxQuestionChars) +
@@ -422,16 +451,13 @@ public:
                                          "are separated by a blank line"};
                 return;
             }
-            if (!joined.empty())
-                joined.push_back({U'\n', joined.back().line, joined.back().column + 1});
-            joined.insert(joined.end(), text.begin(), text.end());
+            block_.append(text);
         }
     }
 
     void end() override {
-        if (!block_.text.empty()) reader_.read(block_);
-        block_.text.clear();
-        block_.keepOrder = false;
+        if (block_.fileChars > 0) reader_.read(block_);
+        block_.clear();
     }
 
 private:

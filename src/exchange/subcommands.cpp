@@ -303,7 +303,7 @@ public:
     // Starts on the first record: the file's old bytes kept, the new subject entered.
     void add(const WorkingQuestion& record) {
         if (!started_) start();
-        run_ += packQuestion(record);
+        appendPackedQuestion(run_, record);
         ++count_;
         if (run_.size() >= runRecords * questionRecord::length) flush();
     }

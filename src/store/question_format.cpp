@@ -1,6 +1,7 @@
 #include "store/question_format.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "console/cp437.h"
 
@@ -8,7 +9,7 @@ namespace sk {
 
 namespace {
 
-bool isBlankLine(const std::string& line) {
+bool isBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
@@ -18,7 +19,7 @@ QuestionFormat checkQuestionFormat(const WorkingQuestion& question) {
     const auto line = [&](int n) -> const std::string& {
         return question[static_cast<std::size_t>(n)];
     };
-    if (isBlankLine(line(1).substr(0, 10))) return QuestionFormat::empty;
+    if (isBlankLine(std::string_view(line(1)).substr(0, 10))) return QuestionFormat::empty;
 
     int blankLine = 0;
     for (int n = 2; n <= questionRecord::textLineCount && blankLine == 0; ++n) {

@@ -1,5 +1,7 @@
 #include "store/question_record.h"
 
+#include <algorithm>
+
 namespace sk {
 
 std::string fitField(std::string_view text, std::size_t width) {
@@ -32,10 +34,18 @@ std::string testFileNameFor(int slot) {
 std::string packQuestion(const WorkingQuestion& question) {
     std::string record;
     record.reserve(questionRecord::length);
-    for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
-        record += fitField(question[static_cast<std::size_t>(entry)], fieldWidth(entry));
-    }
+    appendPackedQuestion(record, question);
     return record;
+}
+
+void appendPackedQuestion(std::string& records, const WorkingQuestion& question) {
+    for (int entry = 1; entry <= questionRecord::fieldCount; ++entry) {
+        // Each field cut or filled out with blanks to its width, in place.
+        const std::string& field = question[static_cast<std::size_t>(entry)];
+        const std::size_t width = fieldWidth(entry);
+        records.append(field, 0, width);
+        records.append(width - std::min(field.size(), width), ' ');
+    }
 }
 
 void unpackQuestion(std::string_view record, WorkingQuestion& question) {

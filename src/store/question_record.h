@@ -45,6 +45,8 @@ std::string testFileNameFor(int slot);
 
 // The record bytes of a working question: each entry padded with blanks or cut to its field.
 std::string packQuestion(const WorkingQuestion& question);
+// The same bytes added at the end of records, for a run of them written at once.
+void appendPackedQuestion(std::string& records, const WorkingQuestion& question);
 // Each field of a record into entries 1 to 13, at its full width; a short record reads as if
 // padded with blanks.
 void unpackQuestion(std::string_view record, WorkingQuestion& question);
