@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "console/calendar.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/data_directory.h"
@@ -162,16 +163,8 @@ std::string firstLineOf(const WorkingQuestion& question) {
 }  // namespace
 
 std::string dayText(int day) {
-    // Days since 1970-01-01 to the civil date.
-    const int z = day + 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    const int d = doy - (153 * mp + 2) / 5 + 1;
-    const int m = mp < 10 ? mp + 3 : mp - 9;
-    const int y = yoe + era * 400 + (m <= 2);
+    int y = 0, m = 0, d = 0;
+    civilFromDays(day, y, m, d);
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
     return text;

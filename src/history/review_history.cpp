@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "console/calendar.h"
 #include "console/errors.h"
 #include "history/question_identity.h"
 #include "history/scheduler.h"
@@ -10,16 +11,6 @@
 namespace sk {
 
 namespace {
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int daysFromCivil(int year, int month, int day) {
-    year -= month <= 2;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
 
 std::string troubleText(StoreTrouble trouble) {
     switch (trouble) {
@@ -49,7 +40,7 @@ int localDayOf(std::int64_t utcMs) {
     const std::time_t seconds = static_cast<std::time_t>(utcMs / 1000 - (utcMs % 1000 < 0));
     std::tm local{};
     localtime_r(&seconds, &local);
-    return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return static_cast<int>(daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 }
 
 std::string utcText(std::int64_t utcMs) {
