@@ -160,6 +160,30 @@ std::string firstLineOf(const WorkingQuestion& question) {
     return shown(trimmed(question[1]));
 }
 
+// Reads the catalogue; false, said on err, when the folder holds none or it cannot be read.
+bool readCatalogueOrSay(App& app, std::ostream& err) {
+    try {
+        readCatalogue(app);
+        return true;
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
+            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
+                                                 : "the subject catalogue cannot be read")
+            << '\n';
+        return false;
+    }
+}
+
+// The subject of a listed slot becomes the one whose bank is read.
+void chooseSubject(CatalogueState& catalogue, int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[index];
+    catalogue.bankCount = catalogue.questionCounts[index];
+}
+
 }  // namespace
 
 std::string dayText(int day) {
@@ -226,18 +250,7 @@ namespace {
 bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Report& report,
                  std::vector<QuestionSchedule>& schedules, std::ostream& err) {
     report.today = localDayOf(request.nowMs);
-    int lines = 0;
-    try {
-        lines = readCatalogue(app);
-    } catch (const DeviceError& error) {
-        app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
-            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
-                                                 : "the subject catalogue cannot be read")
-            << '\n';
-        return false;
-    }
-    (void)lines;
+    if (!readCatalogueOrSay(app, err)) return false;
     CatalogueState& catalogue = app.catalogue;
     const int firstFree = findFirstFreeSlot(catalogue);
     if (request.letter) {
@@ -276,10 +289,7 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
         SubjectReport subject;
         subject.letter = letter;
         subject.name = shown(catalogue.subjectNames[static_cast<std::size_t>(slot)]);
-        catalogue.subjectIndex = slot;
-        catalogue.testFileName = testFileNameFor(slot);
-        catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-        catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+        chooseSubject(catalogue, slot);
         try {
             openTestDatabase(app);
             for (long r = 1; r <= catalogue.bankCount; ++r) {
@@ -510,16 +520,7 @@ int alternativesOf(const WorkingQuestion& q) {
 
 int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
                 std::ostream& err) {
-    try {
-        readCatalogue(app);
-    } catch (const DeviceError& error) {
-        app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath) << ": "
-            << (error.code == errc::fileNotFound ? "holds no subject catalogue (SUBJECT.DAT)"
-                                                 : "the subject catalogue cannot be read")
-            << '\n';
-        return 1;
-    }
+    if (!readCatalogueOrSay(app, err)) return 1;
     CatalogueState& catalogue = app.catalogue;
     const char letter = upperLetter(*request.letter);
     const int slot = letter - 'A' + 1;
@@ -528,10 +529,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             << '\n';
         return 1;
     }
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-    catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+    chooseSubject(catalogue, slot);
     std::vector<ItemKey> keys;
     std::vector<std::string> firstLines;
     std::map<QuestionId, long> recordOf;
