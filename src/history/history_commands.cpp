@@ -15,13 +15,10 @@
 #include "console/cp437.h"
 #include "console/data_directory.h"
 #include "console/errors.h"
-#include "console/file_registry.h"
-#include "console/headless_backend.h"
-#include "console/printer.h"
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
-#include "shell/start_up.h"
+#include "shell/headless_app.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -29,8 +26,6 @@
 namespace sk {
 
 namespace {
-
-constexpr const char* defaultDataPath = "C:\\";
 
 std::string shown(const std::string& cp437) {
     return cp437ToUtf8(cp437);
@@ -841,16 +836,8 @@ int runHistoryCommand(const std::vector<std::string>& arguments,
     request.nowMs = systemUtcMs();
     request.utf8 = localeIsUtf8(getenv);
 
-    const Settings& s = settings.settings;
-    DataDirectory directory(s.drives, s.dataHome);
-    FileRegistry files(directory);
-    Printer printer(s.printer);
-    HeadlessBackend terminal;
-    Console console(terminal);
-    App app(console, files, printer, s);
-    app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)
-                                               : dataPathFromCommandLine(s.commandLine);
-    return historyCommand(app, request, out, err);
+    HeadlessApp headless(settings.settings);
+    return historyCommand(headless.app, request, out, err);
 }
 
 }  // namespace sk

@@ -11,21 +11,16 @@
 #include "console/cp437.h"
 #include "console/data_directory.h"
 #include "console/errors.h"
-#include "console/file_registry.h"
-#include "console/headless_backend.h"
-#include "console/printer.h"
 #include "history/fsrs_optimizer.h"
 #include "history/history_commands.h"
 #include "history/review_history.h"
 #include "history/review_store.h"
-#include "shell/start_up.h"
+#include "shell/headless_app.h"
 #include "store/catalogue.h"
 
 namespace sk {
 
 namespace {
-
-constexpr const char* defaultDataPath = "C:\\";
 
 const char* const optimizeHelp =
     "Usage: scholarkeep optimize [LETTER] [--dry-run | --reset] [options] [/DRIVE:\\DIRECTORY]\n"
@@ -255,16 +250,8 @@ int runOptimizeCommand(const std::vector<std::string>& arguments,
     request.nowMs = systemUtcMs();
     request.progressBar = ::isatty(STDERR_FILENO) == 1;
 
-    const Settings& s = settings.settings;
-    DataDirectory directory(s.drives, s.dataHome);
-    FileRegistry files(directory);
-    Printer printer(s.printer);
-    HeadlessBackend terminal;
-    Console console(terminal);
-    App app(console, files, printer, s);
-    app.shell.dataPath = s.commandLine.empty() ? std::string(defaultDataPath)
-                                               : dataPathFromCommandLine(s.commandLine);
-    return optimizeCommand(app, request, out, err);
+    HeadlessApp headless(settings.settings);
+    return optimizeCommand(headless.app, request, out, err);
 }
 
 }  // namespace sk
