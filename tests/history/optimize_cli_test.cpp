@@ -10,27 +10,12 @@
 #include <vector>
 
 #include "console/temp_folder.h"
-#include "history/review_store.h"
 #include "history/synthetic_learner.h"
 #include "terminal/pty_child.h"
 #include "terminal/tmux_session.h"
 
 namespace sk::test {
 namespace {
-
-// A judged answer on `day` (days since 1970), `n` ms into it.
-Review answerOn(QuestionId question, const std::string& subject, int day, std::int64_t n,
-                fsrs::Rating rating) {
-    Review r;
-    r.question = question;
-    r.subject = subject;
-    r.mode = "learn";
-    r.utcMs = day * 86400000LL + n;
-    r.localDay = day;
-    r.rating = rating;
-    r.seconds = 3;
-    return r;
-}
 
 namespace fs = std::filesystem;
 
@@ -46,14 +31,7 @@ protected:
         shape.judged = false;
         const auto learner = makeSyntheticLearner(3, shape);
         ReviewStore store(database());
-        std::int64_t n = 0;
-        for (std::size_t q = 0; q < learner.history.size(); ++q) {
-            for (const fsrs::DayReview& r : learner.history[q]) {
-                const int day = 20000 + r.day;
-                store.record(
-                    answerOn(static_cast<QuestionId>(q + 1), "Biology", day, ++n, r.rating));
-            }
-        }
+        recordHistory(store, learner.history, "Biology", 20000);
     }
     fs::path drive() const { return folder_.path() / "drive-c"; }
     fs::path database() const { return drive() / reviewsFileName; }

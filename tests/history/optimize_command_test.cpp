@@ -15,20 +15,6 @@
 namespace sk::test {
 namespace {
 
-// A judged answer on `day` (days since 1970), `n` ms into it.
-Review answerOn(QuestionId question, const std::string& subject, int day, std::int64_t n,
-                fsrs::Rating rating) {
-    Review r;
-    r.question = question;
-    r.subject = subject;
-    r.mode = "learn";
-    r.utcMs = day * 86400000LL + n;
-    r.localDay = day;
-    r.rating = rating;
-    r.seconds = 3;
-    return r;
-}
-
 class OptimizeCommandTest : public HistoryFlowTest {
 protected:
     void SetUp() override {
@@ -44,13 +30,7 @@ protected:
         biology_ = makeSyntheticLearner(11, shape).history;
         ReviewStore store(databasePath());
         const int firstDay = localDayOf(fixtureNowMs) - shape.days;
-        std::int64_t n = 0;
-        for (std::size_t q = 0; q < biology_.size(); ++q) {
-            for (const fsrs::DayReview& r : biology_[q]) {
-                store.record(answerOn(static_cast<QuestionId>(q + 1), "Biology", firstDay + r.day,
-                                      ++n, r.rating));
-            }
-        }
+        recordHistory(store, biology_, "Biology", firstDay);
         for (int day : {0, 3, 9}) {
             store.record(answerOn(1000, "Chemistry", firstDay + day, 0, fsrs::Rating::good));
         }

@@ -16,10 +16,12 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "history/fsrs_model.h"
 #include "history/fsrs_optimizer.h"
+#include "history/review_store.h"
 
 namespace sk::test {
 
@@ -173,6 +175,31 @@ inline std::vector<fsrs::DayReviews> trainingPart(const SyntheticLearner& learne
         training.emplace_back(reviews.begin(), reviews.begin() + learner.firstJudged[q]);
     }
     return training;
+}
+
+// A judged answer on `day` (days since 1970), `n` ms into it.
+inline Review answerOn(QuestionId question, const std::string& subject, int day, std::int64_t n,
+                       fsrs::Rating rating) {
+    Review r;
+    r.question = question;
+    r.subject = subject;
+    r.mode = "learn";
+    r.utcMs = day * 86400000LL + n;
+    r.localDay = day;
+    r.rating = rating;
+    r.seconds = 3;
+    return r;
+}
+
+// A learner's history recorded as the answers of `subject`: its question q as question q + 1,
+// its day 0 on `firstDay`.
+inline void recordHistory(ReviewStore& store, const std::vector<fsrs::DayReviews>& history,
+                          const std::string& subject, int firstDay) {
+    std::int64_t n = 0;
+    for (std::size_t q = 0; q < history.size(); ++q)
+        for (const fsrs::DayReview& r : history[q])
+            store.record(
+                answerOn(static_cast<QuestionId>(q + 1), subject, firstDay + r.day, ++n, r.rating));
 }
 
 }  // namespace sk::test
