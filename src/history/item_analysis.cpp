@@ -53,41 +53,50 @@ std::string fixed2(double value) {
 
 std::vector<ItemFigures> analyseItems(const std::vector<ItemKey>& bank,
                                       const std::vector<ItemAttempt>& attempts) {
-    // Each run's questions and its score.
-    std::map<std::int64_t, std::vector<const ItemAttempt*>> runs;
-    for (const ItemAttempt& a : attempts)
-        if (a.run != 0) runs[a.run].push_back(&a);
+    // Each run's size and score, and each question's attempts, gathered once.
+    struct RunTotal {
+        int answers = 0;
+        int score = 0;
+    };
+    std::map<std::int64_t, RunTotal> runs;
+    std::map<long, std::vector<const ItemAttempt*>> attemptsOf;
+    for (const ItemAttempt& a : attempts) {
+        attemptsOf[a.record].push_back(&a);
+        if (a.run == 0) continue;
+        RunTotal& run = runs[a.run];
+        run.answers += 1;
+        run.score += a.right;
+    }
 
     std::vector<ItemFigures> figures;
     for (const ItemKey& key : bank) {
+        const auto found = attemptsOf.find(key.record);
+        if (found == attemptsOf.end()) continue;
         ItemFigures f;
         f.record = key.record;
         f.answer = key.answer;
         f.shares.assign(static_cast<std::size_t>(std::max(0, key.alternatives)), 0);
         int right = 0;
-        for (const ItemAttempt& a : attempts) {
-            if (a.record != key.record) continue;
+        // Per run: x, the question's score there (its first answer in it), and y, the score of
+        // the rest of the run.
+        std::map<std::int64_t, std::pair<double, double>> inRuns;
+        for (const ItemAttempt* a : found->second) {
             f.attempts += 1;
-            right += a.right;
-            const int k = a.chosen - 'A';
+            right += a->right;
+            const int k = a->chosen - 'A';
             if (k >= 0 && k < key.alternatives) f.shares[static_cast<std::size_t>(k)] += 1;
+            if (a->run == 0) continue;
+            const RunTotal& run = runs.at(a->run);
+            if (run.answers < shortestRun) continue;
+            const double x = a->right ? 1 : 0;
+            inRuns.try_emplace(a->run, x, run.score - x);
         }
-        if (f.attempts == 0) continue;
         f.facility = static_cast<double>(right) / f.attempts;
         for (double& share : f.shares) share /= f.attempts;
 
         std::vector<std::pair<double, double>> xy;
-        for (const auto& [run, answers] : runs) {
-            if (static_cast<int>(answers.size()) < shortestRun) continue;
-            const auto mine =
-                std::find_if(answers.begin(), answers.end(),
-                             [&](const ItemAttempt* a) { return a->record == key.record; });
-            if (mine == answers.end()) continue;
-            int score = 0;
-            for (const ItemAttempt* a : answers) score += a->right;
-            const double x = (*mine)->right ? 1 : 0;
-            xy.emplace_back(x, score - x);
-        }
+        xy.reserve(inRuns.size());
+        for (const auto& entry : inRuns) xy.push_back(entry.second);
         f.runs = static_cast<int>(xy.size());
         f.discrimination = correlation(xy);
 
