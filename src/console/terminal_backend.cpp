@@ -370,8 +370,10 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     // Until it has once been suspended and resumed, curses sends the cursor moves of an
     // update on their own, apart from the text: the clock's change would cost two writes a
     // second. Suspended here, before anything is drawn, the first update resumes it, and
-    // every update is one write.
+    // every update is one write. Suspending gave the terminal its own line settings back:
+    // the keys typed before the first update come raw all the same.
     endwin();
+    reset_prog_mode();
 }
 
 TerminalBackend::~TerminalBackend() {

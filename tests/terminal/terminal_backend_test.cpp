@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -115,6 +117,30 @@ TEST_F(TerminalBackendTest, PresentSendsOnlyWhatChanged) {
     EXPECT_LT(out.size(), 100u) << out;
     child.go();
     EXPECT_EQ(child.wait(out, 10), 0);
+}
+
+TEST_F(TerminalBackendTest, KeysTypedBeforeTheFirstScreenAreNeitherEchoedNorHeldForALine) {
+    // Between the terminal's set-up and the first screen the program opens its files; the
+    // keys typed meanwhile come raw, as at any other time.
+    PtyChild child([](PtyChild& self) {
+        TerminalBackend terminal(false);
+        struct termios modes {};
+        if (tcgetattr(STDIN_FILENO, &modes) != 0) return 10;
+        if (modes.c_lflag & (ECHO | ICANON | ISIG)) return 11;
+        if (modes.c_iflag & ICRNL) return 12;
+        self.mark('1');
+        self.waitGo();
+        Screen screen;
+        terminal.present(screen);
+        if (terminal.pollKeys(5000) != std::vector<std::string>{"k"}) return 13;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    child.type("k");
+    child.go();
+    EXPECT_EQ(child.wait(out, 10), 0);
+    EXPECT_EQ(out.find('k'), std::string::npos) << "the key was echoed: " << out;
 }
 
 TEST_F(TerminalBackendTest, ALoneEscThatHasArrivedEndsThePollThatReadsIt) {
