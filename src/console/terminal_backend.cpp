@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -26,6 +25,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/host_clock.h"
 #include "console/program_exit.h"
 
 // term.h defines these as macros for the capability names; they clash with ordinary words.
@@ -639,20 +639,11 @@ void TerminalBackend::readWaitingInput(double now) {
 }
 
 double TerminalBackend::localTime() {
-    using namespace std::chrono;
-    auto now = system_clock::now().time_since_epoch();
-    auto whole = duration_cast<seconds>(now);
-    if (whole > now) whole -= seconds(1);
-    std::time_t t = static_cast<std::time_t>(whole.count());
-    std::tm local{};
-    localtime_r(&t, &local);
-    return static_cast<double>(whole.count() + local.tm_gmtoff) +
-           duration<double>(now - whole).count();
+    return hostLocalTime();
 }
 
 double TerminalBackend::monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return hostMonotonicSeconds();
 }
 
 void TerminalBackend::tone(int hz, double ticks) {
