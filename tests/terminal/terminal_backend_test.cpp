@@ -276,6 +276,28 @@ TEST_F(TerminalBackendTest, SmallTerminalNoticeIsReadable) {
     EXPECT_EQ(child.wait(out, 10), 0);
 }
 
+TEST_F(TerminalBackendTest, WaitForAKeyUnderTheSmallTerminalNoticeSleepsAndDropsTheKey) {
+    // A screen that waits for a key without a deadline (a line entry) while the terminal is
+    // too small: the poll sleeps until something comes, and the key typed unseen is dropped.
+    PtyChild child(
+        [](PtyChild& self) {
+            TerminalBackend terminal(false);
+            Screen screen;
+            terminal.present(screen);
+            const double start = PtyChild::now();
+            self.mark('1');
+            if (!terminal.pollKeys(-1).empty()) return 10;
+            if (PtyChild::now() - start < 0.1) return 11;  // it returned before the key came
+            return 0;
+        },
+        60, 20);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.type("k");
+    EXPECT_EQ(child.wait(out, 10), 0);
+}
+
 TEST_F(TerminalBackendTest, TerminalsThatCannotShowTheScreenAreRefused) {
     // A terminal without cursor addressing is refused like an unknown one: a message on
     // standard error, status 2, and the terminal left alone.
