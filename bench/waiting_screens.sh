@@ -20,54 +20,10 @@ shift $(($# > 2 ? 2 : $#))
 screens=("$@")
 [[ ${#screens[@]} -gt 0 ]] || screens=(menu editor yes-no timed-test)
 
-if ! command -v tmux >/dev/null; then
-    echo "waiting_screens: tmux is not installed; nothing measured"
-    exit 0
-fi
-if [[ ! -x $binary ]]; then
-    echo "waiting_screens: no program at '$binary' (give its path as the first argument)" >&2
-    exit 2
-fi
-binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
-
-folder=$(mktemp -d)
-socket=sk-bench-wait-$$
-export LC_ALL=C.UTF-8
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$folder"' EXIT
-mkdir -p "$folder/c"
-
-# A bank of 200 questions: 736-byte records of eleven 65-character lines, the answer letter
-# and the reference field; the catalogue lists it with its count.
-questions=200
-for ((n = 1; n <= questions; n++)); do
-    printf '%-65s%-65s%-65s%-65s' "Question $n: which of the two is the right one?" "" "A. yes" "B. no"
-    printf '%-65s' "" "" "" "" "" "" ""
-    printf 'A%-19s ' "Ref $n"
-done >"$folder/c/TEST.001"
-printf '"Waiting",%d\r\n" ",0\r\n' "$questions" >"$folder/c/SUBJECT.DAT"
-printf '0\r\n' >"$folder/c/SCORE.CNT"
-
-# Waits up to 10 seconds for a text on the screen.
-waitFor() {
-    for ((i = 0; i < 500; i++)); do
-        if tmux_ capture-pane -p 2>/dev/null | grep -q "$1"; then return 0; fi
-        sleep 0.02
-    done
-    echo "waiting_screens: '$1' did not appear; the pane shows:" >&2
-    tmux_ capture-pane -p >&2
-    exit 1
-}
-
-quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
-start() {
-    tmux_ kill-server 2>/dev/null || true
-    tmux_ new-session -d -x 80 -y 25 -c "$folder" \
-        "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 SCHOLARKEEP_BELL=1 \
-         HOME=$(quote "$folder") XDG_DATA_HOME=$(quote "$folder/data") \
-         $(quote "$binary") --drive $(quote "C=$folder/c") '/C:\\'"
-    waitFor "M A I N     M E N U"
-}
+benchName=waiting_screens
+# shellcheck source=bench/tmux_bench.sh
+source "$(dirname "$0")/tmux_bench.sh"
+prepareBench Waiting
 
 # The keys from the main menu to each screen, and a text that shows it is up.
 reach() {
@@ -115,26 +71,15 @@ reach() {
     esac
 }
 
-hz=$(getconf CLK_TCK)
 for screen in "${screens[@]}"; do
-    start
+    startProgram
     reach "$screen"
-    pid=$(tmux_ display-message -p '#{pane_pid}')
+    pid=$(programPid)
     sleep 1  # the screen's drawing is part of reaching it, not of waiting there
 
-    # utime and stime are fields 14 and 15 of /proc/PID/stat, counted after the name's ")".
-    cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-    switches() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
-    preempted() { awk '/^nonvoluntary_ctxt_switches:/ { print $2 }' "/proc/$pid/status"; }
-    written() { awk '/^wchar:/ { print $2 }' "/proc/$pid/io"; }
-    writeCalls() { awk '/^syscw:/ { print $2 }' "/proc/$pid/io"; }
-    now() { date +%s.%N; }
-
-    ticks0=$(cpuTicks); switches0=$(switches); preempted0=$(preempted)
-    bytes0=$(written); calls0=$(writeCalls); start=$(now)
+    read -r ticks0 switches0 preempted0 bytes0 calls0 start < <(costsOf "$pid")
     sleep "$seconds"
-    ticks1=$(cpuTicks); switches1=$(switches); preempted1=$(preempted)
-    bytes1=$(written); calls1=$(writeCalls); end=$(now)
+    read -r ticks1 switches1 preempted1 bytes1 calls1 end < <(costsOf "$pid")
 
     awk -v screen="$screen" -v t0="$ticks0" -v t1="$ticks1" -v w0="$switches0" -v w1="$switches1" \
         -v p0="$preempted0" -v p1="$preempted1" -v b0="$bytes0" -v b1="$bytes1" -v c0="$calls0" \

@@ -111,7 +111,7 @@ bool Console::pasteIntoLine(std::string_view pasted, std::string& text, std::siz
         char ch = pasted[i];
         if (ch == '\r') {
             ended = true;
-            refused = i + 1 < pasted.size();
+            refused = refused || i + 1 < pasted.size();
             break;
         }
         if (ch == '\t') ch = ' ';

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/backend.h"
+#include "console/host_clock.h"
 
 namespace sk {
 
@@ -14,8 +15,8 @@ class HeadlessBackend : public Backend {
 public:
     void present(const Screen&) override {}
     std::vector<std::string> pollKeys(int) override { return {}; }
-    double localTime() override;
-    double monotonicSeconds() override;
+    double localTime() override { return hostLocalTime(); }
+    double monotonicSeconds() override { return hostMonotonicSeconds(); }
     void tone(int, double) override {}
     void runCommandShell() override {}
     bool supportsWidth40() const override { return false; }

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -26,6 +25,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/host_clock.h"
 #include "console/program_exit.h"
 
 // term.h defines these as macros for the capability names; they clash with ordinary words.
@@ -370,8 +370,10 @@ TerminalBackend::TerminalBackend(bool bell) : bell_(bell) {
     // Until it has once been suspended and resumed, curses sends the cursor moves of an
     // update on their own, apart from the text: the clock's change would cost two writes a
     // second. Suspended here, before anything is drawn, the first update resumes it, and
-    // every update is one write.
+    // every update is one write. Suspending gave the terminal its own line settings back:
+    // the keys typed before the first update come raw all the same.
     endwin();
+    reset_prog_mode();
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -565,42 +567,27 @@ std::vector<std::string> TerminalBackend::pollKeys(int waitMs) {
             const double until = deadline ? *deadline : end;
             timeout = static_cast<int>(std::ceil(std::max(until - now, 0.0) * 1000.0));
         }
-        struct pollfd input {
-            STDIN_FILENO, POLLIN, 0
-        };
-        int ready = poll(&input, 1, timeout);
-        now = monotonicSeconds();
-        if (ready < 0) {
-            if (errno != EINTR) hangUp();
-            actOnSignals();
-            return decoder_.takeKeys();  // a resize: let the caller draw again at once
-        }
-        if (ready > 0) {
-            if (input.revents & POLLIN) {
-                readWaitingInput(now);
-            } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                hangUp();
-            }
-        }
-        decoder_.tick(now);
+        // Cut short by a signal (a resize): the caller draws again at once.
+        if (!takeInput(timeout, now)) return decoder_.takeKeys();
         if (decoder_.hasKeys()) return decoder_.takeKeys();
         if (!forever && now >= end && !decoder_.nextDeadline()) return {};
     }
 }
 
-// While the enlarge notice stands the user cannot see what a key would act on (a deletion
-// could be confirmed unseen), so keys typed then are dropped with a tone, up to the first
-// present that shows the screen whole again.
-std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
+// Sleeps up to timeoutMs (-1: until something comes) for input, takes in what came and lets
+// the decoder's timeouts run to now. False when a signal cut the sleep short.
+bool TerminalBackend::takeInput(int timeoutMs, double& now) {
     struct pollfd input {
         STDIN_FILENO, POLLIN, 0
     };
-    const int ready = poll(&input, 1, std::max(waitMs, 0));
-    const double now = monotonicSeconds();
+    const int ready = poll(&input, 1, timeoutMs);
+    now = monotonicSeconds();
     if (ready < 0) {
         if (errno != EINTR) hangUp();
         actOnSignals();
-    } else if (ready > 0) {
+        return false;
+    }
+    if (ready > 0) {
         if (input.revents & POLLIN) {
             readWaitingInput(now);
         } else if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) {
@@ -608,7 +595,21 @@ std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
         }
     }
     decoder_.tick(now);
-    if (decoder_.hasKeys()) {
+    return true;
+}
+
+// While the enlarge notice stands the user cannot see what a key would act on (a deletion
+// could be confirmed unseen), so keys typed then are dropped with a tone, up to the first
+// present that shows the screen whole again. The wait is the caller's, no longer than a key
+// that has begun needs to end (it is dropped too, not left to end after the notice).
+std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
+    double now = monotonicSeconds();
+    int timeout = waitMs < 0 ? -1 : waitMs;
+    if (const auto deadline = decoder_.nextDeadline()) {
+        const int left = static_cast<int>(std::ceil(std::max(*deadline - now, 0.0) * 1000.0));
+        timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    if (takeInput(timeout, now) && decoder_.hasKeys()) {
         decoder_.takeKeys();
         if (bell_) beep();
     }
@@ -637,20 +638,11 @@ void TerminalBackend::readWaitingInput(double now) {
 }
 
 double TerminalBackend::localTime() {
-    using namespace std::chrono;
-    auto now = system_clock::now().time_since_epoch();
-    auto whole = duration_cast<seconds>(now);
-    if (whole > now) whole -= seconds(1);
-    std::time_t t = static_cast<std::time_t>(whole.count());
-    std::tm local{};
-    localtime_r(&t, &local);
-    return static_cast<double>(whole.count() + local.tm_gmtoff) +
-           duration<double>(now - whole).count();
+    return hostLocalTime();
 }
 
 double TerminalBackend::monotonicSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return hostMonotonicSeconds();
 }
 
 void TerminalBackend::tone(int hz, double ticks) {

@@ -59,6 +59,7 @@ public:
 
 private:
     void actOnSignals();
+    bool takeInput(int timeoutMs, double& now);
     void readWaitingInput(double now);
     std::vector<std::string> dropUnseenKeys(int waitMs);
     void hangUp();

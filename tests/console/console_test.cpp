@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/errors.h"
+#include "console/key_decoder.h"
 #include "console/scripted_backend.h"
 
 namespace sk {
@@ -89,6 +90,32 @@ TEST_F(ConsoleTest, InputLineEchoesAndErasesWithBackspace) {
     EXPECT_EQ(console.screen().rowText(9).substr(19, 10), "Name: abc ");
     EXPECT_EQ(console.screen().cursor().row, 10);
     EXPECT_EQ(console.screen().cursor().column, 1);
+}
+
+TEST(ConsolePaste, PasteIntoALineEntryFillsItsRoomAndALineBreakIsEnter) {
+    struct Case {
+        std::string pasted;  // as the terminal sends it (UTF-8)
+        std::string typedAfter;
+        std::string text;
+        int tones;
+    } cases[] = {
+        {"plain\tline", "\r", "plain line", 0},
+        {"ends here\n", "", "ends here", 0},
+        {"first\nsecond", "", "first", 1},
+        {std::string(30, 'x'), "\r", std::string(10, 'x'), 1},
+        // A character the code page lacks is "?"; its tone is not lost to the line break.
+        {"\u20AC\n", "", "?", 1},
+        {"\u20AC1\r\nmore", "", "?1", 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedBackend b;
+        Console con(b);
+        b.key(pasteKey(c.pasted)).type(c.typedAfter);
+        con.locate(3, 60);
+        EXPECT_EQ(con.inputLine("Name: ", LineForm::wholeLine, false, 75), c.text) << c.pasted;
+        EXPECT_EQ(b.tones().size(), static_cast<std::size_t>(c.tones)) << c.pasted;
+        EXPECT_TRUE(b.scriptDone()) << c.pasted;
+    }
 }
 
 TEST_F(ConsoleTest, InputLineCanStayOnTheRow) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/temp_folder.h"
@@ -16,25 +17,39 @@ namespace {
 
 using test::TmuxSession;
 
-TEST(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert) {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
+class EditorTerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
+        std::filesystem::create_directories(drive);
+    }
+
+    // The program on drive C with this catalogue, the subject created from the main menu
+    // (E): its editor shows the first question.
+    void openEditorOnNewSubject(const std::string& catalogue, const std::string& subject) {
+        test::writeBytes(drive / "SUBJECT.DAT", catalogue);
+        test::writeBytes(drive / "SCORE.CNT", "0\r\n");
+        session_.emplace(test::programOnDriveC(folder.path(), drive, false), folder.path());
+        ASSERT_TRUE(session_->started());
+        ASSERT_TRUE(session_->waitFor("M A I N     M E N U")) << session_->capture();
+        session_->sendKeys({"e"});
+        ASSERT_TRUE(session_->waitFor("<A>")) << session_->capture();
+        session_->sendText(subject);
+        session_->sendKeys({"Enter"});
+        ASSERT_TRUE(session_->waitFor("Question   1 of   1")) << session_->capture();
+    }
+
     test::TempFolder folder;
     const std::filesystem::path drive = folder.path() / "c";
-    std::filesystem::create_directories(drive);
+    std::optional<TmuxSession> session_;
+};
+
+TEST_F(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert) {
     std::string freshCatalogue;
     for (int slot = 1; slot <= 20; ++slot) freshCatalogue += "\"NO DATA\",0\r\n";
-    test::writeBytes(drive / "SUBJECT.DAT", freshCatalogue);
-    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
-    TmuxSession session(test::programOnDriveC(folder.path(), drive, false), folder.path());
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
-
-    session.sendKeys({"e"});
-    ASSERT_TRUE(session.waitFor("<A>")) << session.capture();
-    session.sendText("Ocean");
-    session.sendKeys({"Enter"});
-    ASSERT_TRUE(session.waitFor("Question   1 of   1")) << session.capture();
+    ASSERT_NO_FATAL_FAILURE(openEditorOnNewSubject(freshCatalogue, "Ocean"));
+    TmuxSession& session = *session_;
 
     // 60 letters, a blank and "tail": the "l" lands in column 65 and "tail" wraps to line 2.
     session.sendText(std::string(60, 'w') + " tail?");
@@ -71,22 +86,9 @@ TEST(EditorTerminalTest, CreateASubjectAndTypeAQuestionWithWrapGraphicsAndInsert
     EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), "\"Ocean\",1\r\n");
 }
 
-TEST(EditorTerminalTest, AQuestionPastedIntoTheEditorArrivesWhole) {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    ASSERT_TRUE(std::filesystem::exists(SCHOLARKEEP_BINARY)) << SCHOLARKEEP_BINARY;
-    test::TempFolder folder;
-    const std::filesystem::path drive = folder.path() / "c";
-    std::filesystem::create_directories(drive);
-    test::writeBytes(drive / "SUBJECT.DAT", "\"NO DATA\",0\r\n");
-    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
-    TmuxSession session(test::programOnDriveC(folder.path(), drive, false), folder.path());
-    ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
-    session.sendKeys({"e"});
-    ASSERT_TRUE(session.waitFor("<A>")) << session.capture();
-    session.sendText("Cells");
-    session.sendKeys({"Enter"});
-    ASSERT_TRUE(session.waitFor("Question   1 of   1")) << session.capture();
+TEST_F(EditorTerminalTest, AQuestionPastedIntoTheEditorArrivesWhole) {
+    ASSERT_NO_FATAL_FAILURE(openEditorOnNewSubject("\"NO DATA\",0\r\n", "Cells"));
+    TmuxSession& session = *session_;
 
     // Far more than 15 keys of type-ahead, pasted at once with the terminal's paste brackets
     // (tmux sends them because the program asked for them).

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -115,6 +117,30 @@ TEST_F(TerminalBackendTest, PresentSendsOnlyWhatChanged) {
     EXPECT_LT(out.size(), 100u) << out;
     child.go();
     EXPECT_EQ(child.wait(out, 10), 0);
+}
+
+TEST_F(TerminalBackendTest, KeysTypedBeforeTheFirstScreenAreNeitherEchoedNorHeldForALine) {
+    // Between the terminal's set-up and the first screen the program opens its files; the
+    // keys typed meanwhile come raw, as at any other time.
+    PtyChild child([](PtyChild& self) {
+        TerminalBackend terminal(false);
+        struct termios modes {};
+        if (tcgetattr(STDIN_FILENO, &modes) != 0) return 10;
+        if (modes.c_lflag & (ECHO | ICANON | ISIG)) return 11;
+        if (modes.c_iflag & ICRNL) return 12;
+        self.mark('1');
+        self.waitGo();
+        Screen screen;
+        terminal.present(screen);
+        if (terminal.pollKeys(5000) != std::vector<std::string>{"k"}) return 13;
+        return 0;
+    });
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    child.type("k");
+    child.go();
+    EXPECT_EQ(child.wait(out, 10), 0);
+    EXPECT_EQ(out.find('k'), std::string::npos) << "the key was echoed: " << out;
 }
 
 TEST_F(TerminalBackendTest, ALoneEscThatHasArrivedEndsThePollThatReadsIt) {
@@ -247,6 +273,28 @@ TEST_F(TerminalBackendTest, SmallTerminalNoticeIsReadable) {
     EXPECT_TRUE(c.fg != c.bg || (c.fg == -1 && c.bg == -1))
         << "notice in " << c.fg << " on " << c.bg;
     child.go();
+    EXPECT_EQ(child.wait(out, 10), 0);
+}
+
+TEST_F(TerminalBackendTest, WaitForAKeyUnderTheSmallTerminalNoticeSleepsAndDropsTheKey) {
+    // A screen that waits for a key without a deadline (a line entry) while the terminal is
+    // too small: the poll sleeps until something comes, and the key typed unseen is dropped.
+    PtyChild child(
+        [](PtyChild& self) {
+            TerminalBackend terminal(false);
+            Screen screen;
+            terminal.present(screen);
+            const double start = PtyChild::now();
+            self.mark('1');
+            if (!terminal.pollKeys(-1).empty()) return 10;
+            if (PtyChild::now() - start < 0.1) return 11;  // it returned before the key came
+            return 0;
+        },
+        60, 20);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitMark('1', out)) << out;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    child.type("k");
     EXPECT_EQ(child.wait(out, 10), 0);
 }
 

@@ -232,6 +232,12 @@ TEST_F(TerminalTest, AltDOpensTheCommandShellAndExitComesBack) {
     // The interpreter works as usual: it echoes and runs what is typed.
     type("echo in-the-shell");
     EXPECT_TRUE(test::waitUntil([&] { return rowIs("in-the-shell"); })) << session_->capture();
+    // The program's bracketed pastes are off while the interpreter runs: a paste is plain text.
+    session_->tmux({"set-buffer", "--", "echo pasted-plain"});
+    session_->tmux({"paste-buffer", "-p"});
+    session_->sendKeys({"Enter"});
+    EXPECT_TRUE(test::waitUntil([&] { return rowIs("pasted-plain"); })) << session_->capture();
+    EXPECT_EQ(session_->capture().find("200~"), std::string::npos) << session_->capture();
 
     type("exit");
     ASSERT_TRUE(session_->waitFor(menuTitle)) << session_->capture();

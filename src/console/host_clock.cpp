@@ -1,12 +1,11 @@
-#include "console/headless_backend.h"
+#include "console/host_clock.h"
 
 #include <chrono>
 #include <ctime>
 
 namespace sk {
 
-double HeadlessBackend::localTime() {
-    // Local time, as the terminal backend reads it: the program's dates are local dates.
+double hostLocalTime() {
     using namespace std::chrono;
     const auto now = system_clock::now().time_since_epoch();
     auto whole = duration_cast<seconds>(now);
@@ -18,9 +17,9 @@ double HeadlessBackend::localTime() {
            duration<double>(now - whole).count();
 }
 
-double HeadlessBackend::monotonicSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+double hostMonotonicSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace sk
