@@ -136,7 +136,7 @@ _scholarkeep() {
             ;;
         export | print-test | stats | items | optimize)
             case $sub in
-                export) options="$common --format -o --output" ;;
+                export) options="$common --format -o --output --skip-bad" ;;
                 print-test) options="$common --count --versions --seed --shuffle-answers" ;;
                 stats | items) options="$common --format" ;;
                 optimize) options="$common --dry-run --reset" ;;

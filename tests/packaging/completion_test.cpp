@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,9 +117,56 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
     EXPECT_EQ(complete({"scholarkeep", "export", "B", "-"}, "scholarkeep export B -"),
               (Words{"--drive", "--printer", "--printer-encoding", "--paper", "--support-phone",
                      "--no-bell", "--backups", "--order", "--desired-retention",
-                     "--maximum-interval", "--help", "--format", "-o", "--output"}));
+                     "--maximum-interval", "--help", "--format", "-o", "--output", "--skip-bad"}));
     EXPECT_EQ(complete({"scholarkeep", "items", ""}, "scholarkeep items "),
               (Words{"A", "B", "C"}));
+}
+
+// The options a --help text lists on lines of their own ("  --count N  ...",
+// "  -o, --output FILE  ...").
+std::set<std::string> optionsListed(const std::string& help) {
+    std::set<std::string> options;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -")) continue;
+        std::istringstream words(line);
+        for (std::string word; words >> word && word.starts_with('-');) {
+            if (word.ends_with(',')) word.pop_back();
+            options.insert(word);
+        }
+    }
+    return options;
+}
+
+TEST_F(CompletionTest, OffersEveryOptionTheHelpTexts) {
+    const std::string help = runCommand({SCHOLARKEEP_BINARY, "--help"}).out;
+    const std::set<std::string> common = optionsListed(help);
+    ASSERT_TRUE(common.contains("--printer")) << help;
+    // The subcommands, from the usage lines ("       scholarkeep subjects|import|... ...").
+    std::vector<std::string> subcommands;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("Usage: scholarkeep ") && !line.starts_with("       scholarkeep "))
+            continue;
+        std::istringstream words(line.substr(line.find("scholarkeep ") + 12));
+        std::string names;
+        words >> names;
+        if (names.starts_with('[')) continue;
+        std::istringstream parts(names);
+        for (std::string name; std::getline(parts, name, '|');) subcommands.push_back(name);
+    }
+    ASSERT_TRUE(std::find(subcommands.begin(), subcommands.end(), "print-test") !=
+                subcommands.end());
+    for (const std::string& sub : subcommands) {
+        std::set<std::string> wanted =
+            optionsListed(runCommand({SCHOLARKEEP_BINARY, sub, "--help"}).out);
+        wanted.insert(common.begin(), common.end());
+        wanted.erase("--version");  // offered before a subcommand only
+        const Words offered = complete({"scholarkeep", sub, "-"}, "scholarkeep " + sub + " -");
+        for (const std::string& option : wanted)
+            EXPECT_NE(std::find(offered.begin(), offered.end(), option), offered.end())
+                << sub << " " << option;
+    }
 }
 
 TEST_F(CompletionTest, RestoreOffersTheBackupsKept) {

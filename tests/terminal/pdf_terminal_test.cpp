@@ -1,7 +1,8 @@
 // The built program with the PDF printer: a listing printed from the print menu on a real
 // terminal lands as one A4 PDF file in the folder of the printer setting, and
 // "scholarkeep print-test" prints its versions there from the command line; a program whose
-// PDF drawing module is missing reports the printer as not there and makes no file.
+// PDF drawing module is missing reports the printer as not there and makes no file; the
+// program installed with `cmake --install` finds the module in its library folder.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,24 @@ TEST_F(PdfTerminalTest, WithoutItsDrawingModuleThePdfPrinterIsNotThere) {
          (folder_.path() / "out.txt").string(), "/C:\\"},
         {"SCHOLARKEEP_DRIVE_C=" + drive_.string(), "HOME=" + folder_.path().string()});
     EXPECT_EQ(text.status, 0) << text.err;
+}
+
+TEST_F(PdfTerminalTest, TheInstalledProgramFindsItsModuleInItsLibraryFolder) {
+    const fs::path prefix = folder_.path() / "prefix";
+    const test::CommandResult install = test::runCommand(
+        {SCHOLARKEEP_CMAKE, "--install", SCHOLARKEEP_BUILD_DIR, "--prefix", prefix.string()}, {},
+        "/dev/null", 60);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    // Nothing of the build folder beside the installed program.
+    const fs::path installed = prefix / "bin" / "scholarkeep";
+    ASSERT_TRUE(fs::exists(installed));
+    ASSERT_FALSE(fs::exists(installed.parent_path() / "scholarkeep-pdf.so"));
+    const test::CommandResult result = test::runCommand(
+        {installed.string(), "print-test", "a", "--count", "1", "--versions", "1", "--printer",
+         "pdf:" + pdfFolder_.string(), "/C:\\"},
+        {"SCHOLARKEEP_DRIVE_C=" + drive_.string(), "HOME=" + folder_.path().string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(pdfsIn(pdfFolder_).size(), 1u);
 }
 
 }  // namespace
