@@ -24,7 +24,6 @@ std::string describe(char32_t ch) {
 }  // namespace
 
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     out.clear();
     out.reserve(bytes.size());
     int line = firstLine;
@@ -58,6 +57,7 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
 }
 
 std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed, int firstLine) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     SourceText out;
     if (!decodeSource(bytes, out, malformed, firstLine)) return std::nullopt;
     return out;

@@ -35,7 +35,9 @@ struct Notice {
 // sequence gives nothing and its place.
 std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed,
                                        int firstLine = 1);
-// The same into out, which keeps its room from one line to the next; false when malformed.
+// The same into out, which keeps its room from one line to the next, but without looking for
+// a byte order mark: given one line of a file at a time, only the file's first may have one.
+// False when malformed.
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine);
 
 // The lines of a text, without their '\n'.

@@ -328,6 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "::T::\nWhich is \xF0\x9F\x98\x80?{=a ~b}",
                     {"2:10: refused: the character '\xF0\x9F\x98\x80' (U+1F600) has no form in "
                      "the program's code page"}},
+        RefusedCase{"ByteOrderMarkPastTheStartOfTheFile",
+                    ExchangeFormat::gift,
+                    "\xEF\xBB\xBF// c\n\xEF\xBB\xBF// not a comment?{=a ~b}",
+                    {"2:1: refused: the character '\xEF\xBB\xBF' (U+FEFF) has no form in the "
+                     "program's code page"}},
         RefusedCase{"ControlCharacter",
                     ExchangeFormat::aiken,
                     "Q\x01?\nA. x\nB. y\nANSWER: A",
