@@ -307,8 +307,6 @@ public:
         ++count_;
         if (run_.size() >= runRecords * questionRecord::length) flush();
     }
-    long count() const { return count_; }
-    bool started() const { return started_; }
 
     // The records on the disk with one data sync, then the catalogue counting them.
     void finish() {
