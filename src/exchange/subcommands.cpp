@@ -786,8 +786,7 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
             value(p.subject);
         } else if (importing && arg == "--into") {
             value(p.into);
-            if (p.into &&
-                (p.into->size() != 1 || !std::isalpha(static_cast<unsigned char>((*p.into)[0]))))
+            if (p.into && !isSubjectLetter(*p.into))
                 p.error = "--into takes the letter of a subject";
         } else if (importing && arg == "--dry-run") {
             p.dryRun = true;
@@ -814,14 +813,17 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
                                              : "unexpected argument: " + p.operands[wanted];
     } else if (importing && p.subject && p.into) {
         p.error = "--subject and --into exclude each other";
-    } else if (exporting && (p.operands[0].size() != 1 ||
-                             !std::isalpha(static_cast<unsigned char>(p.operands[0][0])))) {
+    } else if (exporting && !isSubjectLetter(p.operands[0])) {
         p.error = "export takes the letter of a subject, not \"" + p.operands[0] + "\"";
     }
     return p;
 }
 
 }  // namespace
+
+bool isSubjectLetter(std::string_view word) {
+    return word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]));
+}
 
 bool isSubcommand(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||
