@@ -678,7 +678,15 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     for (const Notice& w : writer.warnings()) err << "scholarkeep: warning: " << w.text << '\n';
 
     std::ofstream file;
-    if (request.output) file.open(*request.output, std::ios::binary | std::ios::trunc);
+    const auto notWritten = [&] {
+        err << "scholarkeep: " << *request.output << ": cannot be written\n";
+        return exitStatus::refused;
+    };
+    if (request.output) {
+        file.open(*request.output, std::ios::binary | std::ios::trunc);
+        // The bank is not read again for a file that cannot be made.
+        if (!file) return notWritten();
+    }
     std::ostream& text = request.output ? file : out;
     std::size_t written = 0;
     try {
@@ -694,10 +702,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     text.flush();
     if (!request.output) return out ? exitStatus::done : exitStatus::refused;
     file.close();
-    if (!file) {
-        err << "scholarkeep: " << *request.output << ": cannot be written\n";
-        return exitStatus::refused;
-    }
+    if (!file) return notWritten();
     out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
         << " to " << *request.output << ".\n";
     return exitStatus::done;
