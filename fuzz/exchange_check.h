@@ -1,11 +1,12 @@
 #pragma once
-// What the GIFT, Aiken and CSV fuzz targets check of any file: every question the reader
-// accepts and the record layout takes passes the editor's format check and fits the record;
-// reading with replacement takes at least what reading without it takes, and the same way;
-// and what was read, exported in the same format and imported again, gives back the same
-// records (Aiken, which has no place for references, keep-order marks or line breaks, only
-// for questions that have none of them).
+// What the GIFT, Aiken and CSV fuzz targets check of any file: fed in pieces, it reads as it
+// reads whole; every question the reader accepts and the record layout takes passes the
+// editor's format check and fits the record; reading with replacement takes at least what
+// reading without it takes, and the same way; and what was read, exported in the same format
+// and imported again, gives back the same records (Aiken, which has no place for references,
+// keep-order marks or line breaks, only for questions that have none of them).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -50,9 +51,49 @@ inline bool keepsWhole(ExchangeFormat format, const BankQuestion& q) {
     return true;
 }
 
+// Whether two readings found the same: the questions, the notices and the place of a file error.
+inline bool sameReading(const ReadResult& a, const ReadResult& b) {
+    const auto same = [](const Notice& x, const Notice& y) {
+        return x.line == y.line && x.column == y.column && x.text == y.text;
+    };
+    const auto sameNotices = [&](const std::vector<Notice>& x, const std::vector<Notice>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), same);
+    };
+    const auto sameQuestion = [](const ImportedQuestion& x, const ImportedQuestion& y) {
+        return x.line == y.line && x.stem == y.stem && x.alternatives == y.alternatives &&
+               x.answer == y.answer && x.reference == y.reference && x.keepOrder == y.keepOrder;
+    };
+    return std::equal(a.questions.begin(), a.questions.end(), b.questions.begin(),
+                      b.questions.end(), sameQuestion) &&
+           sameNotices(a.refused, b.refused) && sameNotices(a.skipped, b.skipped) &&
+           sameNotices(a.warnings, b.warnings) &&
+           a.fileError.has_value() == b.fileError.has_value() &&
+           (!a.fileError || same(*a.fileError, *b.fileError));
+}
+
+// The file fed to the reader in pieces of one size, as an import reads it; a file refused
+// as a whole counts for nothing, as it does for the whole file read at once.
+inline ReadResult readInPieces(ExchangeFormat format, std::string_view bytes, std::size_t size) {
+    QuestionReader reader(format, false);
+    bool going = true;
+    for (std::size_t at = 0; at < bytes.size() && going; at += size)
+        going = reader.feed(bytes.substr(at, size));
+    if (going) reader.finish();
+    ReadResult read = std::move(reader.result());
+    if (read.fileError) {
+        const Notice error = *read.fileError;
+        read = {};
+        read.fileError = error;
+    }
+    return read;
+}
+
 inline void checkExchangeReader(ExchangeFormat format, const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes = bytesOf(data, size);
     const ReadResult strict = readQuestions(format, bytes, false);
+    // Lines and UTF-8 sequences cut between pieces read as in the whole file.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2} + size % 7})
+        SK_FUZZ_CHECK(sameReading(readInPieces(format, bytes, piece), strict));
     const ReadResult replacing = readQuestions(format, bytes, true);
     SK_FUZZ_CHECK(strict.fileError.has_value() == replacing.fileError.has_value());
     if (strict.fileError) {

@@ -48,6 +48,7 @@ QuestionReader::QuestionReader(ExchangeFormat format, bool replace)
 
 bool QuestionReader::feed(std::string_view bytes) {
     std::size_t start = 0;
+    std::size_t lineFeed = std::min(bytes.find('\n'), bytes.size());  // the next LF or the end
     while (!failed() && start < bytes.size()) {
         if (afterReturn_) {
             afterReturn_ = false;
@@ -57,8 +58,9 @@ bool QuestionReader::feed(std::string_view bytes) {
             }
         }
         // The line ends at the first LF or CR: the LF is looked for first, then a CR before it.
-        std::size_t end = std::min(bytes.find('\n', start), bytes.size());
-        end = std::min(bytes.substr(0, end).find('\r', start), end);
+        // Lines ended by a lone CR all lie before the same LF, which is looked for only once.
+        if (lineFeed < start) lineFeed = std::min(bytes.find('\n', start), bytes.size());
+        const std::size_t end = std::min(bytes.substr(0, lineFeed).find('\r', start), lineFeed);
         const std::size_t piece = end - start;
         if (pending_.size() + piece > exchange::maxLineBytes) {
             result_.fileError = {lineNumber_, 0,

@@ -69,7 +69,6 @@ private:
     std::string pending_;  // the bytes of a line not yet ended
     SourceText line_;      // the line being read, its room kept for the next
     int lineNumber_ = 1;
-    bool started_ = false;      // the byte order mark is looked for
     bool afterReturn_ = false;  // a CR ended the last line; an LF next belongs to it
 };
 

@@ -24,7 +24,6 @@ std::string describe(char32_t ch) {
 }  // namespace
 
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     out.clear();
     out.reserve(bytes.size());
     int line = firstLine;
@@ -57,23 +56,11 @@ bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, in
     return true;
 }
 
-std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed, int firstLine) {
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     SourceText out;
-    if (!decodeSource(bytes, out, malformed, firstLine)) return std::nullopt;
+    if (!decodeSource(bytes, out, malformed, 1)) return std::nullopt;
     return out;
-}
-
-std::vector<SourceText> splitLines(const SourceText& text) {
-    std::vector<SourceText> lines(1);
-    for (const SourceChar& c : text) {
-        if (c.ch == U'\n' && !c.escaped) {
-            lines.emplace_back();
-        } else {
-            lines.back().push_back(c);
-        }
-    }
-    if (lines.back().empty() && lines.size() > 1) lines.pop_back();
-    return lines;
 }
 
 SourceText trimmedLeft(const SourceText& text, bool lineEnds) {

@@ -31,15 +31,12 @@ struct Notice {
 };
 
 // The file's characters, lines ended by '\n' (CR LF, LF and a lone CR all end a line),
-// a leading byte order mark dropped, the lines numbered from firstLine. A malformed UTF-8
-// sequence gives nothing and its place.
-std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed,
-                                       int firstLine = 1);
-// The same into out, which keeps its room from one line to the next; false when malformed.
+// a leading byte order mark dropped. A malformed UTF-8 sequence gives nothing and its place.
+std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed);
+// The same into out, which keeps its room from one line to the next, the lines numbered from
+// firstLine, but without looking for a byte order mark: given one line of a file at a time,
+// only the file's first may have one. False when malformed.
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine);
-
-// The lines of a text, without their '\n'.
-std::vector<SourceText> splitLines(const SourceText& text);
 
 // Blanks and tabs (and line ends, when lineEnds) removed from both ends or one end.
 SourceText trimmed(const SourceText& text, bool lineEnds = true);

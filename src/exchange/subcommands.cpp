@@ -307,8 +307,6 @@ public:
         ++count_;
         if (run_.size() >= runRecords * questionRecord::length) flush();
     }
-    long count() const { return count_; }
-    bool started() const { return started_; }
 
     // The records on the disk with one data sync, then the catalogue counting them.
     void finish() {
@@ -680,7 +678,15 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     for (const Notice& w : writer.warnings()) err << "scholarkeep: warning: " << w.text << '\n';
 
     std::ofstream file;
-    if (request.output) file.open(*request.output, std::ios::binary | std::ios::trunc);
+    const auto notWritten = [&] {
+        err << "scholarkeep: " << *request.output << ": cannot be written\n";
+        return exitStatus::refused;
+    };
+    if (request.output) {
+        file.open(*request.output, std::ios::binary | std::ios::trunc);
+        // The bank is not read again for a file that cannot be made.
+        if (!file) return notWritten();
+    }
     std::ostream& text = request.output ? file : out;
     std::size_t written = 0;
     try {
@@ -696,10 +702,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     text.flush();
     if (!request.output) return out ? exitStatus::done : exitStatus::refused;
     file.close();
-    if (!file) {
-        err << "scholarkeep: " << *request.output << ": cannot be written\n";
-        return exitStatus::refused;
-    }
+    if (!file) return notWritten();
     out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
         << " to " << *request.output << ".\n";
     return exitStatus::done;
@@ -788,8 +791,7 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
             value(p.subject);
         } else if (importing && arg == "--into") {
             value(p.into);
-            if (p.into &&
-                (p.into->size() != 1 || !std::isalpha(static_cast<unsigned char>((*p.into)[0]))))
+            if (p.into && !isSubjectLetter(*p.into))
                 p.error = "--into takes the letter of a subject";
         } else if (importing && arg == "--dry-run") {
             p.dryRun = true;
@@ -816,14 +818,17 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
                                              : "unexpected argument: " + p.operands[wanted];
     } else if (importing && p.subject && p.into) {
         p.error = "--subject and --into exclude each other";
-    } else if (exporting && (p.operands[0].size() != 1 ||
-                             !std::isalpha(static_cast<unsigned char>(p.operands[0][0])))) {
+    } else if (exporting && !isSubjectLetter(p.operands[0])) {
         p.error = "export takes the letter of a subject, not \"" + p.operands[0] + "\"";
     }
     return p;
 }
 
 }  // namespace
+
+bool isSubjectLetter(std::string_view word) {
+    return word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]));
+}
 
 bool isSubcommand(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -20,6 +21,9 @@ inline constexpr int done = 0;
 inline constexpr int refused = 1;
 inline constexpr int usage = 2;
 }  // namespace exitStatus
+
+// Whether a word of the command line names a subject by its letter: one letter, either case.
+bool isSubjectLetter(std::string_view word);
 
 // Whether the command line starts with a subcommand's name.
 bool isSubcommand(const std::vector<std::string>& arguments);

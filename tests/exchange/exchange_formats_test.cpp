@@ -328,6 +328,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "::T::\nWhich is \xF0\x9F\x98\x80?{=a ~b}",
                     {"2:10: refused: the character '\xF0\x9F\x98\x80' (U+1F600) has no form in "
                      "the program's code page"}},
+        RefusedCase{"ByteOrderMarkPastTheStartOfTheFile",
+                    ExchangeFormat::gift,
+                    "\xEF\xBB\xBF// c\n\xEF\xBB\xBF// not a comment?{=a ~b}",
+                    {"2:1: refused: the character '\xEF\xBB\xBF' (U+FEFF) has no form in the "
+                     "program's code page"}},
         RefusedCase{"ControlCharacter",
                     ExchangeFormat::aiken,
                     "Q\x01?\nA. x\nB. y\nANSWER: A",
@@ -450,6 +455,71 @@ TEST(ExchangeReader, FedInPiecesOfAnySizeReadsAsTheWholeFile) {
             if (read.fileError) read = ReadResult{{}, {}, {}, {}, read.fileError};
             EXPECT_EQ(summary(read), whole);
         }
+    }
+}
+
+// What each question of a reading is and why each other one was passed over, without the
+// places in the file.
+std::vector<std::string> kept(const ReadResult& read) {
+    std::vector<std::string> out;
+    for (const ImportedQuestion& q : read.questions) {
+        std::string text = "[" + q.stem + "]";
+        for (const std::string& a : q.alternatives) text += " (" + a + ")";
+        out.push_back(text + " " + std::to_string(q.answer) + " " + q.reference.value_or("-") +
+                      (q.keepOrder ? " keep order" : ""));
+    }
+    for (const auto* notices : {&read.refused, &read.skipped, &read.warnings}) {
+        for (const Notice& n : *notices) out.push_back(n.text);
+    }
+    return out;
+}
+
+// The readers keep the room of one question for the next: a bank of questions of every kind
+// one after another reads as each question alone, nothing of a title, a keep-order mark, a
+// missing word's gap, a refusal or a question's lines carried into the question after it.
+TEST(ExchangeReader, EachQuestionOfABankReadsAsItReadsAlone) {
+    const struct {
+        ExchangeFormat format;
+        std::string header;     // before each question, read alone or as the bank
+        std::string separator;  // between the questions of the bank
+        std::vector<std::string> questions;
+    } banks[] = {
+        {ExchangeFormat::gift,
+         "",
+         "\n\n",
+         {"// keep order\n::T1::Which one?{=a ~b}", "Plain?{~x =y}",
+          "The {=sun ~moon} rises in the east.", "Short?{=a ~b}", "::T2::Is it?{T}",
+          "Three?{=c ~d ~e}", "Bad?{~x ~y}", "After the bad one?{=p ~q}", "::Never closed {=a ~b}",
+          "[html]Marked?{=%0%%5% ~v}", "Q\\n\n  indented{=a ~b}", "Last one?{~f =g}"}},
+        {ExchangeFormat::aiken,
+         "",
+         "\n\n",
+         {"Q1?\nA. a\nB. b\nANSWER: B", "One alternative?\nA. a\nANSWER: A",
+          "Q3 on a line\nand another\nA) x\nB) y\nC) z\nANSWER: C",
+          "Without an answer?\nA. a\nB. b", "Q5?\nA. p\nB. q\nANSWER: A",
+          "Bad letter?\nA. p\nB. q\nANSWER: Q", "Q7?\nA. r\nB. s\nANSWER: B"}},
+        {ExchangeFormat::csv,
+         "Question,Answer,Reference,Shuffle,A,B,C\n",
+         "\n",
+         {"Q1?,A,Ref 1,no,a,b,c", "\"Two\nlines\",B,,,x,y,", "Bad,Z,,,a,b,", "Q4?,A,,,\"u\n\n\",v,",
+          "Q5?,C,Ref 5,,,,", "Q6?,B,,,m,n,o"}},
+    };
+    for (const auto& bank : banks) {
+        std::string whole = bank.header;
+        std::vector<std::string> alone;
+        for (std::size_t k = 0; k < bank.questions.size(); ++k) {
+            if (k > 0) whole += bank.separator;
+            whole += bank.questions[k];
+            for (std::string& part :
+                 kept(readQuestions(bank.format, bank.header + bank.questions[k], false)))
+                alone.push_back(std::move(part));
+        }
+        SCOPED_TRACE(whole);
+        std::vector<std::string> together = kept(readQuestions(bank.format, whole, false));
+        // The questions first, then the notices, in the order of the file in each.
+        const auto isQuestion = [](const std::string& t) { return t.starts_with("["); };
+        std::stable_partition(alone.begin(), alone.end(), isQuestion);
+        EXPECT_EQ(together, alone);
     }
 }
 

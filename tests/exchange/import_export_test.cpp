@@ -503,6 +503,18 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
     EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
 }
 
+TEST_F(ExchangeTest, AnExportFileThatCannotBeMadeIsNamed) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    writeBank(1, {"p1"});
+    ExportRequest request;
+    request.letter = 'A';
+    request.format = ExchangeFormat::csv;
+    request.output = (root() / "no such folder" / "out.csv").string();
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::refused);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_EQ(err_.str(), "scholarkeep: " + *request.output + ": cannot be written\n");
+}
+
 TEST_F(ExchangeTest, OnlyARegularFileOfABoundedSizeIsImported) {
     writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
     const std::string before = catalogue();

@@ -69,6 +69,9 @@ TEST_F(SubcommandTest, UsageErrorsExitWithTwo) {
         {{"import", bank, "--subject", "x", "--into", "A"},
          "scholarkeep import: --subject and --into exclude each other\nTry 'scholarkeep import "
          "--help'.\n"},
+        {{"import", bank, "--into", "AB"},
+         "scholarkeep import: --into takes the letter of a subject\nTry 'scholarkeep import "
+         "--help'.\n"},
         {{"export", "7"},
          "scholarkeep export: export takes the letter of a subject, not \"7\"\nTry 'scholarkeep "
          "export --help'.\n"},
