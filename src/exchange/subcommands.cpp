@@ -13,18 +13,16 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/data_directory.h"
 #include "console/directory_lock.h"
 #include "console/errors.h"
 #include "console/file_registry.h"
-#include "console/headless_backend.h"
 #include "console/printer.h"
 #include "console/text_file.h"
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
 #include "history/history_commands.h"
 #include "history/optimize_command.h"
-#include "shell/start_up.h"
+#include "shell/headless_app.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"
@@ -36,8 +34,6 @@
 namespace sk {
 
 namespace {
-
-constexpr const char* defaultDataPath = "C:\\";
 
 std::string deviceMessage(int code) {
     switch (code) {
@@ -826,10 +822,6 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
 
 }  // namespace
 
-bool isSubjectLetter(std::string_view word) {
-    return word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]));
-}
-
 bool isSubcommand(const std::vector<std::string>& arguments) {
     return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||
                                   arguments[0] == "export" || isHistoryCommand(arguments[0]) ||
@@ -858,16 +850,8 @@ int runSubcommand(const std::vector<std::string>& arguments,
         return exitStatus::done;
     }
 
-    const Settings& settings = p.settings.settings;
-    DataDirectory directory(settings.drives, settings.dataHome);
-    FileRegistry files(directory);
-    Printer printer(settings.printer);
-    HeadlessBackend terminal;
-    Console console(terminal);
-    App app(console, files, printer, settings);
-    app.shell.dataPath = settings.commandLine.empty()
-                             ? std::string(defaultDataPath)
-                             : dataPathFromCommandLine(settings.commandLine);
+    HeadlessApp headless(p.settings.settings);
+    App& app = headless.app;
     if (p.command == "subjects") return listSubjects(app, out, err);
     if (p.command == "import") {
         ImportRequest request;

@@ -22,9 +22,6 @@ inline constexpr int refused = 1;
 inline constexpr int usage = 2;
 }  // namespace exitStatus
 
-// Whether a word of the command line names a subject by its letter: one letter, either case.
-bool isSubjectLetter(std::string_view word);
-
 // Whether the command line starts with a subcommand's name.
 bool isSubcommand(const std::vector<std::string>& arguments);
 

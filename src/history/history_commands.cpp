@@ -806,8 +806,7 @@ int runHistoryCommand(const std::vector<std::string>& arguments,
         if (operands.size() > allowed) {
             error = "unexpected argument: " + operands[allowed];
         } else if (!operands.empty()) {
-            if (operands[0].size() != 1 ||
-                !std::isalpha(static_cast<unsigned char>(operands[0][0])))
+            if (!isSubjectLetter(operands[0]))
                 error =
                     request.command + " takes the letter of a subject, not \"" + operands[0] + "\"";
             else

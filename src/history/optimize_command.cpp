@@ -224,8 +224,7 @@ int runOptimizeCommand(const std::vector<std::string>& arguments,
         if (operands.size() > 1) {
             error = "unexpected argument: " + operands[1];
         } else if (!operands.empty()) {
-            if (operands[0].size() != 1 ||
-                !std::isalpha(static_cast<unsigned char>(operands[0][0])))
+            if (!isSubjectLetter(operands[0]))
                 error = "optimize takes the letter of a subject, not \"" + operands[0] + "\"";
             else
                 request.letter = operands[0][0];

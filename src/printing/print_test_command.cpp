@@ -11,21 +11,18 @@
 #include "app/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/data_directory.h"
 #include "console/errors.h"
 #include "console/file_registry.h"
-#include "console/headless_backend.h"
 #include "console/printer.h"
 #include "printing/pdf/pdf_printer.h"
 #include "printing/test_versions.h"
-#include "shell/start_up.h"
+#include "shell/headless_app.h"
 #include "store/catalogue.h"
 #include "store/test_database.h"
 
 namespace sk {
 namespace {
 
-constexpr const char* defaultDataPath = "C:\\";
 constexpr long mostVersions = 9999;
 
 const char* const help =
@@ -121,8 +118,7 @@ Parsed parse(const std::vector<std::string>& arguments,
     } else if (operands.size() != 1) {
         p.error =
             operands.empty() ? "which subject LETTER?" : "unexpected argument: " + operands[1];
-    } else if (operands[0].size() != 1 ||
-               !std::isalpha(static_cast<unsigned char>(operands[0][0]))) {
+    } else if (!isSubjectLetter(operands[0])) {
         p.error = "print-test takes the letter of a subject, not \"" + operands[0] + "\"";
     } else if (!p.count) {
         p.error = "how many questions? give --count N";
@@ -170,16 +166,8 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
         return 0;
     }
 
-    const Settings& settings = p.settings.settings;
-    DataDirectory directory(settings.drives, settings.dataHome);
-    FileRegistry files(directory);
-    Printer printer(settings.printer, makePdfJob);
-    HeadlessBackend terminal;
-    Console console(terminal);
-    App app(console, files, printer, settings);
-    app.shell.dataPath = settings.commandLine.empty()
-                             ? std::string(defaultDataPath)
-                             : dataPathFromCommandLine(settings.commandLine);
+    HeadlessApp headless(p.settings.settings, makePdfJob);
+    App& app = headless.app;
     const std::string where = cp437ToUtf8(app.shell.dataPath);
 
     std::vector<TestVersion> versions;
@@ -220,7 +208,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
         printTestVersions(app, versions, request);
     } catch (const DeviceError& error) {
         err << "scholarkeep print-test: " << printerTrouble(error.code) << " ("
-            << settings.printer.destination << "); the printout is not complete\n";
+            << p.settings.settings.printer.destination << "); the printout is not complete\n";
         return 1;
     }
     const std::size_t questions = versions.empty() ? 0 : versions.front().records.size();

@@ -3,7 +3,9 @@
 // settings name over a HeadlessBackend, with the data directory of the command line (drive
 // C's root when none is named) as app.shell.dataPath.
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/app.h"
@@ -12,6 +14,11 @@
 #include "shell/start_up.h"
 
 namespace sk {
+
+// Whether a word of a subcommand's line names a subject by its letter: one letter, either case.
+inline bool isSubjectLetter(std::string_view word) {
+    return word.size() == 1 && std::isalpha(static_cast<unsigned char>(word[0]));
+}
 
 struct HeadlessApp {
     // settings must outlive the HeadlessApp (app keeps a reference to them).
