@@ -40,16 +40,25 @@ bool holdsQuestions(const CatalogueState& catalogue, int slot) {
     return !name.empty() && name != freeSlotName && catalogue.questionCounts[index] >= 1;
 }
 
-// How many entries of the folder carry the name, whatever the case of their letters: a second
-// spelling of a name is what a file takes over once the first has been renamed away.
-int entriesNamed(const std::filesystem::path& folder, const std::string& name) {
-    int count = 0;
+// How many entries of the folder carry the name of each slot from `first` up to before `end`,
+// whatever the case of their letters: a second spelling of a name is what a file takes over
+// once the first has been renamed away. One listing serves every slot.
+std::array<int, catalogueEntries + 1> entriesNamed(const std::filesystem::path& folder, int first,
+                                                   int end) {
+    std::array<int, catalogueEntries + 1> count{};
+    std::vector<std::string> names;
+    for (int slot = first; slot < end; ++slot) names.push_back(testFileNameFor(slot));
+    const auto sameName = [](const std::string& a, const std::string& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](char x, char y) { return upperLetter(x) == upperLetter(y); });
+    };
     std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
+    std::filesystem::directory_iterator it(folder, ec), last;
+    for (; !ec && it != last; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        count += std::equal(entry.begin(), entry.end(), name.begin(), name.end(),
-                            [](char a, char b) { return upperLetter(a) == upperLetter(b); });
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (sameName(entry, names[i])) ++count[static_cast<std::size_t>(first) + i];
+        }
     }
     return count;
 }
@@ -61,9 +70,7 @@ int entriesNamed(const std::filesystem::path& folder, const std::string& name) {
 void checkDeletion(const App& app, int deleted, int end) {
     const std::filesystem::path folder =
         app.files.directory().resolve(fileOfSlot(app, deleted)).parent_path();
-    std::array<int, catalogueEntries + 1> taken{};
-    for (int slot = deleted; slot < end; ++slot)
-        taken[static_cast<std::size_t>(slot)] = entriesNamed(folder, testFileNameFor(slot));
+    std::array<int, catalogueEntries + 1> taken = entriesNamed(folder, deleted, end);
 
     if (TextFile::fileExists(app.files, fileOfSlot(app, deleted)))
         --taken[static_cast<std::size_t>(deleted)];
