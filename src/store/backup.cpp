@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -92,8 +93,15 @@ bool syncFolder(const fs::path& folder) {
 
 // Copies a file to a new one and puts the copy on the disk; 0, or the errno of the failure.
 int copyFile(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is copied: a symbolic link put in a data file's place is refused
+    // (ELOOP), and a pipe is neither waited on nor read.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (in < 0) return errno;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return EINVAL;
+    }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         const int error = errno;
@@ -308,7 +316,10 @@ std::vector<fs::path> dataFilesIn(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
-        if (it->is_regular_file(ignored) && isDataFileName(it->path().filename().string()))
+        // The entry itself, not what a symbolic link points at: the program never reads or
+        // writes a data file through a link, so a backup holds none either.
+        if (it->symlink_status(ignored).type() == fs::file_type::regular &&
+            isDataFileName(it->path().filename().string()))
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());

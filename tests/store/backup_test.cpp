@@ -65,6 +65,9 @@ TEST_F(BackupTest, ACopyHoldsTheDataFilesByteForByteAndNothingElse) {
     writeBytes(data() / "TEMPA", "scratch");
     writeBytes(data() / "TEMP", "answer key");
     writeBytes(data() / "notes.txt", "the user's own");
+    // A data file's name on a link to a file elsewhere: the program refuses to open it.
+    writeBytes(folder_.path() / "elsewhere", "not the program's");
+    fs::create_symlink(folder_.path() / "elsewhere", data() / "TEST.003");
     fs::create_directories(data() / "TESTS");
     writeBytes(data() / "TESTS" / "SUBJECT.DAT", "another data directory");
 
