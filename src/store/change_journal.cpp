@@ -97,10 +97,15 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
     file.close();
 }
 
+// The names the steps so far made or changed, put on the disk before a mark counts on them.
+void syncDataFolder(App& app) {
+    hostfile::syncFolder(app.files.directory().resolveFolder(app.shell.dataPath));
+}
+
 // Step k marked done in place: one byte, then put on the disk. What the steps before it did
 // is made durable first.
 void markDoneStep(App& app, std::size_t k) {
-    hostfile::syncFolder(app.files.directory().resolveFolder(app.shell.dataPath));
+    syncDataFolder(app);
     RecordFile file(app.files, journalName(app), 1);
     file.write(static_cast<long>(marksHead.size() + k + 1), std::string(1, markDone));
     file.sync();
@@ -429,6 +434,8 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
         if (progress.stepDone) progress.stepDone(change.next);
         ++change.next;
     }
+    // The journal marks those moves done: CHANGE.NEW's name goes on the disk before it.
+    if (change.next > 0) syncDataFolder(app);
     writeJournal(app, change, change.next);
     runSteps(app, change, progress, holdFrom, false);
 }
