@@ -80,10 +80,13 @@ TEST_F(OptimizeCliTest, HelpAndUsageErrors) {
 }
 
 TEST_F(OptimizeCliTest, DrawsAProgressBarOnATerminalAndClearsIt) {
-    const std::string drive = this->drive().string();
+    const std::vector<std::string> environment = this->environment();
     PtyChild child([&](PtyChild&) {
         dup2(STDOUT_FILENO, STDERR_FILENO);
-        setenv("SCHOLARKEEP_DRIVE_C", drive.c_str(), 1);
+        for (const std::string& setting : environment) {
+            const std::size_t equals = setting.find('=');
+            setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+        }
         execl(SCHOLARKEEP_BINARY, SCHOLARKEEP_BINARY, "optimize", "--dry-run",
               static_cast<char*>(nullptr));
         return 97;

@@ -31,6 +31,7 @@ std::string keptOrderQuestion(int n) {
 
 TEST(HistoryTerminalTest, FiveLearntWithTwoWrongThenDueAndStatsShowThem) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    const auto startDay = localDayOf(systemUtcMs());
     test::TempFolder folder;
     const std::filesystem::path drive = folder.path() / "c";
     std::filesystem::create_directories(drive);
@@ -80,11 +81,14 @@ TEST(HistoryTerminalTest, FiveLearntWithTwoWrongThenDueAndStatsShowThem) {
     const test::CommandResult due = run("due");
     ASSERT_EQ(due.status, 0) << due.err;
     // Nothing is due today and none is left unreviewed; the two answered wrong fall due first,
-    // tomorrow (the shortest interval is a day).
-    const std::string tomorrow = dayText(localDayOf(systemUtcMs()) + 1);
-    EXPECT_NE(due.out.find("A  Biology                         0               0       5  " +
-                           tomorrow + "\n"),
-              std::string::npos)
+    // the day after the one they were answered on (the shortest interval is a day): the day
+    // the test began, or the next if the run crossed midnight.
+    const auto dueLine = [](int day) {
+        return "A  Biology                         0               0       5  " + dayText(day + 1) +
+               "\n";
+    };
+    EXPECT_TRUE(due.out.find(dueLine(startDay)) != std::string::npos ||
+                due.out.find(dueLine(startDay + 1)) != std::string::npos)
         << due.out;
 
     const test::CommandResult stats = run("stats");
