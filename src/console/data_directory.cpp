@@ -1,6 +1,8 @@
 #include "console/data_directory.h"
 
+#include <dirent.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,17 +45,20 @@ std::string hostSpelling(std::string_view component) {
 }
 
 // The name of an existing entry of folder that matches name without regard to case; an
-// exact match wins. Without one, the program's spelling.
+// exact match wins. Without one, the program's spelling. The folder is only listed when the
+// exact name is not there, and then read once without building a path for each entry.
 std::string matchEntry(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) return name;
-    if (std::filesystem::exists(folder / name, ec)) return name;
+    struct stat st {};
+    if (::lstat((folder / name).c_str(), &st) == 0) return name;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return name;
     std::string found;
-    std::filesystem::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (sameIgnoringCase(entry, name) && (found.empty() || entry < found)) found = entry;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (sameIgnoringCase(entryName, name) && (found.empty() || entryName < found))
+            found = entryName;
     }
+    ::closedir(dir);
     return found.empty() ? name : found;
 }
 
@@ -112,14 +117,18 @@ std::filesystem::path DataDirectory::driveRoot(char letter) const {
 }
 
 std::filesystem::path DataDirectory::resolve(std::string_view dosName) const {
-    return resolveName(dosName, false);
+    return resolveName(dosName, Last::matched);
+}
+
+std::filesystem::path DataDirectory::resolveFreeName(std::string_view dosName) const {
+    return resolveName(dosName, Last::asSpelled);
 }
 
 std::filesystem::path DataDirectory::resolveFolder(std::string_view dosPath) const {
-    return resolveName(dosPath, true);
+    return resolveName(dosPath, Last::folder);
 }
 
-std::filesystem::path DataDirectory::resolveName(std::string_view name, bool folder) const {
+std::filesystem::path DataDirectory::resolveName(std::string_view name, Last last) const {
     for (char c : name) {
         if (static_cast<std::uint8_t>(c) < 32) throw DeviceError(errc::badFileName);
     }
@@ -133,7 +142,7 @@ std::filesystem::path DataDirectory::resolveName(std::string_view name, bool fol
         hasDrive = true;
         rest = name.substr(2);
     }
-    if (!folder) {
+    if (last != Last::folder) {
         const std::size_t sep = rest.find_last_of("\\/");
         const std::string_view last =
             trimTrailingBlanks(sep == std::string_view::npos ? rest : rest.substr(sep + 1));
@@ -163,7 +172,11 @@ std::filesystem::path DataDirectory::resolveName(std::string_view name, bool fol
         path = std::filesystem::current_path(ec);
         if (ec) throwHostError(ec.value(), FileOp::folder);
     }
-    for (const std::string_view part : parts) path /= matchEntry(path, hostSpelling(part));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string spelled = hostSpelling(parts[i]);
+        path /=
+            last == Last::asSpelled && i + 1 == parts.size() ? spelled : matchEntry(path, spelled);
+    }
     return path;
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace sk {
@@ -162,6 +164,51 @@ void syncFolder(const std::filesystem::path& folder) {
     const int err = errno;
     ::close(fd);
     if (rc != 0 && err != EINVAL && err != EROFS) throwHostError(err, FileOp::write);
+}
+
+namespace {
+
+// A path descriptor keeps a file alive past the loss of its name without opening it (so a
+// device or a pipe in its place is never opened); closing it is what frees the file then.
+int holdFile(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+LostFile& LostFile::operator=(LostFile&& other) noexcept {
+    if (this != &other) {
+        letGo();
+        held_ = std::exchange(other.held_, -1);
+    }
+    return *this;
+}
+
+void LostFile::letGo() noexcept {
+    constexpr off_t large = 1024 * 1024;
+    const int held = std::exchange(held_, -1);
+    if (held < 0) return;
+    struct stat st {};
+    if (::fstat(held, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= large) {
+        try {
+            std::thread([held] { ::close(held); }).detach();
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    ::close(held);
+}
+
+LostFile renameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    LostFile replaced(holdFile(to));
+    if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, from, FileOp::rename);
+    return replaced;
+}
+
+LostFile removeFile(const std::filesystem::path& path) {
+    LostFile removed(holdFile(path));
+    if (::unlink(path.c_str()) != 0) fail(errno, path, FileOp::remove);
+    return removed;
 }
 
 }  // namespace hostfile

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/data_directory.h"
@@ -132,6 +133,26 @@ void pwriteAll(int fd, std::string_view bytes, off_t offset);
 std::size_t preadAll(int fd, char* buffer, std::size_t size, off_t offset);
 // Makes a rename in the folder durable; a file system without folder sync is no error.
 void syncFolder(const std::filesystem::path& folder);
+// A file that lost its name, kept until it is let go. The kernel frees a file's pages and
+// blocks when the last reference to it goes, tens of milliseconds for a bank of tens of
+// megabytes: a large one is let go on a thread of its own, since nothing the program does
+// next waits for that. Keeping it until a change's last sync is done keeps that freeing from
+// holding up the syncs.
+class LostFile {
+public:
+    LostFile() = default;
+    explicit LostFile(int held) : held_(held) {}
+    LostFile(LostFile&& other) noexcept : held_(std::exchange(other.held_, -1)) {}
+    LostFile& operator=(LostFile&& other) noexcept;
+    ~LostFile() { letGo(); }
+    void letGo() noexcept;
+
+private:
+    int held_ = -1;
+};
+// Renames from over to; removes a file. The file that loses its name is handed back.
+LostFile renameOver(const std::filesystem::path& from, const std::filesystem::path& to);
+LostFile removeFile(const std::filesystem::path& path);
 
 }  // namespace hostfile
 

@@ -135,25 +135,31 @@ TextFile::~TextFile() {
 void TextFile::abandon() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unwritten_.clear();
     if (tempPending_) ::unlink(temp_.c_str());
     tempPending_ = false;
 }
 
-void TextFile::close() {
+void TextFile::close(Durability durability) {
     if (fd_ < 0) return;
     const ExitDeferral whole;  // a replaced file is put in place whole or not at all
     try {
         registry().checkOperation();
-        if (mode_ == TextMode::replace && ::fsync(fd_) != 0) {
-            throwHostError(errno, FileOp::write);
-        }
-        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
-            throwHostError(errno, FileOp::write);
+        if (mode_ == TextMode::replace) {
+            hostfile::writeAll(fd_, unwritten_);
+            unwritten_.clear();
+            if (durability != Durability::journalled && ::fsync(fd_) != 0)
+                throwHostError(errno, FileOp::write);
         }
         if (tempPending_) {
             if (::rename(temp_.c_str(), path_.c_str()) != 0) throwHostError(errno, FileOp::write);
             tempPending_ = false;
-            hostfile::syncFolder(path_.parent_path());
+            if (durability == Durability::journalled && ::fdatasync(fd_) != 0)
+                throwHostError(errno, FileOp::write);
+            if (durability != Durability::folderLater) hostfile::syncFolder(path_.parent_path());
+        }
+        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
+            throwHostError(errno, FileOp::write);
         }
     } catch (const DeviceError&) {
         abandon();
@@ -174,16 +180,27 @@ void TextFile::requireWritable() const {
 }
 
 // Written straight through, one line per call, so a failure is raised by the write that
-// caused it and nothing is left in memory for closeAll to lose.
+// caused it and nothing is left in memory for closeAll to lose. A replacing file is only a
+// temporary until it is closed, and closeAll drops it: its lines are gathered a few
+// kilobytes at a time (the whole of a catalogue or a journal) and written in one call.
 void TextFile::writeLine(std::string line) {
+    constexpr std::size_t gathered = 4096;
     requireWritable();
     registry().checkOperation();
     line += "\r\n";
     registry().tearWrite(line.size(), [&](std::size_t part) {
-        hostfile::writeAll(fd_, std::string_view(line).substr(0, part));
+        hostfile::writeAll(fd_, unwritten_ + line.substr(0, part));
     });
     const ExitDeferral whole;
-    hostfile::writeAll(fd_, line);
+    if (mode_ != TextMode::replace) {
+        hostfile::writeAll(fd_, line);
+        return;
+    }
+    unwritten_ += line;
+    if (unwritten_.size() >= gathered) {
+        hostfile::writeAll(fd_, unwritten_);
+        unwritten_.clear();
+    }
 }
 
 void TextFile::writeRecord(const std::vector<RecordItem>& items) {
@@ -336,17 +353,16 @@ std::string TextFile::readLine() {
     return line;
 }
 
-void TextFile::removeFile(FileRegistry& registry, std::string_view dosName) {
+hostfile::LostFile TextFile::removeFile(FileRegistry& registry, std::string_view dosName) {
     const std::filesystem::path path = registry.directory().resolve(dosName);
     registry.checkOperation();
-    if (::unlink(path.c_str()) != 0) hostfile::fail(errno, path, FileOp::remove);
+    return hostfile::removeFile(path);
 }
 
-void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
-                          std::string_view newName) {
-    const std::filesystem::path from = registry.directory().resolve(oldName);
-    const std::filesystem::path to = registry.directory().resolve(newName);
-    registry.checkOperation();
+namespace {
+
+// Renames without replacing: 53 when `from` is missing, 58 when `to` exists.
+void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
@@ -364,12 +380,30 @@ void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
     throwHostError(err, FileOp::rename);
 }
 
-void TextFile::replaceFile(FileRegistry& registry, std::string_view oldName,
-                           std::string_view newName) {
+}  // namespace
+
+void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
+                          std::string_view newName) {
     const std::filesystem::path from = registry.directory().resolve(oldName);
     const std::filesystem::path to = registry.directory().resolve(newName);
     registry.checkOperation();
-    if (::rename(from.c_str(), to.c_str()) != 0) hostfile::fail(errno, from, FileOp::rename);
+    renameWithoutReplacing(from, to);
+}
+
+void TextFile::renameToFreeName(FileRegistry& registry, std::string_view oldName,
+                                std::string_view newName) {
+    const std::filesystem::path from = registry.directory().resolve(oldName);
+    const std::filesystem::path to = registry.directory().resolveFreeName(newName);
+    registry.checkOperation();
+    renameWithoutReplacing(from, to);
+}
+
+hostfile::LostFile TextFile::replaceFile(FileRegistry& registry, std::string_view oldName,
+                                         std::string_view newName) {
+    const std::filesystem::path from = registry.directory().resolve(oldName);
+    const std::filesystem::path to = registry.directory().resolve(newName);
+    registry.checkOperation();
+    return hostfile::renameOver(from, to);
 }
 
 bool TextFile::fileExists(FileRegistry& registry, std::string_view dosName) {

@@ -76,22 +76,42 @@ public:
     void limitTo(std::uint64_t bytes);
     bool cutShort() const { return cutShort_; }
 
-    // Flushes and closes; in replace mode syncs and renames the new file over the old one.
+    // How close puts a replacing file on the disk.
+    enum class Durability {
+        // Its content is synced, it is renamed over the old file, and the folder is synced so
+        // that the new name is on the disk too.
+        whole,
+        // As whole, but the folder is left for the caller to sync: the new content is on the
+        // disk under its new name as soon as any later change of the same folder's entries
+        // is, since the file systems the program runs on put a folder's entry changes on the
+        // disk in the order they were made. A change that renames files after writing its
+        // journal counts on that.
+        folderLater,
+        // Renamed first, then its content and the folder are synced: one wait on the disk
+        // less. Only for a file that a journal on the disk writes again should its content be
+        // lost before the syncs end; a sync that fails leaves the new file in place for it.
+        journalled,
+    };
+    // Flushes and closes; in replace mode puts the new file in place as `durability` says.
     // When it fails, the file is closed all the same and (replace) the old file stays.
     // Closing a closed file does nothing.
-    void close();
+    void close(Durability durability = Durability::whole);
     bool isOpen() const { return fd_ >= 0; }
     TextMode mode() const { return mode_; }
     const std::filesystem::path& hostPath() const { return path_; }
 
-    // 53 when the file does not exist.
-    static void removeFile(FileRegistry& registry, std::string_view dosName);
+    // 53 when the file does not exist. The file removed is handed back (see LostFile).
+    static hostfile::LostFile removeFile(FileRegistry& registry, std::string_view dosName);
     // 53 when the old file does not exist, 58 when the new name exists.
     static void renameFile(FileRegistry& registry, std::string_view oldName,
                            std::string_view newName);
+    // As renameFile, when newName is known to be free in every spelling.
+    static void renameToFreeName(FileRegistry& registry, std::string_view oldName,
+                                 std::string_view newName);
     // Renames oldName over newName, replacing what is there; 53 when oldName does not exist.
-    static void replaceFile(FileRegistry& registry, std::string_view oldName,
-                            std::string_view newName);
+    // The file replaced is handed back (see LostFile).
+    static hostfile::LostFile replaceFile(FileRegistry& registry, std::string_view oldName,
+                                          std::string_view newName);
     // A file (not a folder) of that name exists; a malformed name or a drive that is not ready
     // raises its code.
     static bool fileExists(FileRegistry& registry, std::string_view dosName);
@@ -116,6 +136,7 @@ private:
     std::filesystem::path path_;  // the file the program named
     std::filesystem::path temp_;  // replace mode: where the new content is written
     bool tempPending_ = false;
+    std::string unwritten_;  // replace mode: the lines so far, written at close in one go
     int fd_ = -1;
     static constexpr std::uint64_t unknownOffset = ~std::uint64_t{0};
 

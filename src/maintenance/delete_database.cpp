@@ -40,14 +40,21 @@ bool holdsQuestions(const CatalogueState& catalogue, int slot) {
     return !name.empty() && name != freeSlotName && catalogue.questionCounts[index] >= 1;
 }
 
-// How many entries of the folder carry the name of each slot from `first` up to before `end`,
-// whatever the case of their letters: a second spelling of a name is what a file takes over
-// once the first has been renamed away. One listing serves every slot.
-std::array<int, catalogueEntries + 1> entriesNamed(const std::filesystem::path& folder, int first,
-                                                   int end) {
-    std::array<int, catalogueEntries + 1> count{};
-    std::vector<std::string> names;
-    for (int slot = first; slot < end; ++slot) names.push_back(testFileNameFor(slot));
+// What the folder holds under the name of each slot from `first` up to before `end`, whatever
+// the case of its letters, from one listing: how many entries carry it (a second spelling of
+// a name is what a file takes over once the first has been renamed away), and whether the
+// entry the name stands for (its own spelling, else the first other) is a file, as
+// TextFile::fileExists says.
+struct SlotEntries {
+    std::array<int, catalogueEntries + 1> spellings{};
+    std::array<bool, catalogueEntries + 1> hasFile{};
+};
+
+SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
+    SlotEntries found;
+    std::array<std::string, catalogueEntries + 1> names, chosen;
+    for (int slot = first; slot < end; ++slot)
+        names[static_cast<std::size_t>(slot)] = testFileNameFor(slot);
     const auto sameName = [](const std::string& a, const std::string& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](char x, char y) { return upperLetter(x) == upperLetter(y); });
@@ -56,27 +63,40 @@ std::array<int, catalogueEntries + 1> entriesNamed(const std::filesystem::path& 
     std::filesystem::directory_iterator it(folder, ec), last;
     for (; !ec && it != last; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (sameName(entry, names[i])) ++count[static_cast<std::size_t>(first) + i];
+        for (int slot = first; slot < end; ++slot) {
+            const auto index = static_cast<std::size_t>(slot);
+            const std::string& name = names[index];
+            if (!sameName(entry, name)) continue;
+            ++found.spellings[index];
+            std::string& taken = chosen[index];
+            if (!taken.empty() && taken == name) continue;
+            if (taken.empty() || entry == name || entry < taken) {
+                taken = entry;
+                std::error_code typeError;
+                const auto type = it->symlink_status(typeError).type();
+                found.hasFile[index] = !typeError && type != std::filesystem::file_type::directory;
+            }
         }
     }
-    return count;
+    return found;
 }
 
 // Plays the deletion and the renaming through on the names alone. Every later subject with
 // questions must have its file, and no name may be taken when a file is renamed to it;
 // otherwise nothing is touched and the error goes to the recovery. A free or 0-question entry
-// without a file simply has nothing to move (its step of the change does nothing).
-void checkDeletion(const App& app, int deleted, int end) {
+// without a file simply has nothing to move (its step of the change does nothing). Says which
+// of the slots from the deleted one up to before `end` have a bank file.
+std::array<bool, catalogueEntries + 1> checkDeletion(const App& app, int deleted, int end) {
     const std::filesystem::path folder =
         app.files.directory().resolve(fileOfSlot(app, deleted)).parent_path();
-    std::array<int, catalogueEntries + 1> taken = entriesNamed(folder, deleted, end);
+    const SlotEntries entries = listSlots(folder, deleted, end);
+    std::array<int, catalogueEntries + 1> taken = entries.spellings;
+    const std::array<bool, catalogueEntries + 1>& hasFile = entries.hasFile;
 
-    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted)))
-        --taken[static_cast<std::size_t>(deleted)];
+    if (hasFile[static_cast<std::size_t>(deleted)]) --taken[static_cast<std::size_t>(deleted)];
     for (int from = deleted + 1; from < end; ++from) {
         const auto source = static_cast<std::size_t>(from);
-        if (TextFile::fileExists(app.files, fileOfSlot(app, from))) {
+        if (hasFile[source]) {
             if (taken[source - 1] > 0) throw DeviceError(errc::fileAlreadyExists);
             --taken[source];
             ++taken[source - 1];
@@ -84,6 +104,7 @@ void checkDeletion(const App& app, int deleted, int end) {
             throw DeviceError(errc::fileNotFound);
         }
     }
+    return hasFile;
 }
 
 void drawConfirmationBox(App& app) {
@@ -161,7 +182,7 @@ void deleteTestDatabase(App& app) {
     // Normally firstFreeSlot; further when a hand-edited catalogue names subjects after a
     // 0-question entry, so that they move up with the rest instead of dropping out.
     const int end = entriesInUse(catalogue);
-    checkDeletion(app, deleted, end);
+    const std::array<bool, catalogueEntries + 1> hasFile = checkDeletion(app, deleted, end);
     backUpDataDirectory(
         app, std::string("before deleting subject ") + static_cast<char>('A' + deleted - 1));
 
@@ -176,16 +197,18 @@ void deleteTestDatabase(App& app) {
     // The deleted bank is removed once the change is done. A bank file the plan found missing
     // (a subject without questions) has no step: with only files that are there renamed, a
     // rename is done exactly when its new name is taken, which is how the next start tells
-    // what is left to do.
+    // what is left to do. The check above has played the renames through on the folder's
+    // listing, so each new name is known to be free.
     closeUpCatalogue(catalogue, deleted, end);
     Change change;
+    change.renamesChecked = true;
     std::vector<int> movedDown;  // the slot k that each step's bank moves to, or 0
-    if (TextFile::fileExists(app.files, fileOfSlot(app, deleted))) {
+    if (hasFile[static_cast<std::size_t>(deleted)]) {
         change.steps.push_back(renameStep(testFileNameFor(deleted), oldBankName));
         movedDown.push_back(0);
     }
     for (int k = deleted; k <= end - 2; ++k) {
-        if (!TextFile::fileExists(app.files, fileOfSlot(app, k + 1))) continue;
+        if (!hasFile[static_cast<std::size_t>(k + 1)]) continue;
         change.steps.push_back(renameStep(testFileNameFor(k + 1), testFileNameFor(k)));
         movedDown.push_back(k);
     }

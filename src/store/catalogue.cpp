@@ -122,14 +122,14 @@ void makeFreshCatalogue(App& app) {
     file.close();
 }
 
-void rewriteCatalogue(App& app, int count) {
+void rewriteCatalogue(App& app, int count, TextFile::Durability durability) {
     const int last = std::clamp(count, 0, catalogueEntries);
     TextFile file(app.files, catalogueName(app), TextMode::replace);
     for (int slot = 1; slot <= last; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         writeEntry(file, app.catalogue.subjectNames[index], app.catalogue.questionCounts[index]);
     }
-    file.close();
+    file.close(durability);
 }
 
 int findFirstFreeSlot(const CatalogueState& catalogue) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "console/text_file.h"
 
 namespace sk {
 
@@ -42,8 +43,10 @@ void makeFreshCatalogue(App& app);
 
 // The one rewrite every writer uses: entries 1..count of app.catalogue, replaced whole through
 // a temporary sibling and a rename, so a failure leaves the old file as it was. An empty name
-// is written as "NO DATA" and a negative count as 0.
-void rewriteCatalogue(App& app, int count);
+// is written as "NO DATA" and a negative count as 0. A change's catalogue step, which its
+// journal writes again after a crash, puts it in place with Durability::journalled.
+void rewriteCatalogue(App& app, int count,
+                      TextFile::Durability durability = TextFile::Durability::whole);
 
 // The first slot from 1 to 20 that is free (named "NO DATA" or counting below 1), or 21.
 int findFirstFreeSlot(const CatalogueState& catalogue);

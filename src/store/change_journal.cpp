@@ -26,6 +26,14 @@ namespace {
 // step: "CATALOGUE" and a name and a count per entry; "RENAME",file,new name;
 // "MOVE",file,first,last,by; "REPLACE",file. The last line, "END", the number of steps and a
 // hash of the step lines' bytes, says the journal was written whole.
+//
+// What reaches the disk when: every file is synced before the rename that gives it its name,
+// and the data folder is synced when a change ends (the catalogue step's rewrite), before a
+// mark of a move, and never in between. The file systems the program runs on journal their
+// metadata and put the changes of a folder's entries on the disk in the order they were made,
+// so any rename of a step that is on the disk has the journal's name (and CHANGE.NEW's) on the
+// disk before it. The renames of a subject deletion count on that order among themselves as
+// well: each takes the name the one before it freed.
 
 constexpr std::string_view marksHead = "\"MARKS\",\"";
 constexpr char markDone = '+';
@@ -94,7 +102,8 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
     for (const std::string& line : lines) file.printRecord({PrintItem{line}});
     file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) +
                                 "," + inQuotes(contentHash(body))}});
-    file.close();
+    // Its content is on the disk before its name; the name before any step's renaming.
+    file.close(TextFile::Durability::folderLater);
 }
 
 // The names the steps so far made or changed, put on the disk before a mark counts on them.
@@ -298,7 +307,9 @@ void runMove(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
     bank.close();
 }
 
-void runStep(App& app, const ChangeStep& step, const MoveProgress& moved, bool fromJournal) {
+// Runs one step; hands back the bank a replacement put out of its name.
+hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress& moved,
+                           bool fromJournal, bool renameChecked) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
     switch (step.kind) {
@@ -310,14 +321,18 @@ void runStep(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
                 catalogue.subjectNames[static_cast<std::size_t>(slot)] = entry.name;
                 catalogue.questionCounts[static_cast<std::size_t>(slot)] = entry.count;
             }
-            rewriteCatalogue(app, slot);
+            rewriteCatalogue(app, slot, TextFile::Durability::journalled);
             break;
         }
         case ChangeStep::Kind::rename:
             // Done (or nothing to do) unless the old name is there and the new one free: the
             // rename itself tells, refusing a missing file (53) or a taken name (58).
             try {
-                TextFile::renameFile(files, path + step.file, path + step.newName);
+                if (renameChecked) {
+                    TextFile::renameToFreeName(files, path + step.file, path + step.newName);
+                } else {
+                    TextFile::renameFile(files, path + step.file, path + step.newName);
+                }
             } catch (const DeviceError& error) {
                 if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists)
                     throw;
@@ -329,9 +344,10 @@ void runStep(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
         case ChangeStep::Kind::replace:
             // Done when CHANGE.NEW is gone: only its move makes it.
             if (TextFile::fileExists(files, path + newBankName))
-                TextFile::replaceFile(files, path + newBankName, path + step.file);
+                return TextFile::replaceFile(files, path + newBankName, path + step.file);
             break;
     }
+    return {};
 }
 
 void removeIfThere(App& app, const char* name) {
@@ -344,12 +360,16 @@ void removeIfThere(App& app, const char* name) {
 void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop,
               bool fromJournal) {
     stop = std::min(stop, change.steps.size());
+    // The banks replaced are let go once the steps are done, so that freeing them holds up
+    // none of the steps' syncs.
+    std::vector<hostfile::LostFile> replaced;
     while (change.next < stop) {
         const std::size_t index = change.next;
         const ChangeStep& step = change.steps[index];
         const bool move = step.kind == ChangeStep::Kind::move;
         if (move && index > 0) markDoneStep(app, index - 1);
-        runStep(app, step, progress.moved, fromJournal);
+        replaced.push_back(
+            runStep(app, step, progress.moved, fromJournal, change.renamesChecked && !fromJournal));
         if (move) markDoneStep(app, index);
         change.next = index + 1;
         if (progress.stepDone) progress.stepDone(index);
@@ -430,12 +450,11 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
     const bool journalInPlace = TextFile::fileExists(app.files, journalName(app));
     while (!journalInPlace && change.next < stop &&
            change.steps[change.next].kind == ChangeStep::Kind::move) {
-        runStep(app, change.steps[change.next], progress.moved, false);
+        runStep(app, change.steps[change.next], progress.moved, false, false);
         if (progress.stepDone) progress.stepDone(change.next);
         ++change.next;
     }
-    // The journal marks those moves done: CHANGE.NEW's name goes on the disk before it.
-    if (change.next > 0) syncDataFolder(app);
+    // The journal marks those moves done: its name reaches the disk after CHANGE.NEW's.
     writeJournal(app, change, change.next);
     runSteps(app, change, progress, holdFrom, false);
 }

@@ -60,6 +60,10 @@ struct ChangeStep {
 struct Change {
     std::vector<ChangeStep> steps;
     std::size_t next = 0;  // the first step not known to be done
+    // The plan was played through on the folder's listing just before it runs: each rename's
+    // new name is free in every spelling when its turn comes, so no rename looks for another.
+    // Never so for a change read back from a journal.
+    bool renamesChecked = false;
 };
 
 // Entries 1..count of the catalogue in memory, to be written whole.

@@ -6,9 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -386,6 +388,60 @@ TEST_F(SmallDisk, WriteProtectedDiskRaises70) {
               errc::permissionDenied);
     TextFile in(registry, "A:\\SCORE.CNT", TextMode::read);
     EXPECT_EQ(in.readNumber(), 0.0f);
+}
+
+// A disk of a few megabytes, where the machine lets the test mount one.
+class RoomyDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(disk());
+        if (::mount("tmpfs", disk().c_str(), "tmpfs", 0, "size=16m") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        mounted = true;
+    }
+    void TearDown() override {
+        registry.closeAll();
+        if (mounted) ::umount(disk().c_str());
+    }
+    fs::path disk() const { return temp.path() / "disk"; }
+    void writeMegabytes(const std::string& name, int megabytes) {
+        std::ofstream(disk() / name, std::ios::binary)
+            << std::string(static_cast<std::size_t>(megabytes) << 20, 'x');
+    }
+    std::uint64_t freeBytes() const { return fs::space(disk()).available; }
+    // The space comes back on a thread of the program's: waited for, within a bound far
+    // beyond what freeing a few megabytes takes.
+    bool freedBackTo(std::uint64_t bytes) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (freeBytes() < bytes) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    test::TempFolder temp;
+    bool mounted = false;
+    FileRegistry registry{DataDirectory({{'A', disk()}}, temp.path() / "home")};
+};
+
+TEST_F(RoomyDisk, ALargeFileThatLosesItsNameIsKeptUntilLetGo) {
+    constexpr std::uint64_t megabyte = 1 << 20;
+    writeMegabytes("TEST.001", 4);
+    writeMegabytes("CHANGE.NEW", 4);
+    const std::uint64_t before = freeBytes();
+    hostfile::LostFile replaced = TextFile::replaceFile(registry, "A:\\CHANGE.NEW", "A:\\TEST.001");
+    EXPECT_LT(freeBytes(), before + megabyte);
+    replaced.letGo();
+    EXPECT_TRUE(freedBackTo(before + 3 * megabyte));
+
+    const std::uint64_t kept = freeBytes();
+    hostfile::LostFile removed = TextFile::removeFile(registry, "A:\\TEST.001");
+    EXPECT_FALSE(fs::exists(disk() / "TEST.001"));
+    EXPECT_LT(freeBytes(), kept + megabyte);
+    removed = {};
+    EXPECT_TRUE(freedBackTo(kept + 3 * megabyte));
 }
 
 }  // namespace

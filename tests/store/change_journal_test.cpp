@@ -114,6 +114,25 @@ TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalo
     EXPECT_GT(finished, untouched);
 }
 
+// A change's catalogue takes its new name before its content is synced, which a power cut
+// can leave as an empty file under the name; the journal, still in place, writes it again.
+TEST_F(StoreChangeJournal, ACatalogueLeftEmptyByAPowerCutIsWrittenAgainFromTheJournal) {
+    writeSubjects(3);
+    const auto initial = directoryContents();
+    runChange(app(), deletion());
+    const auto done = directoryContents();
+    for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
+    for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
+    runChange(app(), deletion(), {}, 2);  // the renames made, the catalogue step not yet
+    app().closeAllFiles();
+    writeFile(driveC() / "SUBJECT.DAT", "");
+
+    readCatalogue(app());
+    app().closeAllFiles();
+    removeLeftovers(app());
+    EXPECT_EQ(directoryContents(), done);
+}
+
 TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     writeSubjects(3);
     fs::create_directories(root() / "OTHER");
