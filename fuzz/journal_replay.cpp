@@ -6,8 +6,13 @@
 // An input starting with 'S' is read as steps (a kind, file names from a table that holds
 // hostile ones, numbers of any size) and written as a whole journal by the program's own
 // writer, so the replay behind the journal's check is reached too; its second byte says how
-// many steps are marked done. Any other input is the journal's bytes as they stand.
+// many steps are marked done. An input starting with 'D' is a subject deletion's file instead:
+// the rest of its first line ends the name after "CHANGE.DEL-" (its letters, digits and dashes
+// only), the lines after it are the file's bytes. Any other input is the journal's bytes as
+// they stand.
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              k < marked && at < journal.size() && journal[at] == '-'; ++k, ++at)
             journal[at] = '+';
         fuzzApp.writeFile(journalFileName, journal);
+    } else if (!input.empty() && input[0] == 'D') {
+        const std::size_t lineEnd = std::min(input.find('\n'), input.size());
+        std::string name = "CHANGE.DEL-";
+        for (const char c : input.substr(1, lineEnd - 1)) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') name += c;
+        }
+        fuzzApp.writeFile(name, std::string(input.substr(std::min(lineEnd + 1, input.size()))));
     } else {
         growth = static_cast<long>(size);  // raw: only the bound holds
         fuzzApp.writeFile(journalFileName, input);

@@ -240,7 +240,7 @@ bool isDataFileName(std::string name) {
          {catalogueFileName, scoreCounterFileName, journalFileName, scoreLog::fileName, "TEMPA"}) {
         if (name == own) return true;
     }
-    return false;
+    return isDeletionFileName(name);
 }
 
 // Whether a path names one of a data folder's own files: the data folder exported from, or
@@ -823,16 +823,17 @@ Parsed parseSubcommand(const std::vector<std::string>& arguments,
 }  // namespace
 
 bool isSubcommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() && (arguments[0] == "subjects" || arguments[0] == "import" ||
-                                  arguments[0] == "export" || isHistoryCommand(arguments[0]) ||
-                                  isOptimizeCommand(arguments[0]));
+    return !arguments.empty() &&
+           (arguments[0] == "subjects" || arguments[0] == "import" || arguments[0] == "export" ||
+            isHistoryCommand(arguments[0]) || isOptimizeCommand(arguments[0]));
 }
 
 int runSubcommand(const std::vector<std::string>& arguments,
                   const std::function<const char*(const char*)>& getenv, std::ostream& out,
                   std::ostream& err) {
     if (isHistoryCommand(arguments.front())) return runHistoryCommand(arguments, getenv, out, err);
-    if (isOptimizeCommand(arguments.front())) return runOptimizeCommand(arguments, getenv, out, err);
+    if (isOptimizeCommand(arguments.front()))
+        return runOptimizeCommand(arguments, getenv, out, err);
     const Parsed p = parseSubcommand(arguments, getenv);
     if (!p.error.empty()) {
         err << "scholarkeep " << p.command << ": " << p.error << "\nTry 'scholarkeep " << p.command

@@ -191,45 +191,31 @@ void deleteTestDatabase(App& app) {
     state.deleteScale = static_cast<float>(barCells) / static_cast<float>(state.deleteSteps);
 
     // The deleted bank is renamed out of the way, the later banks move down one name each from
-    // the lowest slot up, so that each new name has just been freed, and then the catalogue
-    // counts them. They run as one change through the journal: cut short, it is carried
-    // through at the next start, so the catalogue never names a bank by the file of another.
-    // The deleted bank is removed once the change is done. A bank file the plan found missing
-    // (a subject without questions) has no step: with only files that are there renamed, a
-    // rename is done exactly when its new name is taken, which is how the next start tells
-    // what is left to do. The check above has played the renames through on the folder's
-    // listing, so each new name is known to be free.
+    // the lowest slot up, so that each new name has just been freed, and the catalogue the
+    // deletion leaves, written first, is renamed over the old one: cut short, the deletion is
+    // carried through at the next start, so the catalogue never names a bank by the file of
+    // another. A bank file the check found missing (a subject without questions) has nothing
+    // to move: with only files that are there renamed, a rename is done exactly when its new
+    // name is taken, which is how the next start tells what is left to do.
+    SubjectDeletion plan;
+    plan.deleted = deleted;
+    for (int slot = deleted; slot < end; ++slot) {
+        if (hasFile[static_cast<std::size_t>(slot)]) plan.withFiles |= 1u << slot;
+    }
     closeUpCatalogue(catalogue, deleted, end);
-    Change change;
-    change.renamesChecked = true;
-    std::vector<int> movedDown;  // the slot k that each step's bank moves to, or 0
-    if (hasFile[static_cast<std::size_t>(deleted)]) {
-        change.steps.push_back(renameStep(testFileNameFor(deleted), oldBankName));
-        movedDown.push_back(0);
-    }
-    for (int k = deleted; k <= end - 2; ++k) {
-        if (!hasFile[static_cast<std::size_t>(k + 1)]) continue;
-        change.steps.push_back(renameStep(testFileNameFor(k + 1), testFileNameFor(k)));
-        movedDown.push_back(k);
-    }
-    change.steps.push_back(catalogueStep(catalogue, end));
-    movedDown.push_back(0);
     ProgressThrottle throttle(c);
-    ChangeProgress progress;
     bool first = true;
-    progress.stepDone = [&](std::size_t step) {
+    runSubjectDeletion(app, plan, end, [&](int k) {
         if (std::exchange(first, false)) {
             fillProgressBar(c, barRow, barColumn, 2);
             c.present();
         }
-        const int k = movedDown[step];
         if (k == 0) return;
         const int cells =
             std::min(barCells, static_cast<int>(static_cast<float>(k + 2) * state.deleteScale));
         fillProgressBar(c, barRow, barColumn, cells);
         if (throttle.due(k - deleted + 1, end - 1 - deleted)) c.present();
-    };
-    runChange(app, std::move(change), progress);
+    });
 }
 
 }  // namespace sk

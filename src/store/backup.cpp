@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/errors.h"
+#include "store/change_journal.h"
 
 namespace sk {
 namespace {
@@ -43,7 +44,8 @@ bool allDigits(std::string_view text) {
 
 bool isDataFileName(const std::string& name) {
     const std::string n = upper(name);
-    if (n == "SUBJECT.DAT" || n == "SCORES.DAT" || n == "SCORE.CNT" || n == "CHANGE.JNL")
+    if (n == "SUBJECT.DAT" || n == "SCORES.DAT" || n == "SCORE.CNT" || n == "CHANGE.JNL" ||
+        isDeletionFileName(n))
         return true;
     if (n.size() == 8 && n.starts_with("TEST.") && allDigits(std::string_view(n).substr(5)))
         return true;

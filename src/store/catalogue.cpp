@@ -123,13 +123,40 @@ void makeFreshCatalogue(App& app) {
 }
 
 void rewriteCatalogue(App& app, int count, TextFile::Durability durability) {
+    writeCatalogueAs(app, catalogueFileName, count, durability);
+}
+
+void writeCatalogueAs(App& app, std::string_view fileName, int count,
+                      TextFile::Durability durability) {
     const int last = std::clamp(count, 0, catalogueEntries);
-    TextFile file(app.files, catalogueName(app), TextMode::replace);
+    TextFile file(app.files, app.shell.dataPath + std::string(fileName), TextMode::replace);
     for (int slot = 1; slot <= last; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         writeEntry(file, app.catalogue.subjectNames[index], app.catalogue.questionCounts[index]);
     }
     file.close(durability);
+}
+
+std::optional<int> wholeCatalogueEntries(App& app, std::string_view fileName) {
+    try {
+        TextFile file(app.files, app.shell.dataPath + std::string(fileName), TextMode::read);
+        file.limitTo(largestCatalogue);
+        int lines = 0;
+        while (!file.atEnd()) {
+            const std::optional<CatalogueLine> entry = parseCatalogueLine(file.readLine());
+            if (++lines > catalogueEntries || !entry || entry->count < 0 ||
+                entry->count > largestQuestionCount)
+                return std::nullopt;
+        }
+        const bool whole = !file.cutShort();
+        file.close();
+        return whole ? std::optional<int>(lines) : std::nullopt;
+    } catch (const DeviceError& error) {
+        app.closeAllFiles();
+        if (error.code == errc::pathFileAccessError || error.code == errc::fileNotFound)
+            return std::nullopt;
+        throw;
+    }
 }
 
 int findFirstFreeSlot(const CatalogueState& catalogue) {

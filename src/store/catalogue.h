@@ -48,6 +48,16 @@ void makeFreshCatalogue(App& app);
 void rewriteCatalogue(App& app, int count,
                       TextFile::Durability durability = TextFile::Durability::whole);
 
+// The same lines written to another file of the folder (`fileName`, without the path), as a
+// subject deletion writes the catalogue it leaves before renaming it over SUBJECT.DAT.
+void writeCatalogueAs(App& app, std::string_view fileName, int count,
+                      TextFile::Durability durability);
+
+// How many entries a file of the folder (`fileName`) holds when it holds a catalogue whole:
+// at most 21 lines within the 64 KB bound, each a name and a count from 0 to
+// largestQuestionCount. Nothing for any other file, or one that is not there or not regular.
+std::optional<int> wholeCatalogueEntries(App& app, std::string_view fileName);
+
 // The first slot from 1 to 20 that is free (named "NO DATA" or counting below 1), or 21.
 int findFirstFreeSlot(const CatalogueState& catalogue);
 

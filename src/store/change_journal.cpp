@@ -355,6 +355,73 @@ void removeIfThere(App& app, const char* name) {
     if (TextFile::fileExists(app.files, file)) TextFile::removeFile(app.files, file);
 }
 
+constexpr std::string_view deletionPrefix = "CHANGE.DEL-";
+
+// The deletion files in the data folder, as the program spells them.
+std::vector<std::string> deletionFiles(App& app) {
+    std::vector<std::string> found;
+    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isDeletionFileName(entry->d_name)) found.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The renames of a deletion in order, each done unless its old name is missing or its new
+// one taken, then its catalogue renamed over SUBJECT.DAT and the folder synced. With
+// `checked`, each new name is known to be free.
+void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
+                   const std::function<void(int slot)>& bankMoved) {
+    FileRegistry& files = app.files;
+    const std::string path = app.shell.dataPath;
+    const auto renameBank = [&](const std::string& file, const std::string& newName, int slot) {
+        try {
+            if (checked) {
+                TextFile::renameToFreeName(files, path + file, path + newName);
+            } else {
+                TextFile::renameFile(files, path + file, path + newName);
+            }
+        } catch (const DeviceError& error) {
+            if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists) throw;
+        }
+        if (bankMoved) bankMoved(slot);
+    };
+    const auto hasFile = [&](int slot) { return (plan.withFiles >> slot & 1u) != 0; };
+    if (hasFile(plan.deleted)) renameBank(testFileNameFor(plan.deleted), oldBankName, 0);
+    for (int slot = plan.deleted + 1; slot <= catalogueSlots; ++slot) {
+        if (hasFile(slot)) renameBank(testFileNameFor(slot), testFileNameFor(slot - 1), slot - 1);
+    }
+    TextFile::replaceFile(files, path + deletionFileName(plan), path + catalogueFileName);
+    syncDataFolder(app);
+    if (bankMoved) bankMoved(0);
+    // The deletion is done: should this fail, the next start removes the old bank.
+    removeIfThere(app, oldBankName);
+}
+
+// A deletion left part way: carried through when its file is the program's, else set aside.
+void finishDeletion(App& app, const std::vector<std::string>& found) {
+    const std::optional<SubjectDeletion> plan =
+        found.size() == 1 ? deletionOfFileName(found.front()) : std::nullopt;
+    // Its catalogue holds an entry for the deleted slot at least, as every one written does.
+    const std::optional<int> entries =
+        plan ? wholeCatalogueEntries(app, found.front()) : std::nullopt;
+    if (entries && *entries >= plan->deleted) {
+        carryDeletion(app, *plan, false, {});
+        return;
+    }
+    // Two deletions never wait at once: beside the first set aside, the others go.
+    app.closeAllFiles();
+    removeIfThere(app, setAsideJournalName);
+    const std::string path = app.shell.dataPath;
+    TextFile::renameFile(app.files, path + found.front(), path + setAsideJournalName);
+    for (std::size_t k = 1; k < found.size(); ++k) TextFile::removeFile(app.files, path + found[k]);
+    throw DeviceError(errc::journalSetAside);
+}
+
 // Runs the steps from change.next up to stop; the journal goes when no step is left, and the
 // old bank of a deleted subject after it.
 void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop,
@@ -376,8 +443,9 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
     }
     if (change.next >= change.steps.size()) {
         TextFile::removeFile(app.files, journalName(app));
-        // The change is done: should this fail, the next start removes the old bank.
-        removeIfThere(app, oldBankName);
+        // The change is done: should this fail, the next start removes the old bank (unless a
+        // deletion still needs it).
+        if (deletionFiles(app).empty()) removeIfThere(app, oldBankName);
     }
 }
 
@@ -459,13 +527,63 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
     runSteps(app, change, progress, holdFrom, false);
 }
 
+std::string deletionFileName(const SubjectDeletion& plan) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*s%d-%X", static_cast<int>(deletionPrefix.size()),
+                  deletionPrefix.data(), plan.deleted, static_cast<unsigned>(plan.withFiles));
+    return text;
+}
+
+std::optional<SubjectDeletion> deletionOfFileName(std::string_view name) {
+    if (!isDeletionFileName(name) || name.size() > 24) return std::nullopt;
+    name.remove_prefix(deletionPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 2 || dash + 1 == name.size())
+        return std::nullopt;
+    SubjectDeletion plan;
+    for (const char c : name.substr(0, dash)) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        plan.deleted = plan.deleted * 10 + (c - '0');
+    }
+    const std::string_view mask = name.substr(dash + 1);
+    if (mask.size() > 6) return std::nullopt;
+    for (const char c : mask) {
+        const bool digit = c >= '0' && c <= '9', letter = c >= 'A' && c <= 'F';
+        if (!digit && !letter) return std::nullopt;
+        plan.withFiles =
+            plan.withFiles * 16 + static_cast<std::uint32_t>(digit ? c - '0' : c - 'A' + 10);
+    }
+    // A slot of the catalogue, files only from it up to slot 20, and spelled as the program
+    // spells it (no leading zeros).
+    if (plan.deleted < 1 || plan.deleted > catalogueSlots) return std::nullopt;
+    const std::uint32_t below = (1u << plan.deleted) - 1;
+    if ((plan.withFiles & below) != 0 || plan.withFiles >> (catalogueSlots + 1) != 0 ||
+        deletionFileName(plan) != std::string(deletionPrefix) + std::string(name))
+        return std::nullopt;
+    return plan;
+}
+
+bool isDeletionFileName(std::string_view name) {
+    return name.starts_with(deletionPrefix);
+}
+
+void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count,
+                        const std::function<void(int slot)>& bankMoved) {
+    // A leftover CHANGE.OLD would look like the deleted bank already moved out.
+    removeIfThere(app, oldBankName);
+    // Its content on the disk before its name, its name before any bank's rename.
+    writeCatalogueAs(app, deletionFileName(plan), count, TextFile::Durability::folderLater);
+    carryDeletion(app, plan, true, bankMoved);
+}
+
 void dropHeldChange(App& app) {
     removeIfThere(app, journalFileName);
 }
 
 void finishInterruptedChange(App& app) {
-    const std::string name = journalName(app);
-    if (!TextFile::fileExists(app.files, name)) return;
+    const bool journal = TextFile::fileExists(app.files, journalName(app));
+    const std::vector<std::string> deletions = deletionFiles(app);
+    if (!journal && deletions.empty()) return;
     // Only the holder of the folder's lock may carry a change through: with another program
     // holding it, the change may be that program's own, still under way.
     DirectoryLock probe;
@@ -475,17 +593,23 @@ void finishInterruptedChange(App& app) {
         app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
     if (!owned && !probe.tryHold(folder, true)) return;
 
-    const std::optional<std::string> bytes = journalBytes(app);
-    std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
-    if (change) {
-        try {
-            runSteps(app, *change, {}, change->steps.size(), true);
-            return;
-        } catch (const JournalDamage&) {
+    if (journal) {
+        const std::optional<std::string> bytes = journalBytes(app);
+        std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
+        bool carried = false;
+        if (change) {
+            try {
+                runSteps(app, *change, {}, change->steps.size(), true);
+                carried = true;
+            } catch (const JournalDamage&) {
+            }
+        }
+        if (!carried) {
+            setJournalAside(app);
+            throw DeviceError(errc::journalSetAside);
         }
     }
-    setJournalAside(app);
-    throw DeviceError(errc::journalSetAside);
+    if (!deletions.empty()) finishDeletion(app, deletions);
 }
 
 void removeLeftovers(App& app) noexcept {
@@ -499,7 +623,7 @@ void removeLeftovers(App& app) noexcept {
         }
         if (!TextFile::fileExists(files, path + journalFileName)) {
             removeIfThere(app, newBankName);
-            removeIfThere(app, oldBankName);
+            if (deletionFiles(app).empty()) removeIfThere(app, oldBankName);
         }
         const std::filesystem::path folder = files.directory().resolveFolder(path);
         DIR* dir = ::opendir(folder.c_str());

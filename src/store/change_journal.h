@@ -27,8 +27,11 @@
 // renamed CHANGE.BAD and reported (errc::journalSetAside); the folder stays usable.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -92,20 +95,48 @@ struct ChangeProgress {
 void runChange(App& app, Change change, const ChangeProgress& progress = {},
                std::size_t holdFrom = static_cast<std::size_t>(-1));
 
+// Deleting a subject renames banks only, so it needs no journal of steps: the catalogue it
+// leaves is written whole first, synced, under a name that holds the plan, "CHANGE.DEL-" with
+// the slot deleted and, in hexadecimal, which slots from it on have a bank file (bit k for
+// slot k). The deleted bank is renamed to CHANGE.OLD, each later bank down one name, and that
+// file over SUBJECT.DAT, which ends the deletion: one sync of a file and one of the folder,
+// what renaming the banks durably costs anyway. Until its last rename the file's being there
+// says the renames are to be carried through; they tell by looking whether each is done, as
+// a journal's renames do.
+struct SubjectDeletion {
+    int deleted = 0;
+    std::uint32_t withFiles = 0;  // bit k: slot k has a bank file
+};
+std::string deletionFileName(const SubjectDeletion& plan);
+// The plan a file's name holds: nothing when it is not one the program would give.
+std::optional<SubjectDeletion> deletionOfFileName(std::string_view name);
+// Names of the pattern "CHANGE.DEL-...", well formed or not.
+bool isDeletionFileName(std::string_view name);
+
+// Deletes subject plan.deleted's bank and moves the later ones down, the catalogue in memory
+// already closed up (its entries 1..count are written). bankMoved is told the slot each bank
+// moves to, 0 for the deleted one and for the catalogue put in place at the end. A failure is left
+// to the handler in force, with the plan's file kept so that the next catalogue read finishes the
+// deletion.
+void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count,
+                        const std::function<void(int slot)>& bankMoved = {});
+
 // Deletes the journal of a held change (nothing when there is none).
 void dropHeldChange(App& app);
 
-// Carries through the change the journal of app.shell.dataPath says is under way; nothing when
-// there is none, or when another program holds the folder's lock (the change is its own).
-// A journal that cannot be carried through is set aside and errc::journalSetAside raised.
+// Carries through the change the journal of app.shell.dataPath says is under way, and the
+// subject deletion its CHANGE.DEL file does; nothing when there is none, or when another
+// program holds the folder's lock (the change is its own). A journal that cannot be carried
+// through is set aside and errc::journalSetAside raised; so is a deletion's file that is not
+// the program's (a malformed name, a second one, a catalogue not whole).
 // Other failures go to the handler in force and leave the journal for next time.
 void finishInterruptedChange(App& app);
 
 // Removes what a program killed part way leaves behind in the data directory and nothing
 // else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when no
-// journal needs them, and the hidden temporaries ".NAME.new-PID-N" of files replaced whole. Only
-// for the holder of the folder's lock; trouble removing one is ignored (it is tried again next
-// time).
+// journal or deletion needs them, and the hidden temporaries ".NAME.new-PID-N" of files replaced
+// whole. Only for the holder of the folder's lock; trouble removing one is ignored (it is tried
+// again next time).
 void removeLeftovers(App& app) noexcept;
 
 }  // namespace sk

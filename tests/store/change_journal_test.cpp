@@ -202,6 +202,91 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     EXPECT_EQ(fileBytes(root() / "OTHER" / "TEST.001"), "another folder's bank");
 }
 
+// A subject deletion's file holds the catalogue it leaves and, in its name, its plan: one cut
+// short is carried through; one the program would not have written is set aside, the folder
+// left as it was.
+TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
+    writeSubjects(3);
+    const auto initial = directoryContents();
+    const auto deleteSubject2 = [&] {
+        readCatalogue(app());
+        app().catalogue.subjectNames[2] = app().catalogue.subjectNames[3];
+        app().catalogue.questionCounts[2] = app().catalogue.questionCounts[3];
+        app().catalogue.subjectNames[3] = freeSlotName;
+        app().catalogue.questionCounts[3] = 0;
+    };
+    const SubjectDeletion plan{2, 1u << 2 | 1u << 3};
+    EXPECT_EQ(deletionFileName(plan), "CHANGE.DEL-2-C");
+    deleteSubject2();
+    runSubjectDeletion(app(), plan, 4);
+    const auto done = directoryContents();
+    EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
+
+    // Cut short after the deleted bank went: the next read carries the deletion through.
+    for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
+    for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
+    deleteSubject2();
+    writeCatalogueAs(app(), deletionFileName(plan), 4, TextFile::Durability::whole);
+    fs::rename(bankPath(2), driveC() / oldBankName);
+    readCatalogue(app());
+    app().closeAllFiles();
+    EXPECT_EQ(directoryContents(), done);
+    EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
+
+    struct Hostile {
+        const char* why;
+        std::string name;
+        std::string bytes;
+    };
+    const std::string catalogue = fileBytes(driveC() / "SUBJECT.DAT");
+    const Hostile hostile[] = {
+        {"slot 0", "CHANGE.DEL-0-1", catalogue},
+        {"slot 21", "CHANGE.DEL-21-200000", catalogue},
+        {"a slot spelled with a leading zero", "CHANGE.DEL-02-C", catalogue},
+        {"a file below the deleted slot", "CHANGE.DEL-2-E", catalogue},
+        {"a file past slot 20", "CHANGE.DEL-2-200004", catalogue},
+        {"hexadecimal in small letters", "CHANGE.DEL-4-1c", catalogue},
+        {"no plan at all", "CHANGE.DEL-", catalogue},
+        {"a catalogue with a line that is no entry", "CHANGE.DEL-2-C", catalogue + "junk\r\n"},
+        {"a count past the bound", "CHANGE.DEL-2-C", "\"A\",100001\r\n"},
+        {"more lines than a catalogue", "CHANGE.DEL-2-C",
+         [] {
+             std::string lines;
+             for (int k = 0; k < 22; ++k) lines += "\"A\",1\r\n";
+             return lines;
+         }()},
+        {"no entry for the deleted slot", "CHANGE.DEL-2-C", "\"Subject 1\",3\r\n"},
+        {"only blank lines", "CHANGE.DEL-2-C", std::string(66, '\n')},
+    };
+    for (const Hostile& h : hostile) {
+        writeFile(driveC() / h.name, h.bytes);
+        const auto before = directoryContents();
+        try {
+            readCatalogue(app());
+            ADD_FAILURE() << h.why << ": carried through";
+        } catch (const DeviceError& error) {
+            EXPECT_EQ(error.code, errc::journalSetAside) << h.why;
+        }
+        app().closeAllFiles();
+        auto after = directoryContents();
+        std::erase_if(after, [](const auto& f) { return f.first == setAsideJournalName; });
+        auto expected = before;
+        std::erase_if(expected, [&](const auto& f) { return f.first == h.name; });
+        EXPECT_EQ(after, expected) << h.why;
+        EXPECT_EQ(fileBytes(driveC() / setAsideJournalName), h.bytes) << h.why;
+        EXPECT_NO_THROW(readCatalogue(app())) << h.why;
+        fs::remove(driveC() / setAsideJournalName);
+    }
+    // Two at once: the program never leaves more than one.
+    writeFile(driveC() / "CHANGE.DEL-2-C", catalogue);
+    writeFile(driveC() / "CHANGE.DEL-3-8", catalogue);
+    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    app().closeAllFiles();
+    EXPECT_FALSE(fs::exists(driveC() / "CHANGE.DEL-2-C"));
+    EXPECT_FALSE(fs::exists(driveC() / "CHANGE.DEL-3-8"));
+    EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
+}
+
 TEST_F(StoreChangeJournal, AChangeIsLeftAloneWhileAnotherProgramHoldsTheFolder) {
     writeSubjects(3);
     writeJournalOf(deletion());
