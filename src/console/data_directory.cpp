@@ -117,18 +117,14 @@ std::filesystem::path DataDirectory::driveRoot(char letter) const {
 }
 
 std::filesystem::path DataDirectory::resolve(std::string_view dosName) const {
-    return resolveName(dosName, Last::matched);
-}
-
-std::filesystem::path DataDirectory::resolveFreeName(std::string_view dosName) const {
-    return resolveName(dosName, Last::asSpelled);
+    return resolveName(dosName, false);
 }
 
 std::filesystem::path DataDirectory::resolveFolder(std::string_view dosPath) const {
-    return resolveName(dosPath, Last::folder);
+    return resolveName(dosPath, true);
 }
 
-std::filesystem::path DataDirectory::resolveName(std::string_view name, Last last) const {
+std::filesystem::path DataDirectory::resolveName(std::string_view name, bool folder) const {
     for (char c : name) {
         if (static_cast<std::uint8_t>(c) < 32) throw DeviceError(errc::badFileName);
     }
@@ -142,7 +138,7 @@ std::filesystem::path DataDirectory::resolveName(std::string_view name, Last las
         hasDrive = true;
         rest = name.substr(2);
     }
-    if (last != Last::folder) {
+    if (!folder) {
         const std::size_t sep = rest.find_last_of("\\/");
         const std::string_view last =
             trimTrailingBlanks(sep == std::string_view::npos ? rest : rest.substr(sep + 1));
@@ -172,11 +168,7 @@ std::filesystem::path DataDirectory::resolveName(std::string_view name, Last las
         path = std::filesystem::current_path(ec);
         if (ec) throwHostError(ec.value(), FileOp::folder);
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string spelled = hostSpelling(parts[i]);
-        path /=
-            last == Last::asSpelled && i + 1 == parts.size() ? spelled : matchEntry(path, spelled);
-    }
+    for (const std::string_view part : parts) path /= matchEntry(path, hostSpelling(part));
     return path;
 }
 

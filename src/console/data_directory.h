@@ -25,10 +25,6 @@ public:
     // whose folder does not exist.
     std::filesystem::path resolve(std::string_view dosName) const;
 
-    // As resolve, for a name known to be free in every spelling (the caller has just looked):
-    // its last component is taken as the program spells it, without listing the folder.
-    std::filesystem::path resolveFreeName(std::string_view dosName) const;
-
     // As resolve, for a folder: "C:", "C:\" and "C:\TESTS\" are accepted (the trailing
     // separator and an empty remainder name the folder itself).
     std::filesystem::path resolveFolder(std::string_view dosPath) const;
@@ -47,8 +43,7 @@ public:
     const std::filesystem::path& dataHome() const { return dataHome_; }
 
 private:
-    enum class Last { matched, asSpelled, folder };
-    std::filesystem::path resolveName(std::string_view dosName, Last last) const;
+    std::filesystem::path resolveName(std::string_view dosName, bool folder) const;
 
     std::map<char, std::filesystem::path> configured_;  // keys in upper case
     std::filesystem::path dataHome_;

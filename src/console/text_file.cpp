@@ -361,21 +361,26 @@ hostfile::LostFile TextFile::removeFile(FileRegistry& registry, std::string_view
 
 namespace {
 
-// Renames without replacing: 53 when `from` is missing, 58 when `to` exists.
-void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+// Renames without replacing, in the folder `at` (or AT_FDCWD for whole paths): 53 when `from`
+// is missing, 58 when `to` exists. The paths name the files for the error's report.
+void renameWithoutReplacing(int at, const char* from, const char* to,
+                            const std::filesystem::path& fromPath,
+                            const std::filesystem::path& toPath) {
+    if (::renameat2(at, from, at, to, RENAME_NOREPLACE) == 0) return;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
         // A file system without RENAME_NOREPLACE: look first, then rename.
         struct stat st {};
-        if (::lstat(to.c_str(), &st) == 0) throw DeviceError(errc::fileAlreadyExists);
-        if (::rename(from.c_str(), to.c_str()) == 0) return;
+        if (::fstatat(at, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            throw DeviceError(errc::fileAlreadyExists);
+        if (::renameat(at, from, at, to) == 0) return;
         err = errno;
     }
     if (err == ENOENT) {
         struct stat st {};
-        if (::lstat(from.c_str(), &st) != 0) hostfile::fail(ENOENT, from, FileOp::rename);
-        hostfile::fail(ENOENT, to, FileOp::rename);
+        if (::fstatat(at, from, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            hostfile::fail(ENOENT, fromPath, FileOp::rename);
+        hostfile::fail(ENOENT, toPath, FileOp::rename);
     }
     throwHostError(err, FileOp::rename);
 }
@@ -387,15 +392,23 @@ void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
     const std::filesystem::path from = registry.directory().resolve(oldName);
     const std::filesystem::path to = registry.directory().resolve(newName);
     registry.checkOperation();
-    renameWithoutReplacing(from, to);
+    renameWithoutReplacing(AT_FDCWD, from.c_str(), to.c_str(), from, to);
 }
 
-void TextFile::renameToFreeName(FileRegistry& registry, std::string_view oldName,
-                                std::string_view newName) {
-    const std::filesystem::path from = registry.directory().resolve(oldName);
-    const std::filesystem::path to = registry.directory().resolveFreeName(newName);
-    registry.checkOperation();
-    renameWithoutReplacing(from, to);
+FolderRenames::FolderRenames(FileRegistry& registry, std::filesystem::path folder)
+    : registry_(registry), folder_(std::move(folder)) {
+    fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) hostfile::fail(errno, folder_, FileOp::rename);
+}
+
+FolderRenames::~FolderRenames() {
+    ::close(fd_);
+}
+
+void FolderRenames::rename(const std::string& oldName, const std::string& newName) {
+    registry_.checkOperation();
+    renameWithoutReplacing(fd_, oldName.c_str(), newName.c_str(), folder_ / oldName,
+                           folder_ / newName);
 }
 
 hostfile::LostFile TextFile::replaceFile(FileRegistry& registry, std::string_view oldName,

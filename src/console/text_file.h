@@ -105,9 +105,6 @@ public:
     // 53 when the old file does not exist, 58 when the new name exists.
     static void renameFile(FileRegistry& registry, std::string_view oldName,
                            std::string_view newName);
-    // As renameFile, when newName is known to be free in every spelling.
-    static void renameToFreeName(FileRegistry& registry, std::string_view oldName,
-                                 std::string_view newName);
     // Renames oldName over newName, replacing what is there; 53 when oldName does not exist.
     // The file replaced is handed back (see LostFile).
     static hostfile::LostFile replaceFile(FileRegistry& registry, std::string_view oldName,
@@ -150,6 +147,24 @@ private:
     std::uint64_t nonBlankAt_ = unknownOffset;  // the next character not a blank or line end
     std::uint64_t blankFrom_ = unknownOffset;   // from here only blanks and line ends remain
     std::uint64_t lineEndAt_ = unknownOffset;   // where the current line ends
+};
+
+// A host folder held open for renames by name, no name looked up: for a plan checked against
+// the folder's listing just before, each old name there as the program spells it and each new
+// one free in every spelling. Each rename is a file operation as TextFile::renameFile's is,
+// with its codes (53 for a missing old name, 58 for a taken new one).
+class FolderRenames {
+public:
+    FolderRenames(FileRegistry& registry, std::filesystem::path folder);
+    ~FolderRenames();
+    FolderRenames(const FolderRenames&) = delete;
+    FolderRenames& operator=(const FolderRenames&) = delete;
+    void rename(const std::string& oldName, const std::string& newName);
+
+private:
+    FileRegistry& registry_;
+    std::filesystem::path folder_;
+    int fd_ = -1;
 };
 
 }  // namespace sk

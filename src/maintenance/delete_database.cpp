@@ -1,5 +1,9 @@
 #include "maintenance/delete_database.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -44,10 +48,11 @@ bool holdsQuestions(const CatalogueState& catalogue, int slot) {
 // the case of its letters, from one listing: how many entries carry it (a second spelling of
 // a name is what a file takes over once the first has been renamed away), and whether the
 // entry the name stands for (its own spelling, else the first other) is a file, as
-// TextFile::fileExists says.
+// TextFile::fileExists says, and spelled as the program spells it.
 struct SlotEntries {
     std::array<int, catalogueEntries + 1> spellings{};
     std::array<bool, catalogueEntries + 1> hasFile{};
+    bool spelledAsOwn = true;  // every file found is under the program's spelling
 };
 
 SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
@@ -55,28 +60,38 @@ SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
     std::array<std::string, catalogueEntries + 1> names, chosen;
     for (int slot = first; slot < end; ++slot)
         names[static_cast<std::size_t>(slot)] = testFileNameFor(slot);
-    const auto sameName = [](const std::string& a, const std::string& b) {
+    const auto sameName = [](std::string_view a, const std::string& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](char x, char y) { return upperLetter(x) == upperLetter(y); });
     };
-    std::error_code ec;
-    std::filesystem::directory_iterator it(folder, ec), last;
-    for (; !ec && it != last; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
         for (int slot = first; slot < end; ++slot) {
             const auto index = static_cast<std::size_t>(slot);
             const std::string& name = names[index];
-            if (!sameName(entry, name)) continue;
+            if (!sameName(entryName, name)) continue;
             ++found.spellings[index];
             std::string& taken = chosen[index];
             if (!taken.empty() && taken == name) continue;
-            if (taken.empty() || entry == name || entry < taken) {
-                taken = entry;
-                std::error_code typeError;
-                const auto type = it->symlink_status(typeError).type();
-                found.hasFile[index] = !typeError && type != std::filesystem::file_type::directory;
+            if (taken.empty() || entryName == name || entryName < taken) {
+                taken = entryName;
+                bool folderEntry = entry->d_type == DT_DIR;
+                if (entry->d_type == DT_UNKNOWN) {
+                    struct stat st {};
+                    folderEntry =
+                        ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+                }
+                found.hasFile[index] = !folderEntry;
             }
         }
+    }
+    ::closedir(dir);
+    for (int slot = first; slot < end; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        if (found.hasFile[index] && chosen[index] != names[index]) found.spelledAsOwn = false;
     }
     return found;
 }
@@ -85,8 +100,9 @@ SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
 // questions must have its file, and no name may be taken when a file is renamed to it;
 // otherwise nothing is touched and the error goes to the recovery. A free or 0-question entry
 // without a file simply has nothing to move (its step of the change does nothing). Says which
-// of the slots from the deleted one up to before `end` have a bank file.
-std::array<bool, catalogueEntries + 1> checkDeletion(const App& app, int deleted, int end) {
+// of the slots from the deleted one up to before `end` have a bank file, and whether each of
+// those is under the program's spelling.
+SlotEntries checkDeletion(const App& app, int deleted, int end) {
     const std::filesystem::path folder =
         app.files.directory().resolve(fileOfSlot(app, deleted)).parent_path();
     const SlotEntries entries = listSlots(folder, deleted, end);
@@ -104,7 +120,7 @@ std::array<bool, catalogueEntries + 1> checkDeletion(const App& app, int deleted
             throw DeviceError(errc::fileNotFound);
         }
     }
-    return hasFile;
+    return entries;
 }
 
 void drawConfirmationBox(App& app) {
@@ -182,7 +198,7 @@ void deleteTestDatabase(App& app) {
     // Normally firstFreeSlot; further when a hand-edited catalogue names subjects after a
     // 0-question entry, so that they move up with the rest instead of dropping out.
     const int end = entriesInUse(catalogue);
-    const std::array<bool, catalogueEntries + 1> hasFile = checkDeletion(app, deleted, end);
+    const SlotEntries entries = checkDeletion(app, deleted, end);
     backUpDataDirectory(
         app, std::string("before deleting subject ") + static_cast<char>('A' + deleted - 1));
 
@@ -191,7 +207,8 @@ void deleteTestDatabase(App& app) {
     state.deleteScale = static_cast<float>(barCells) / static_cast<float>(state.deleteSteps);
 
     // The deleted bank is renamed out of the way, the later banks move down one name each from
-    // the lowest slot up, so that each new name has just been freed, and the catalogue the
+    // the lowest slot up, so that each new name has just been freed (the check above has
+    // played that through on the folder's listing), and the catalogue the
     // deletion leaves, written first, is renamed over the old one: cut short, the deletion is
     // carried through at the next start, so the catalogue never names a bank by the file of
     // another. A bank file the check found missing (a subject without questions) has nothing
@@ -200,12 +217,12 @@ void deleteTestDatabase(App& app) {
     SubjectDeletion plan;
     plan.deleted = deleted;
     for (int slot = deleted; slot < end; ++slot) {
-        if (hasFile[static_cast<std::size_t>(slot)]) plan.withFiles |= 1u << slot;
+        if (entries.hasFile[static_cast<std::size_t>(slot)]) plan.withFiles |= 1u << slot;
     }
     closeUpCatalogue(catalogue, deleted, end);
     ProgressThrottle throttle(c);
     bool first = true;
-    runSubjectDeletion(app, plan, end, [&](int k) {
+    runSubjectDeletion(app, plan, end, entries.spelledAsOwn, [&](int k) {
         if (std::exchange(first, false)) {
             fillProgressBar(c, barRow, barColumn, 2);
             c.present();

@@ -309,7 +309,7 @@ void runMove(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
 
 // Runs one step; hands back the bank a replacement put out of its name.
 hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress& moved,
-                           bool fromJournal, bool renameChecked) {
+                           bool fromJournal) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
     switch (step.kind) {
@@ -328,11 +328,7 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             // Done (or nothing to do) unless the old name is there and the new one free: the
             // rename itself tells, refusing a missing file (53) or a taken name (58).
             try {
-                if (renameChecked) {
-                    TextFile::renameToFreeName(files, path + step.file, path + step.newName);
-                } else {
-                    TextFile::renameFile(files, path + step.file, path + step.newName);
-                }
+                TextFile::renameFile(files, path + step.file, path + step.newName);
             } catch (const DeviceError& error) {
                 if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists)
                     throw;
@@ -373,15 +369,17 @@ std::vector<std::string> deletionFiles(App& app) {
 
 // The renames of a deletion in order, each done unless its old name is missing or its new
 // one taken, then its catalogue renamed over SUBJECT.DAT and the folder synced. With
-// `checked`, each new name is known to be free.
+// `checked`, the names are taken as the program spells them (see runSubjectDeletion).
 void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
                    const std::function<void(int slot)>& bankMoved) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
+    std::optional<FolderRenames> inFolder;
+    if (checked) inFolder.emplace(files, files.directory().resolveFolder(path));
     const auto renameBank = [&](const std::string& file, const std::string& newName, int slot) {
         try {
-            if (checked) {
-                TextFile::renameToFreeName(files, path + file, path + newName);
+            if (inFolder) {
+                inFolder->rename(file, newName);
             } else {
                 TextFile::renameFile(files, path + file, path + newName);
             }
@@ -435,8 +433,7 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         const ChangeStep& step = change.steps[index];
         const bool move = step.kind == ChangeStep::Kind::move;
         if (move && index > 0) markDoneStep(app, index - 1);
-        replaced.push_back(
-            runStep(app, step, progress.moved, fromJournal, change.renamesChecked && !fromJournal));
+        replaced.push_back(runStep(app, step, progress.moved, fromJournal));
         if (move) markDoneStep(app, index);
         change.next = index + 1;
         if (progress.stepDone) progress.stepDone(index);
@@ -518,7 +515,7 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
     const bool journalInPlace = TextFile::fileExists(app.files, journalName(app));
     while (!journalInPlace && change.next < stop &&
            change.steps[change.next].kind == ChangeStep::Kind::move) {
-        runStep(app, change.steps[change.next], progress.moved, false, false);
+        runStep(app, change.steps[change.next], progress.moved, false);
         if (progress.stepDone) progress.stepDone(change.next);
         ++change.next;
     }
@@ -567,13 +564,13 @@ bool isDeletionFileName(std::string_view name) {
     return name.starts_with(deletionPrefix);
 }
 
-void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count,
+void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved) {
     // A leftover CHANGE.OLD would look like the deleted bank already moved out.
     removeIfThere(app, oldBankName);
     // Its content on the disk before its name, its name before any bank's rename.
     writeCatalogueAs(app, deletionFileName(plan), count, TextFile::Durability::folderLater);
-    carryDeletion(app, plan, true, bankMoved);
+    carryDeletion(app, plan, namesChecked, bankMoved);
 }
 
 void dropHeldChange(App& app) {

@@ -63,10 +63,6 @@ struct ChangeStep {
 struct Change {
     std::vector<ChangeStep> steps;
     std::size_t next = 0;  // the first step not known to be done
-    // The plan was played through on the folder's listing just before it runs: each rename's
-    // new name is free in every spelling when its turn comes, so no rename looks for another.
-    // Never so for a change read back from a journal.
-    bool renamesChecked = false;
 };
 
 // Entries 1..count of the catalogue in memory, to be written whole.
@@ -114,11 +110,14 @@ std::optional<SubjectDeletion> deletionOfFileName(std::string_view name);
 bool isDeletionFileName(std::string_view name);
 
 // Deletes subject plan.deleted's bank and moves the later ones down, the catalogue in memory
-// already closed up (its entries 1..count are written). bankMoved is told the slot each bank
-// moves to, 0 for the deleted one and for the catalogue put in place at the end. A failure is left
+// already closed up (its entries 1..count are written). With namesChecked, the plan was played
+// through on the folder's listing just before: each bank is there as the program spells its
+// name and each new name free in every spelling, so the renames look no name up. bankMoved
+// is told the slot each bank moves to, 0 for the deleted one and for the catalogue put in
+// place at the end. A failure is left
 // to the handler in force, with the plan's file kept so that the next catalogue read finishes the
 // deletion.
-void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count,
+void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved = {});
 
 // Deletes the journal of a held change (nothing when there is none).

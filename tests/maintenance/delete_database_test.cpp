@@ -209,6 +209,22 @@ TEST_F(DeleteDatabaseTest, ASubjectWhoseFileIsAlreadyGoneIsStillDeleted) {
     EXPECT_FALSE(fs::exists(bankPath(3)));
 }
 
+// A bank copied in under another spelling of its name moves down like the others.
+TEST_F(DeleteDatabaseTest, ABankSpelledInSmallLettersMovesDownToo) {
+    writeSubjects(4);
+    fs::rename(bankPath(3), driveC() / "test.003");
+    backend_.key("B").key("Y");
+    runDelete();
+    EXPECT_EQ(catalogueOnDisk(), catalogueText({{"Subject 1", 3},
+                                                {"Subject 3", 5},
+                                                {"Subject 4", 6},
+                                                {"NO DATA", 0},
+                                                {"NO DATA", 0}}));
+    EXPECT_EQ(fileBytes(bankPath(2)), bankBytes("bank 3", 5));
+    EXPECT_EQ(fileBytes(bankPath(3)), bankBytes("bank 4", 6));
+    EXPECT_FALSE(fs::exists(driveC() / "test.003"));
+}
+
 // A deletion that would stop half-way is refused before anything changes: a later bank's file
 // is missing, or a second spelling of a name would be in the way once the first is renamed.
 TEST_F(DeleteDatabaseTest, MissingLaterBankChangesNothing) {

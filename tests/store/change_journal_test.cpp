@@ -218,7 +218,7 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
     const SubjectDeletion plan{2, 1u << 2 | 1u << 3};
     EXPECT_EQ(deletionFileName(plan), "CHANGE.DEL-2-C");
     deleteSubject2();
-    runSubjectDeletion(app(), plan, 4);
+    runSubjectDeletion(app(), plan, 4, true);
     const auto done = directoryContents();
     EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
 
