@@ -21,7 +21,7 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
     exit 1
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" -I"$source_dir/tests" \
-    "$here/fsrs_fit.cpp" "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) \
+    "$here/fsrs_fit.cpp" "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread \
     -o "$build/fsrs_fit_bench"
 
 bench="$build/fsrs_fit_bench"

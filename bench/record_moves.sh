@@ -22,5 +22,5 @@ if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCH
     exit 1
 fi
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/record_moves.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -o "$build/record_moves_bench"
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/record_moves_bench"
 "$build/record_moves_bench" "$rounds" "${TMPDIR:-/tmp}" "$@"

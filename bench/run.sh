@@ -28,7 +28,7 @@ ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flow
     "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -lutil -pthread \
     -o "$build/flows_at_scale_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -o "$build/review_history_bench"
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/review_history_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"

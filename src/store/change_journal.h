@@ -11,10 +11,9 @@
 //   whole to the new file CHANGE.NEW and put on the disk; a REPLACE step then renames it over
 //   the bank. Until that rename the bank is untouched, so a move cut short is simply made
 //   again from it; after the rename CHANGE.NEW is gone, which says the replacement is done.
-// - Deleting a subject renames its bank away to CHANGE.OLD before the later banks move down
-//   one name each; a rename is done when its old name is there and its new name is free, so
-//   running the renames again finds each done or still to do. CHANGE.OLD goes once the
-//   journal has gone.
+// - A rename is done when its old name is there and its new name is free, so running the
+//   renames again finds each done or still to do. (Journals of earlier versions deleted
+//   subjects by renames; a deletion now has its own file, below.)
 // - The catalogue is replaced whole, so writing it again gives the same file.
 // The one step that cannot tell by looking whether it ran is the move itself (after its
 // replacement the bank looks like any other): it runs only after the journal is marked with
