@@ -257,6 +257,9 @@ int main(int argc, char** argv) {
     for (int k = 3; k < argc; ++k) sizes.push_back(std::atol(argv[k]));
     // A bank of 100,000 questions is full: the largest one still takes an insertion.
     if (sizes.empty()) sizes = {1000, 10000, sk::largestQuestionCount - 1};
+    // What the build just wrote is put on the disk first: a sync waits for every file's data
+    // the journal of the file system commits with it, and the timings should not.
+    ::sync();
     base /= "record-moves-bench-" + std::to_string(::getpid());
     fs::create_directories(base);
     std::printf("best of %d rounds\n", rounds);
