@@ -128,6 +128,13 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
     }
 }
 
+void TextFile::takePermissionsOf(std::string_view dosName) {
+    requireWritable();
+    struct stat st {};
+    if (::stat(registry().directory().resolve(dosName).c_str(), &st) == 0)
+        (void)::fchmod(fd_, st.st_mode & 07777);
+}
+
 TextFile::~TextFile() {
     abandon();
 }

@@ -76,6 +76,10 @@ public:
     void limitTo(std::uint64_t bytes);
     bool cutShort() const { return cutShort_; }
 
+    // Replace mode: the new file takes the permissions of `dosName` (instead of those of the
+    // file it replaces), for a file written under one name to be renamed over another.
+    void takePermissionsOf(std::string_view dosName);
+
     // How close puts a replacing file on the disk.
     enum class Durability {
         // Its content is synced, it is renamed over the old file, and the folder is synced so

@@ -130,6 +130,8 @@ void writeCatalogueAs(App& app, std::string_view fileName, int count,
                       TextFile::Durability durability) {
     const int last = std::clamp(count, 0, catalogueEntries);
     TextFile file(app.files, app.shell.dataPath + std::string(fileName), TextMode::replace);
+    // Written to be renamed over the catalogue, it keeps the catalogue's permissions.
+    if (fileName != catalogueFileName) file.takePermissionsOf(catalogueName(app));
     for (int slot = 1; slot <= last; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
         writeEntry(file, app.catalogue.subjectNames[index], app.catalogue.questionCounts[index]);

@@ -209,6 +209,17 @@ TEST_F(DeleteDatabaseTest, ASubjectWhoseFileIsAlreadyGoneIsStillDeleted) {
     EXPECT_FALSE(fs::exists(bankPath(3)));
 }
 
+// The catalogue written anew keeps the permissions the user gave it.
+TEST_F(DeleteDatabaseTest, TheCatalogueKeepsItsPermissions) {
+    writeSubjects(3);
+    fs::permissions(driveC() / "SUBJECT.DAT", fs::perms::owner_read | fs::perms::owner_write);
+    backend_.key("B").key("Y");
+    runDelete();
+    EXPECT_EQ(fs::status(driveC() / "SUBJECT.DAT").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fileBytes(bankPath(2)), bankBytes("bank 3", 5));
+}
+
 // A bank copied in under another spelling of its name moves down like the others.
 TEST_F(DeleteDatabaseTest, ABankSpelledInSmallLettersMovesDownToo) {
     writeSubjects(4);
