@@ -416,7 +416,13 @@ void finishDeletion(App& app, const std::vector<std::string>& found) {
     removeIfThere(app, setAsideJournalName);
     const std::string path = app.shell.dataPath;
     TextFile::renameFile(app.files, path + found.front(), path + setAsideJournalName);
-    for (std::size_t k = 1; k < found.size(); ++k) TextFile::removeFile(app.files, path + found[k]);
+    for (std::size_t k = 1; k < found.size(); ++k) {
+        try {
+            TextFile::removeFile(app.files, path + found[k]);
+        } catch (const DeviceError&) {
+            // No file to remove (a folder of that name): it is set aside at the next read.
+        }
+    }
     throw DeviceError(errc::journalSetAside);
 }
 

@@ -277,6 +277,13 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
         EXPECT_NO_THROW(readCatalogue(app())) << h.why;
         fs::remove(driveC() / setAsideJournalName);
     }
+    // A folder of such a name is no deletion of the program's either.
+    fs::create_directory(driveC() / "CHANGE.DEL-2-C");
+    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    app().closeAllFiles();
+    EXPECT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
+    fs::remove_all(driveC() / setAsideJournalName);
+    EXPECT_NO_THROW(readCatalogue(app()));
     // Two at once: the program never leaves more than one.
     writeFile(driveC() / "CHANGE.DEL-2-C", catalogue);
     writeFile(driveC() / "CHANGE.DEL-3-8", catalogue);
