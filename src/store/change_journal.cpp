@@ -1,6 +1,8 @@
 #include "store/change_journal.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/cp437.h"
 #include "console/directory_lock.h"
 #include "console/errors.h"
 #include "console/record_file.h"
@@ -353,18 +356,39 @@ void removeIfThere(App& app, const char* name) {
 
 constexpr std::string_view deletionPrefix = "CHANGE.DEL-";
 
-// The deletion files in the data folder, as the program spells them.
-std::vector<std::string> deletionFiles(App& app) {
-    std::vector<std::string> found;
+// What one listing of the data folder shows of changes under way: whether a journal is there
+// (in any spelling of its name, and no folder, as TextFile::fileExists finds it) and the
+// deletion files, as the program spells them.
+struct PendingChanges {
+    bool journal = false;
+    std::vector<std::string> deletions;
+};
+
+PendingChanges pendingChanges(App& app) {
+    PendingChanges pending;
     const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return found;
+    if (dir == nullptr) return pending;
+    const std::string_view journal = journalFileName;
+    const auto isJournal = [&](std::string_view name) {
+        return std::equal(name.begin(), name.end(), journal.begin(), journal.end(),
+                          [](char a, char b) { return upperLetter(a) == upperLetter(b); });
+    };
     while (const dirent* entry = ::readdir(dir)) {
-        if (isDeletionFileName(entry->d_name)) found.emplace_back(entry->d_name);
+        if (isDeletionFileName(entry->d_name)) {
+            pending.deletions.emplace_back(entry->d_name);
+        } else if (isJournal(entry->d_name) && !pending.journal) {
+            struct stat st {};
+            pending.journal =
+                entry->d_type != DT_UNKNOWN
+                    ? entry->d_type != DT_DIR
+                    : ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          !S_ISDIR(st.st_mode);
+        }
     }
     ::closedir(dir);
-    std::sort(found.begin(), found.end());
-    return found;
+    std::sort(pending.deletions.begin(), pending.deletions.end());
+    return pending;
 }
 
 // The renames of a deletion in order, each done unless its old name is missing or its new
@@ -448,7 +472,7 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         TextFile::removeFile(app.files, journalName(app));
         // The change is done: should this fail, the next start removes the old bank (unless a
         // deletion still needs it).
-        if (deletionFiles(app).empty()) removeIfThere(app, oldBankName);
+        if (pendingChanges(app).deletions.empty()) removeIfThere(app, oldBankName);
     }
 }
 
@@ -584,8 +608,7 @@ void dropHeldChange(App& app) {
 }
 
 void finishInterruptedChange(App& app) {
-    const bool journal = TextFile::fileExists(app.files, journalName(app));
-    const std::vector<std::string> deletions = deletionFiles(app);
+    const auto [journal, deletions] = pendingChanges(app);
     if (!journal && deletions.empty()) return;
     // Only the holder of the folder's lock may carry a change through: with another program
     // holding it, the change may be that program's own, still under way.
@@ -624,9 +647,10 @@ void removeLeftovers(App& app) noexcept {
             if (TextFile::fileExists(files, path + scratch))
                 TextFile::removeFile(files, path + scratch);
         }
-        if (!TextFile::fileExists(files, path + journalFileName)) {
+        const PendingChanges pending = pendingChanges(app);
+        if (!pending.journal) {
             removeIfThere(app, newBankName);
-            if (deletionFiles(app).empty()) removeIfThere(app, oldBankName);
+            if (pending.deletions.empty()) removeIfThere(app, oldBankName);
         }
         const std::filesystem::path folder = files.directory().resolveFolder(path);
         DIR* dir = ::opendir(folder.c_str());
