@@ -31,5 +31,13 @@ inline char upperLetter(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 std::string upperText(std::string_view text);
+// The same text whatever the case of its letters a to z, as file names are matched.
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
+    }
+    return true;
+}
 
 }  // namespace sk

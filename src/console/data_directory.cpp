@@ -22,14 +22,6 @@ bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperLetter(a[i]) != upperLetter(b[i])) return false;
-    }
-    return true;
-}
-
 // The host spelling of one component: ASCII stays, the upper half becomes UTF-8.
 std::string hostSpelling(std::string_view component) {
     std::string out;

@@ -137,7 +137,7 @@ private:
     std::filesystem::path path_;  // the file the program named
     std::filesystem::path temp_;  // replace mode: where the new content is written
     bool tempPending_ = false;
-    std::string unwritten_;  // replace mode: the lines so far, written at close in one go
+    std::string unwritten_;  // replace mode: lines gathered, not yet written
     int fd_ = -1;
     static constexpr std::uint64_t unknownOffset = ~std::uint64_t{0};
 

@@ -60,10 +60,6 @@ SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
     std::array<std::string, catalogueEntries + 1> names, chosen;
     for (int slot = first; slot < end; ++slot)
         names[static_cast<std::size_t>(slot)] = testFileNameFor(slot);
-    const auto sameName = [](std::string_view a, const std::string& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                          [](char x, char y) { return upperLetter(x) == upperLetter(y); });
-    };
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return found;
     while (const dirent* entry = ::readdir(dir)) {
@@ -71,7 +67,7 @@ SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
         for (int slot = first; slot < end; ++slot) {
             const auto index = static_cast<std::size_t>(slot);
             const std::string& name = names[index];
-            if (!sameName(entryName, name)) continue;
+            if (!sameIgnoringCase(entryName, name)) continue;
             ++found.spellings[index];
             std::string& taken = chosen[index];
             if (!taken.empty() && taken == name) continue;
@@ -99,7 +95,7 @@ SlotEntries listSlots(const std::filesystem::path& folder, int first, int end) {
 // Plays the deletion and the renaming through on the names alone. Every later subject with
 // questions must have its file, and no name may be taken when a file is renamed to it;
 // otherwise nothing is touched and the error goes to the recovery. A free or 0-question entry
-// without a file simply has nothing to move (its step of the change does nothing). Says which
+// without a file simply has nothing to move. Says which
 // of the slots from the deleted one up to before `end` have a bank file, and whether each of
 // those is under the program's spelling.
 SlotEntries checkDeletion(const App& app, int deleted, int end) {
@@ -208,12 +204,12 @@ void deleteTestDatabase(App& app) {
 
     // The deleted bank is renamed out of the way, the later banks move down one name each from
     // the lowest slot up, so that each new name has just been freed (the check above has
-    // played that through on the folder's listing), and the catalogue the
-    // deletion leaves, written first, is renamed over the old one: cut short, the deletion is
-    // carried through at the next start, so the catalogue never names a bank by the file of
-    // another. A bank file the check found missing (a subject without questions) has nothing
-    // to move: with only files that are there renamed, a rename is done exactly when its new
-    // name is taken, which is how the next start tells what is left to do.
+    // played that through on the folder's listing), and the catalogue the deletion leaves,
+    // written first, is renamed over the old one: cut short, the deletion is carried through
+    // at the next start, so the catalogue never names a bank by the file of another. A bank
+    // file the check found missing (a subject without questions) has nothing to move: with
+    // only files that are there renamed, a rename is done exactly when its new name is taken,
+    // which is how the next start tells what is left to do.
     SubjectDeletion plan;
     plan.deleted = deleted;
     for (int slot = deleted; slot < end; ++slot) {

@@ -369,15 +369,10 @@ PendingChanges pendingChanges(App& app) {
     const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return pending;
-    const std::string_view journal = journalFileName;
-    const auto isJournal = [&](std::string_view name) {
-        return std::equal(name.begin(), name.end(), journal.begin(), journal.end(),
-                          [](char a, char b) { return upperLetter(a) == upperLetter(b); });
-    };
     while (const dirent* entry = ::readdir(dir)) {
         if (isDeletionFileName(entry->d_name)) {
             pending.deletions.emplace_back(entry->d_name);
-        } else if (isJournal(entry->d_name) && !pending.journal) {
+        } else if (!pending.journal && sameIgnoringCase(entry->d_name, journalFileName)) {
             struct stat st {};
             pending.journal =
                 entry->d_type != DT_UNKNOWN
