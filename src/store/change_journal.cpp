@@ -356,34 +356,55 @@ void removeIfThere(App& app, const char* name) {
 
 constexpr std::string_view deletionPrefix = "CHANGE.DEL-";
 
-// What one listing of the data folder shows of changes under way: whether a journal is there
+// The entries of the data folder, each with whether it is a folder (a link counts as none).
+struct FolderEntry {
+    std::string name;
+    bool folder = false;
+};
+
+std::vector<FolderEntry> folderEntries(App& app) {
+    std::vector<FolderEntry> entries;
+    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(st.st_mode);
+        }
+        entries.push_back({std::string(name), isFolder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+// What a listing of the data folder shows of changes under way: whether a journal is there
 // (in any spelling of its name, and no folder, as TextFile::fileExists finds it) and the
-// deletion files, as the program spells them.
+// deletion files (anything of their pattern), as the program spells them.
 struct PendingChanges {
     bool journal = false;
     std::vector<std::string> deletions;
 };
 
-PendingChanges pendingChanges(App& app) {
+PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
     PendingChanges pending;
-    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return pending;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isDeletionFileName(entry->d_name)) {
-            pending.deletions.emplace_back(entry->d_name);
-        } else if (!pending.journal && sameIgnoringCase(entry->d_name, journalFileName)) {
-            struct stat st {};
-            pending.journal =
-                entry->d_type != DT_UNKNOWN
-                    ? entry->d_type != DT_DIR
-                    : ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          !S_ISDIR(st.st_mode);
+    for (const FolderEntry& entry : entries) {
+        if (isDeletionFileName(entry.name)) {
+            pending.deletions.push_back(entry.name);
+        } else if (!entry.folder && sameIgnoringCase(entry.name, journalFileName)) {
+            pending.journal = true;
         }
     }
-    ::closedir(dir);
     std::sort(pending.deletions.begin(), pending.deletions.end());
     return pending;
+}
+
+PendingChanges pendingChanges(App& app) {
+    return pendingChanges(folderEntries(app));
 }
 
 // The renames of a deletion in order, each done unless its old name is missing or its new
@@ -635,28 +656,27 @@ void finishInterruptedChange(App& app) {
 
 void removeLeftovers(App& app) noexcept {
     try {
-        const std::string path = app.shell.dataPath;
-        if (path.empty()) return;
-        FileRegistry& files = app.files;
-        for (const char* scratch : {"TEMPA", "SCORES.NEW"}) {
-            if (TextFile::fileExists(files, path + scratch))
-                TextFile::removeFile(files, path + scratch);
+        if (app.shell.dataPath.empty()) return;
+        const std::filesystem::path folder =
+            app.files.directory().resolveFolder(app.shell.dataPath);
+        const std::vector<FolderEntry> entries = folderEntries(app);
+        const PendingChanges pending = pendingChanges(entries);
+        const auto isLeftover = [&](const std::string& name) {
+            if (sameIgnoringCase(name, "TEMPA") || sameIgnoringCase(name, "SCORES.NEW"))
+                return true;
+            if (!pending.journal && sameIgnoringCase(name, newBankName)) return true;
+            if (!pending.journal && pending.deletions.empty() &&
+                sameIgnoringCase(name, oldBankName))
+                return true;
+            return isReplaceTemporary(name);
+        };
+        for (const FolderEntry& entry : entries) {
+            if (entry.folder || !isLeftover(entry.name)) continue;
+            try {
+                hostfile::removeFile(folder / entry.name);
+            } catch (const DeviceError&) {
+            }
         }
-        const PendingChanges pending = pendingChanges(app);
-        if (!pending.journal) {
-            removeIfThere(app, newBankName);
-            if (pending.deletions.empty()) removeIfThere(app, oldBankName);
-        }
-        const std::filesystem::path folder = files.directory().resolveFolder(path);
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) return;
-        std::vector<std::string> temporaries;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (isReplaceTemporary(entry->d_name)) temporaries.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-        for (const std::string& temporary : temporaries)
-            (void)::unlink((folder / temporary).c_str());
     } catch (const DeviceError&) {
     } catch (const std::filesystem::filesystem_error&) {
     }
