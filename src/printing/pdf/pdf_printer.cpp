@@ -93,7 +93,7 @@ public:
     PdfJob(const SkPdfDrawing& drawing, int fd, std::filesystem::path path, Paper paper,
            const PrintJobName& name)
         : drawing_(drawing), fd_(fd), path_(std::move(path)), sheet_(sheetOf(paper)) {
-        const std::string title = name.title.empty() ? "printout" : titleUtf8(name.title);
+        const std::string title = name.title.empty() ? "printout" : cp437ToUtf8(name.title);
         // The date and time the job prints (the program's clock, in local time), not the
         // moment cairo makes the file.
         std::string when;
@@ -145,12 +145,6 @@ public:
     }
 
 private:
-    static std::string titleUtf8(const std::string& cp437) {
-        std::string out;
-        for (const char c : cp437) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        return out;
-    }
-
     void check() {
         const int error = drawing_.error(document_);
         if (error > 0) throw DeviceError(deviceErrorOf(error));
