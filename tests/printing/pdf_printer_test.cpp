@@ -5,6 +5,7 @@
 
 #include "printing/pdf/pdf_printer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -282,6 +283,10 @@ TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
          "2026-12-22_090005_" + std::string(40, 'X') + ".pdf"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdfFileName(c.job), c.file) << c.job.title;
+    // A job without a date and time is named by the host's clock.
+    EXPECT_THAT(pdfFileName({"", "", ""}),
+                testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]_[0-2][0-9][0-5][0-9][0-6]"
+                                      "[0-9]_printout\\.pdf"));
 }
 
 TEST_F(PdfPrinterTest, TwoJobsOfOneNameInOneSecondKeepBoth) {
