@@ -281,6 +281,9 @@ TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
         {{"///", "12-22-2026", "09:00:05"}, "2026-12-22_090005_printout.pdf"},
         {{std::string(60, 'X'), "12-22-2026", "09:00:05"},
          "2026-12-22_090005_" + std::string(40, 'X') + ".pdf"},
+        // Cut at 40 characters just after a word: no '_' is left at the end.
+        {{std::string(39, 'X') + " Y", "12-22-2026", "09:00:05"},
+         "2026-12-22_090005_" + std::string(39, 'X') + ".pdf"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdfFileName(c.job), c.file) << c.job.title;
     // A job without a date and time is named by the host's clock.

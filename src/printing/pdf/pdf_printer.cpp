@@ -249,8 +249,8 @@ std::string pdfFileName(const PrintJobName& name) {
             title += '_';
         }
     }
-    while (!title.empty() && title.back() == '_') title.pop_back();
     if (title.size() > titleLength) title.resize(titleLength);
+    while (!title.empty() && title.back() == '_') title.pop_back();
     if (title.empty()) title = "printout";
     return moment.date + "_" + moment.time + "_" + title + ".pdf";
 }
