@@ -292,6 +292,18 @@ TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
                                       "[0-9]_printout\\.pdf"));
 }
 
+// Codes below 32 and code 127 are drawn as the screen shows them, not sent as control codes.
+TEST_F(PdfPrinterTest, ControlCodesAreDrawnAsTheirGlyphs) {
+    Printer printer(settings_.printer, makePdfJob);
+    printer.printerPrint({std::string{'A', '\x10', 'B', '\x7F', 'C'}}, true);
+    printer.endJob();
+    const std::vector<fs::path> pdfs = filesIn(pdfFolder());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(pdfPageTexts(pdfs[0]),
+              (std::vector<std::vector<std::string>>{
+                  {"A" + cp437ToUtf8("\x10") + "B" + cp437ToUtf8("\x7F") + "C"}}));
+}
+
 TEST_F(PdfPrinterTest, TwoJobsOfOneNameInOneSecondKeepBoth) {
     Printer printer(settings_.printer, makePdfJob);
     for (const char* text : {"FIRST", "SECOND"}) {
