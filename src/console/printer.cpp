@@ -135,7 +135,7 @@ void Printer::appendText(std::string& out, std::string_view text) {
         }
         const auto code = static_cast<std::uint8_t>(c);
         // A PDF page draws every code as the glyph the screen shows for it.
-        const bool asGlyph = sink_ ? code >= 128 || (code < 32 && c != '\r' && c != '\n')
+        const bool asGlyph = sink_ ? code >= 127 || (code < 32 && c != '\r' && c != '\n')
                                    : !settings_.cp437 && code >= 128;
         if (!asGlyph) {
             out += c;

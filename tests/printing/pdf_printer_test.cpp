@@ -5,6 +5,7 @@
 
 #include "printing/pdf/pdf_printer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
@@ -280,8 +281,27 @@ TEST(PdfFileName, DateTimeAndTitleInSafeCharactersOnly) {
         {{"///", "12-22-2026", "09:00:05"}, "2026-12-22_090005_printout.pdf"},
         {{std::string(60, 'X'), "12-22-2026", "09:00:05"},
          "2026-12-22_090005_" + std::string(40, 'X') + ".pdf"},
+        // Cut at 40 characters just after a word: no '_' is left at the end.
+        {{std::string(39, 'X') + " Y", "12-22-2026", "09:00:05"},
+         "2026-12-22_090005_" + std::string(39, 'X') + ".pdf"},
     };
     for (const auto& c : cases) EXPECT_EQ(pdfFileName(c.job), c.file) << c.job.title;
+    // A job without a date and time is named by the host's clock.
+    EXPECT_THAT(pdfFileName({"", "", ""}),
+                testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]_[0-2][0-9][0-5][0-9][0-6]"
+                                      "[0-9]_printout\\.pdf"));
+}
+
+// Codes below 32 and code 127 are drawn as the screen shows them, not sent as control codes.
+TEST_F(PdfPrinterTest, ControlCodesAreDrawnAsTheirGlyphs) {
+    Printer printer(settings_.printer, makePdfJob);
+    printer.printerPrint({std::string{'A', '\x10', 'B', '\x7F', 'C'}}, true);
+    printer.endJob();
+    const std::vector<fs::path> pdfs = filesIn(pdfFolder());
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(pdfPageTexts(pdfs[0]),
+              (std::vector<std::vector<std::string>>{
+                  {"A" + cp437ToUtf8("\x10") + "B" + cp437ToUtf8("\x7F") + "C"}}));
 }
 
 TEST_F(PdfPrinterTest, TwoJobsOfOneNameInOneSecondKeepBoth) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,19 @@ std::string digitsOf(std::string_view text) {
     return digits;
 }
 
+// When a job prints, as its file's name and metadata give it.
+struct JobMoment {
+    std::string date;  // yyyy-mm-dd
+    std::string time;  // hhmmss
+};
+
+// From the mm-dd-yyyy and hh:mm:ss of the job's name; none when it has no date and time.
+std::optional<JobMoment> momentOf(const PrintJobName& name) {
+    const std::string date = digitsOf(name.date), time = digitsOf(name.time);
+    if (date.size() != 8 || time.size() != 6) return std::nullopt;
+    return JobMoment{date.substr(4, 4) + "-" + date.substr(0, 2) + "-" + date.substr(2, 2), time};
+}
+
 int deviceErrorOf(int error) {
     return error == ENOSPC || error == EDQUOT ? errc::outOfPaper : errc::deviceFault;
 }
@@ -93,15 +107,15 @@ public:
     PdfJob(const SkPdfDrawing& drawing, int fd, std::filesystem::path path, Paper paper,
            const PrintJobName& name)
         : drawing_(drawing), fd_(fd), path_(std::move(path)), sheet_(sheetOf(paper)) {
-        const std::string title = name.title.empty() ? "printout" : titleUtf8(name.title);
+        const std::string title = name.title.empty() ? "printout" : cp437ToUtf8(name.title);
         // The date and time the job prints (the program's clock, in local time), not the
         // moment cairo makes the file.
         std::string when;
-        const std::string date = digitsOf(name.date), time = digitsOf(name.time);
-        if (date.size() == 8 && time.size() == 6)
-            when = date.substr(4, 4) + "-" + date.substr(0, 2) + "-" + date.substr(2, 2) + "T" +
-                   time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) +
-                   localOffset();
+        if (const auto moment = momentOf(name)) {
+            const std::string& t = moment->time;
+            when = moment->date + "T" + t.substr(0, 2) + ":" + t.substr(2, 2) + ":" +
+                   t.substr(4, 2) + localOffset();
+        }
         document_ = drawing_.begin(fd_, sheet_.width, sheet_.height, title.c_str(),
                                    "Scholarkeep PLUS", when.c_str());
     }
@@ -145,12 +159,6 @@ public:
     }
 
 private:
-    static std::string titleUtf8(const std::string& cp437) {
-        std::string out;
-        for (const char c : cp437) appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-        return out;
-    }
-
     void check() {
         const int error = drawing_.error(document_);
         if (error > 0) throw DeviceError(deviceErrorOf(error));
@@ -216,16 +224,18 @@ std::filesystem::path folderPath(const std::string& folder) {
 }  // namespace
 
 std::string pdfFileName(const PrintJobName& name) {
-    std::string date = digitsOf(name.date), time = digitsOf(name.time);
-    if (date.size() != 8 || time.size() != 6) {
+    JobMoment moment;
+    if (const auto named = momentOf(name)) {
+        moment = *named;
+    } else {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         char text[32];
-        std::strftime(text, sizeof text, "%m%d%Y", &local);
-        date = text;
+        std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+        moment.date = text;
         std::strftime(text, sizeof text, "%H%M%S", &local);
-        time = text;
+        moment.time = text;
     }
     // Only letters, digits and '-' stand for themselves: a title can never make a path, a
     // hidden file or an option.
@@ -239,11 +249,10 @@ std::string pdfFileName(const PrintJobName& name) {
             title += '_';
         }
     }
-    while (!title.empty() && title.back() == '_') title.pop_back();
     if (title.size() > titleLength) title.resize(titleLength);
+    while (!title.empty() && title.back() == '_') title.pop_back();
     if (title.empty()) title = "printout";
-    return date.substr(4, 4) + "-" + date.substr(0, 2) + "-" + date.substr(2, 2) + "_" + time +
-           "_" + title + ".pdf";
+    return moment.date + "_" + moment.time + "_" + title + ".pdf";
 }
 
 std::unique_ptr<PrintJobSink> makePdfJob(const std::string& folder, Paper paper,
