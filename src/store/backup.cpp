@@ -452,8 +452,12 @@ void backUpOncePerDay(App& app) {
     const std::time_t now = std::time(nullptr);
     try {
         const fs::path folder = dataFolderOf(app);
-        if (!fs::is_directory(folder) || backedUpOn(folder, now)) return;
-        (void)backUpFolder(folder, dailyReason, now, options);
+        // Every menu entry comes here: once the day's copy is known to be there (or its
+        // notice), the BACKUP folder is not read again that day.
+        const std::string checked = folder.string() + '\n' + stampOf(now).substr(0, 10);
+        if (app.shell.dailyBackupChecked == checked || !fs::is_directory(folder)) return;
+        if (backedUpOn(folder, now) || backUpFolder(folder, dailyReason, now, options).made)
+            app.shell.dailyBackupChecked = checked;
     } catch (const std::exception&) {
     }
 }
