@@ -28,6 +28,8 @@ const char* const backupHelp =
     "\n"
     "  --list                   list the copies kept and the ones skipped, make none\n"
     "\n"
+    "A copy is refused while Scholarkeep PLUS runs on the same data directory.\n"
+    "\n"
     "Exit status: 0 done, 1 refused, 2 usage.\n";
 
 const char* const restoreHelp =
@@ -140,15 +142,16 @@ int runBackupCommand(const std::vector<std::string>& arguments,
 
     BackupOptions options;
     options.keep = settings.backupsKept;
-    // A copy may be made beside the running program, which changes nothing while no flow
-    // runs; a restore may not, as the program would write its memory back over it.
+    // Copies may be made side by side; a restore is made alone, as is any change. The running
+    // program holds its folder alone too, so neither is made beside it: a copy taken while a
+    // flow writes would not be whole, and the program would write its memory over a restore.
     DirectoryLock lock;
     if (!lock.tryHold(folder, restoring)) {
         err << "scholarkeep: " << shownPath
             << (restoring ? " is in use by a running Scholarkeep PLUS; quit it there first. "
                             "Nothing restored.\n"
-                          : " is being changed by another scholarkeep command; try again when "
-                            "it is done.\n");
+                          : " is in use by a running Scholarkeep PLUS or being changed by a "
+                            "scholarkeep command; try again when it is done. No backup made.\n");
         return 1;
     }
     const std::time_t now = std::time(nullptr);

@@ -189,6 +189,7 @@ void continueStartUpAtDriveQuestion(App& app) {
 }
 
 void startUp(App& app, StartUpFrom from) {
+    app.shell.dailyBackupChecked.clear();
     if (from == StartUpFrom::commandLine) {
         app.shell.versionText = "3.60";
         app.shell.dataPath = dataPathFromCommandLine(app.settings.commandLine);

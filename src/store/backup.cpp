@@ -415,7 +415,13 @@ RestoreOutcome restoreBackup(const fs::path& folder, std::string_view name, std:
         }
         outcome.savedAs = saved.name;
     }
+    // The program's files the backup does not hold, and other spellings of those it does, go
+    // before any comes back: a review history's write-ahead log left from now beside the
+    // history given back, by a crash between the two, would be played into it.
     std::set<std::string> restored;
+    for (const fs::path& f : files) restored.insert(f.filename().string());
+    for (const fs::path& f : dataFilesIn(folder))
+        if (!restored.contains(f.filename().string())) fs::remove(f, ec);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const fs::path target = folder / files[i].filename();
         fs::rename(staged[i], target, ec);
@@ -424,11 +430,7 @@ RestoreOutcome restoreBackup(const fs::path& folder, std::string_view name, std:
             outcome.why = target.filename().string() + ": " + hostMessage(ec.value());
             return outcome;
         }
-        restored.insert(files[i].filename().string());
     }
-    // The program's files the backup did not hold, and other spellings of those it did.
-    for (const fs::path& f : dataFilesIn(folder))
-        if (!restored.contains(f.filename().string())) fs::remove(f, ec);
     syncFolder(folder);
     outcome.done = true;
     return outcome;
@@ -452,8 +454,12 @@ void backUpOncePerDay(App& app) {
     const std::time_t now = std::time(nullptr);
     try {
         const fs::path folder = dataFolderOf(app);
-        if (!fs::is_directory(folder) || backedUpOn(folder, now)) return;
-        (void)backUpFolder(folder, dailyReason, now, options);
+        // Every menu entry comes here: once the day's copy is known to be there (or its
+        // notice), the BACKUP folder is not read again that day.
+        const std::string checked = folder.string() + '\n' + stampOf(now).substr(0, 10);
+        if (app.shell.dailyBackupChecked == checked || !fs::is_directory(folder)) return;
+        if (backedUpOn(folder, now) || backUpFolder(folder, dailyReason, now, options).made)
+            app.shell.dailyBackupChecked = checked;
     } catch (const std::exception&) {
     }
 }

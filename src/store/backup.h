@@ -73,9 +73,9 @@ struct RestoreOutcome {
 };
 
 // Gives back the data files of backup name byte for byte: a copy of what is there now is made
-// first (the restore is refused when it cannot be, unless options.keep is 0), then each file
-// is put in place through a temporary name, and the program's files that the backup does not
-// hold go. The caller holds the data directory's lock.
+// first (the restore is refused when it cannot be, unless options.keep is 0), then the
+// program's files that the backup does not hold go, and each file is put in place through a
+// temporary name. The caller holds the data directory's lock.
 RestoreOutcome restoreBackup(const std::filesystem::path& folder, std::string_view name,
                              std::time_t now, const BackupOptions& options = {});
 

@@ -233,7 +233,9 @@ double nextHeaderChange(App& app) {
     const double hundredth = 0.6;
     const double shown = std::round((deadline - now) / hundredth);
     const double change = deadline - (shown - 0.5) * hundredth + 0.001;
-    return std::clamp(change, now + 0.001, std::min(now + hundredth, deadline + 0.001));
+    // Not std::clamp: past the deadline (the clock moved on since it was checked) the upper
+    // bound is below the lower one, and the moment is the deadline's, now gone.
+    return std::min(std::max(change, now + 0.001), std::min(now + hundredth, deadline + 0.001));
 }
 
 }  // namespace

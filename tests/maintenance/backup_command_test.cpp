@@ -14,6 +14,7 @@
 
 #include "console/temp_folder.h"
 #include "maintenance/bank_fixture.h"
+#include "store/backup.h"
 #include "terminal/tmux_session.h"
 
 namespace sk::test {
@@ -136,6 +137,14 @@ TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
               "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there first. "
               "Nothing restored.\n");
     EXPECT_EQ(catalogueOnDisk(), catalogue);
+    // A copy is refused beside the program too, and says why.
+    const std::size_t kept = listBackups(driveC()).size();
+    std::ostringstream copyErr;
+    EXPECT_EQ(runBackupCommand({"backup", "/C:\\"}, getenv, out, copyErr), 1);
+    EXPECT_EQ(copyErr.str(),
+              "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS or being changed by a "
+              "scholarkeep command; try again when it is done. No backup made.\n");
+    EXPECT_EQ(listBackups(driveC()).size(), kept);
 
     app().dataLock.release();  // the program has quit
     EXPECT_EQ(runBackupCommand(arguments, getenv, out, err), 0) << err.str();

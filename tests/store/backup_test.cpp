@@ -195,6 +195,22 @@ TEST_F(BackupTest, RestoreGivesBackTheFilesByteForByteAndKeepsWhatItReplaced) {
     EXPECT_EQ(namesOf(listBackups(data())), (std::vector<std::string>{name, restored.savedAs}));
 }
 
+TEST_F(BackupTest, ARestoreStoppedMidwayLeavesNoLogOfNowBesideTheHistoryGivenBack) {
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    writeBytes(data() / "REVIEWS.DB", "history since");
+    writeBytes(data() / "REVIEWS.DB-wal", "frames of the history since");
+    // A folder in a bank's place: that bank cannot be put back, after the history has been.
+    fs::remove(data() / "Test.002");
+    fs::create_directories(data() / "Test.002" / "in the way");
+
+    const RestoreOutcome stopped = restoreBackup(data(), name, at(24, 30));
+    EXPECT_FALSE(stopped.done);
+    EXPECT_TRUE(stopped.why.starts_with("Test.002: ")) << stopped.why;
+    EXPECT_EQ(readBytes(data() / "REVIEWS.DB"), "history");
+    EXPECT_FALSE(fs::exists(data() / "REVIEWS.DB-wal"));
+    EXPECT_EQ(filesOf(store() / stopped.savedAs)["REVIEWS.DB-wal"], "frames of the history since");
+}
+
 TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAFolderItCannotCopyFirst) {
     const std::string name = backUpFolder(data(), "by hand", at(24)).name;
     fs::create_directories(store() / "2026-12-01T0000");  // no note: not a whole copy
