@@ -237,7 +237,8 @@ bool isDataFileName(std::string name) {
         name.find_first_not_of("0123456789", 5) == std::string::npos)
         return true;
     for (const char* own :
-         {catalogueFileName, scoreCounterFileName, journalFileName, scoreLog::fileName, "TEMPA"}) {
+         {catalogueFileName, scoreCounterFileName, journalFileName, setAsideJournalName,
+          newBankName, oldBankName, scoreLog::fileName, scoreLog::newFileName, "TEMPA"}) {
         if (name == own) return true;
     }
     return isDeletionFileName(name);

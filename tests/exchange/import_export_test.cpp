@@ -479,7 +479,8 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
     const std::string before = catalogue() + bank(1);
     for (const fs::path& target :
          {driveC() / "TEST.001", driveC() / "subject.dat", driveC() / "SCORES.DAT",
-          driveC() / "." / "Change.jnl", other / "TEST.004", other / "SCORE.CNT"}) {
+          driveC() / "." / "Change.jnl", driveC() / "CHANGE.OLD", driveC() / "change.new",
+          driveC() / "SCORES.NEW", other / "TEST.004", other / "SCORE.CNT"}) {
         SCOPED_TRACE(target.string());
         ExportRequest request;
         request.letter = 'A';
