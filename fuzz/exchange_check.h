@@ -71,21 +71,14 @@ inline bool sameReading(const ReadResult& a, const ReadResult& b) {
            (!a.fileError || same(*a.fileError, *b.fileError));
 }
 
-// The file fed to the reader in pieces of one size, as an import reads it; a file refused
-// as a whole counts for nothing, as it does for the whole file read at once.
+// The file fed to the reader in pieces of one size, as an import reads it.
 inline ReadResult readInPieces(ExchangeFormat format, std::string_view bytes, std::size_t size) {
     QuestionReader reader(format, false);
     bool going = true;
     for (std::size_t at = 0; at < bytes.size() && going; at += size)
         going = reader.feed(bytes.substr(at, size));
     if (going) reader.finish();
-    ReadResult read = std::move(reader.result());
-    if (read.fileError) {
-        const Notice error = *read.fileError;
-        read = {};
-        read.fileError = error;
-    }
-    return read;
+    return std::move(reader.result());
 }
 
 inline void checkExchangeReader(ExchangeFormat format, const std::uint8_t* data, std::size_t size) {

@@ -84,7 +84,15 @@ bool QuestionReader::feed(std::string_view bytes) {
         afterReturn_ = bytes[end] == '\r';
         start = end + 1;
     }
+    if (failed()) keepOnlyTheError();
     return !failed();
+}
+
+void QuestionReader::keepOnlyTheError() {
+    // The file as a whole is refused: nothing of it counts.
+    const Notice error = *result_.fileError;
+    result_ = {};
+    result_.fileError = error;
 }
 
 void QuestionReader::takeLine(std::string_view bytes) {
@@ -103,19 +111,13 @@ void QuestionReader::finish() {
     if (!pending_.empty()) takeLine(pending_);
     pending_.clear();
     if (!failed()) reader_->end();
+    if (failed()) keepOnlyTheError();
 }
 
 ReadResult readQuestions(ExchangeFormat format, std::string_view bytes, bool replace) {
     QuestionReader reader(format, replace);
     if (reader.feed(bytes)) reader.finish();
-    ReadResult result = std::move(reader.result());
-    if (result.fileError) {
-        // The file as a whole is refused: nothing of it counts.
-        const Notice error = *result.fileError;
-        result = {};
-        result.fileError = error;
-    }
-    return result;
+    return std::move(reader.result());
 }
 
 std::string cannotHold(ExchangeFormat format, const BankQuestion& question) {

@@ -53,8 +53,8 @@ public:
 class QuestionReader {
 public:
     QuestionReader(ExchangeFormat format, bool replace);
-    // False once the file as a whole cannot be read (result().fileError says why); what
-    // follows is not looked at.
+    // False once the file as a whole cannot be read: result() then holds only the error, and
+    // what follows is not looked at.
     bool feed(std::string_view bytes);
     // The end of the file.
     void finish();
@@ -62,6 +62,7 @@ public:
 
 private:
     void takeLine(std::string_view bytes);
+    void keepOnlyTheError();
     bool failed() const { return result_.fileError.has_value(); }
 
     ReadResult result_;

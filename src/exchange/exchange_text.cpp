@@ -6,11 +6,11 @@
 
 namespace sk {
 
-namespace {
-
 bool isSpace(const SourceChar& c, bool lineEnds) {
     return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || (lineEnds && c.ch == U'\n'));
 }
+
+namespace {
 
 std::string describe(char32_t ch) {
     char code[16];
@@ -63,25 +63,35 @@ std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed
     return out;
 }
 
-SourceText trimmedLeft(const SourceText& text, bool lineEnds) {
+SourceSpan trimmedLeftSpan(SourceSpan text, bool lineEnds) {
     std::size_t first = 0;
     while (first < text.size() && isSpace(text[first], lineEnds)) ++first;
-    return SourceText(text.begin() + static_cast<std::ptrdiff_t>(first), text.end());
+    return text.subspan(first);
+}
+
+SourceSpan trimmedRightSpan(SourceSpan text, bool lineEnds) {
+    std::size_t end = text.size();
+    while (end > 0 && isSpace(text[end - 1], lineEnds)) --end;
+    return text.first(end);
+}
+
+SourceSpan trimmedSpan(SourceSpan text, bool lineEnds) {
+    return trimmedRightSpan(trimmedLeftSpan(text, lineEnds), lineEnds);
+}
+
+SourceText trimmedLeft(const SourceText& text, bool lineEnds) {
+    const SourceSpan kept = trimmedLeftSpan(text, lineEnds);
+    return SourceText(kept.begin(), kept.end());
 }
 
 SourceText trimmedRight(const SourceText& text, bool lineEnds) {
-    std::size_t end = text.size();
-    while (end > 0 && isSpace(text[end - 1], lineEnds)) --end;
-    return SourceText(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end));
+    const SourceSpan kept = trimmedRightSpan(text, lineEnds);
+    return SourceText(kept.begin(), kept.end());
 }
 
 SourceText trimmed(const SourceText& text, bool lineEnds) {
-    std::size_t first = 0;
-    while (first < text.size() && isSpace(text[first], lineEnds)) ++first;
-    std::size_t end = text.size();
-    while (end > first && isSpace(text[end - 1], lineEnds)) --end;
-    return SourceText(text.begin() + static_cast<std::ptrdiff_t>(first),
-                      text.begin() + static_cast<std::ptrdiff_t>(end));
+    const SourceSpan kept = trimmedSpan(text, lineEnds);
+    return SourceText(kept.begin(), kept.end());
 }
 
 bool isBlank(SourceSpan text) {

@@ -38,10 +38,16 @@ std::optional<SourceText> decodeSource(std::string_view bytes, Notice& malformed
 // only the file's first may have one. False when malformed.
 bool decodeSource(std::string_view bytes, SourceText& out, Notice& malformed, int firstLine);
 
+// A blank or a tab (or a line end, when lineEnds) that is not escaped.
+bool isSpace(const SourceChar& c, bool lineEnds = true);
 // Blanks and tabs (and line ends, when lineEnds) removed from both ends or one end.
 SourceText trimmed(const SourceText& text, bool lineEnds = true);
 SourceText trimmedLeft(const SourceText& text, bool lineEnds = true);
 SourceText trimmedRight(const SourceText& text, bool lineEnds = true);
+// The same, the characters left looked at where they stand.
+SourceSpan trimmedSpan(SourceSpan text, bool lineEnds = true);
+SourceSpan trimmedLeftSpan(SourceSpan text, bool lineEnds = true);
+SourceSpan trimmedRightSpan(SourceSpan text, bool lineEnds = true);
 bool isBlank(SourceSpan text);
 
 // The plain characters as UTF-8, for messages and comparisons.

@@ -17,10 +17,6 @@ bool plain(const SourceChar& c, char32_t ch) {
     return !c.escaped && c.ch == ch;
 }
 
-bool isBlankChar(const SourceChar& c) {
-    return !c.escaped && (c.ch == U' ' || c.ch == U'\t' || c.ch == U'\n');
-}
-
 bool startsWith(SourceSpan text, std::size_t at, std::u32string_view what) {
     if (at + what.size() > text.size()) return false;
     for (std::size_t k = 0; k < what.size(); ++k) {
@@ -50,21 +46,6 @@ SourceSpan slice(SourceSpan text, std::size_t from, std::size_t to = std::string
     return text.subspan(from, to - from);
 }
 
-// The characters from..to of a text without the blanks, tabs and line ends at its ends.
-SourceSpan trimmedSlice(SourceSpan text, std::size_t from = 0,
-                        std::size_t to = std::string::npos) {
-    to = std::min(to, text.size());
-    while (from < to && isBlankChar(text[from])) ++from;
-    while (to > from && isBlankChar(text[to - 1])) --to;
-    return slice(text, from, to);
-}
-
-SourceSpan withoutLeadingBlanks(SourceSpan text) {
-    std::size_t first = 0;
-    while (first < text.size() && isBlankChar(text[first])) ++first;
-    return slice(text, first);
-}
-
 std::string upperUtf8(SourceSpan text) {
     return upperText(utf8Of(text));
 }
@@ -87,20 +68,15 @@ void appendUnescaped(SourceSpan text, SourceText& out) {
     }
 }
 
-bool isGap(const SourceChar& c) {
-    return !c.escaped && (c.ch == U' ' || c.ch == U'\t');
-}
-
 constexpr std::u32string_view formatMarkers[] = {U"[html]", U"[moodle]", U"[plain]", U"[markdown]"};
 
 // A format marker such as [html] or [markdown] at the start of a text; it is dropped.
 SourceSpan withoutFormatMarker(SourceSpan text) {
-    std::size_t first = 0;
-    while (first < text.size() && isBlankChar(text[first])) ++first;
+    text = trimmedLeftSpan(text);
     for (const std::u32string_view marker : formatMarkers) {
-        if (startsWith(text, first, marker)) return slice(text, first + marker.size());
+        if (startsWith(text, 0, marker)) return slice(text, marker.size());
     }
-    return slice(text, first);
+    return text;
 }
 
 // The length of a weight such as %50% or %-33.3% before an answer's text, or 0.
@@ -161,9 +137,9 @@ void Block::append(const SourceText& line) {
         firstLine = line.front().line;
     } else {
         ++fileChars;
-        while (!text.empty() && isGap(text.back())) text.pop_back();
+        while (!text.empty() && isSpace(text.back(), false)) text.pop_back();
         if (text.empty() || !text.back().escaped || text.back().ch != U'\n') {
-            while (first < line.size() && isGap(line[first])) ++first;
+            while (first < line.size() && isSpace(line[first], false)) ++first;
             text.push_back({U' ', lineBreak.line, lineBreak.column});
         }
     }
@@ -217,7 +193,7 @@ void GiftReader::add(int line, SourceSpan stem, const std::vector<SourceSpan>& a
 }
 
 void GiftReader::read(const Block& block) {
-    SourceSpan text = trimmedSlice(block.text);
+    SourceSpan text = trimmedSpan(block.text);
     if (text.empty()) return;
     const int line = text.front().line;
 
@@ -228,7 +204,7 @@ void GiftReader::read(const Block& block) {
             refuse(line, "the title after :: is never closed with ::");
             return;
         }
-        title = trimmedSlice(text, 2, close);
+        title = trimmedSpan(slice(text, 2, close));
         text = slice(text, close + 2);
     }
     text = withoutFormatMarker(text);
@@ -243,12 +219,8 @@ void GiftReader::read(const Block& block) {
         refuse(text[open].line, "the answers after { are never closed with }");
         return;
     }
-    const auto rightEnd = [&](std::size_t from, std::size_t to) {
-        while (to > from && isBlankChar(text[to - 1])) --to;
-        return to;
-    };
-    const SourceSpan before = slice(text, 0, rightEnd(0, open));
-    const SourceSpan after = slice(text, close + 1, rightEnd(close + 1, text.size()));
+    const SourceSpan before = trimmedRightSpan(slice(text, 0, open));
+    const SourceSpan after = trimmedRightSpan(slice(text, close + 1));
     if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
         refuse(after[again].line, "a second answer block; questions are separated by a blank line");
         return;
@@ -262,7 +234,7 @@ void GiftReader::read(const Block& block) {
         stem_.insert(stem_.end(), after.begin(), after.end());
         stem = stem_;
     }
-    const SourceSpan answers = trimmedSlice(text, open + 1, close);
+    const SourceSpan answers = trimmedSpan(slice(text, open + 1, close));
 
     if (answers.empty()) {
         skip(line, "an essay question has no multiple-choice form here");
@@ -272,10 +244,9 @@ void GiftReader::read(const Block& block) {
         skip(line, "a numerical question has no multiple-choice form here");
         return;
     }
-    std::size_t truthEnd = std::min(findPlain(answers, U'#'), answers.size());
-    while (truthEnd > 0 && isBlankChar(answers[truthEnd - 1])) --truthEnd;
+    const SourceSpan truthWord = trimmedRightSpan(slice(answers, 0, findPlain(answers, U'#')));
     // Only a word as short as TRUE or FALSE can be one.
-    const std::string truth = truthEnd <= 5 ? upperUtf8(slice(answers, 0, truthEnd)) : "";
+    const std::string truth = truthWord.size() <= 5 ? upperUtf8(truthWord) : "";
     if (truth == "T" || truth == "TRUE" || truth == "F" || truth == "FALSE") {
         const auto word = [&](std::u32string_view w) {
             SourceText t;
@@ -320,7 +291,7 @@ void GiftReader::read(const Block& block) {
     bool matching = false;
     int rights = 0;
     for (Answer& answer : list) {
-        SourceSpan t = withoutLeadingBlanks(answer.text);
+        SourceSpan t = trimmedLeftSpan(answer.text);
         // Only the first weight is one; an answer whose text starts like a weight is written
         // behind a weight that agrees with its = or ~.
         if (const std::size_t weight = weightLength(t); weight > 0) {
@@ -329,7 +300,7 @@ void GiftReader::read(const Block& block) {
         }
         t = slice(t, 0, findPlain(t, U'#'));  // feedback
         if (findPlain(t, U"->", 0) != std::string::npos) matching = true;
-        answer.text = trimmedSlice(withoutFormatMarker(t));
+        answer.text = trimmedSpan(withoutFormatMarker(t));
         anyWrong = anyWrong || !answer.right;
         if (answer.right) ++rights;
     }
@@ -370,9 +341,7 @@ void GiftReader::read(const Block& block) {
 
 // Where a line's text starts after its blanks and tabs.
 std::size_t textStart(const SourceText& line) {
-    std::size_t k = 0;
-    while (k < line.size() && (line[k].ch == U' ' || line[k].ch == U'\t')) ++k;
-    return k;
+    return line.size() - trimmedLeftSpan(line, false).size();
 }
 
 bool isComment(const SourceText& line) {
@@ -381,7 +350,7 @@ bool isComment(const SourceText& line) {
 }
 
 bool isKeepOrderComment(const SourceText& line) {
-    return upperText(utf8Of(trimmedSlice(slice(withoutLeadingBlanks(line), 2)))) ==
+    return upperText(utf8Of(trimmedSpan(slice(trimmedLeftSpan(line), 2)))) ==
            upperText(keepOrderComment);
 }
 

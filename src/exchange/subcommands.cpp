@@ -237,7 +237,8 @@ bool isDataFileName(std::string name) {
         name.find_first_not_of("0123456789", 5) == std::string::npos)
         return true;
     for (const char* own :
-         {catalogueFileName, scoreCounterFileName, journalFileName, scoreLog::fileName, "TEMPA"}) {
+         {catalogueFileName, scoreCounterFileName, journalFileName, setAsideJournalName,
+          newBankName, oldBankName, scoreLog::fileName, scoreLog::newFileName, "TEMPA"}) {
         if (name == own) return true;
     }
     return isDeletionFileName(name);
@@ -683,6 +684,12 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         // The bank is not read again for a file that cannot be made.
         if (!file) return notWritten();
     }
+    // A file cut short would pass for the whole bank: what was written of it goes.
+    const auto dropFile = [&] {
+        file.close();
+        std::error_code ignored;
+        std::filesystem::remove(*request.output, ignored);
+    };
     std::ostream& text = request.output ? file : out;
     std::size_t written = 0;
     try {
@@ -693,12 +700,16 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
             ++written;
         });
     } catch (const DeviceError& error) {
+        if (request.output) dropFile();
         return failed(error);
     }
     text.flush();
     if (!request.output) return out ? exitStatus::done : exitStatus::refused;
     file.close();
-    if (!file) return notWritten();
+    if (!file) {
+        dropFile();
+        return notWritten();
+    }
     out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
         << " to " << *request.output << ".\n";
     return exitStatus::done;

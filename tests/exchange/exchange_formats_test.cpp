@@ -451,9 +451,7 @@ TEST(ExchangeReader, FedInPiecesOfAnySizeReadsAsTheWholeFile) {
             for (std::size_t at = 0; at < text.size() && going; at += size)
                 going = reader.feed(std::string_view(text).substr(at, size));
             if (going) reader.finish();
-            ReadResult& read = reader.result();
-            if (read.fileError) read = ReadResult{{}, {}, {}, {}, read.fileError};
-            EXPECT_EQ(summary(read), whole);
+            EXPECT_EQ(summary(reader.result()), whole);
         }
     }
 }

@@ -479,7 +479,8 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
     const std::string before = catalogue() + bank(1);
     for (const fs::path& target :
          {driveC() / "TEST.001", driveC() / "subject.dat", driveC() / "SCORES.DAT",
-          driveC() / "." / "Change.jnl", other / "TEST.004", other / "SCORE.CNT"}) {
+          driveC() / "." / "Change.jnl", driveC() / "CHANGE.OLD", driveC() / "change.new",
+          driveC() / "SCORES.NEW", other / "TEST.004", other / "SCORE.CNT"}) {
         SCOPED_TRACE(target.string());
         ExportRequest request;
         request.letter = 'A';
@@ -513,6 +514,33 @@ TEST_F(ExchangeTest, AnExportFileThatCannotBeMadeIsNamed) {
     EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::refused);
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(), "scholarkeep: " + *request.output + ": cannot be written\n");
+}
+
+TEST_F(ExchangeTest, AnExportTheBankFailsPartWayLeavesNoFile) {
+    writeCatalogue({{"Physics", 3}, {"NO DATA", 0}});
+    writeBank(1, {"p1", "p2", "p3"});
+    ExportRequest request;
+    request.letter = 'A';
+    request.format = ExchangeFormat::gift;
+    request.output = (root() / "out.gift").string();
+    // Fail one operation after another further into the export, until it goes through.
+    bool whole = false;
+    for (int nth = 1; nth <= 100 && !whole; ++nth) {
+        SCOPED_TRACE(nth);
+        dataApp().files.failOperation(nth, errc::deviceIoError);
+        out_.str("");
+        err_.str("");
+        const int status = exportBank(dataApp(), request, out_, err_);
+        dataApp().files.clearFaults();
+        whole = status == exitStatus::done;
+        if (!whole) {
+            EXPECT_EQ(status, exitStatus::refused);
+            EXPECT_NE(err_.str().find("a disk error"), std::string::npos) << err_.str();
+            EXPECT_FALSE(fs::exists(*request.output));
+        }
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_NE(fileBytes(*request.output).find("p3"), std::string::npos);
 }
 
 TEST_F(ExchangeTest, OnlyARegularFileOfABoundedSizeIsImported) {

@@ -153,11 +153,18 @@ TEST_F(SubcommandTest, FormatNamedByTheOptionWhateverTheFilesName) {
                   "written.\n");
     }
     ASSERT_EQ(run({"import", (folder_.path() / "bank.doc").string(), "--format", "csv"}).status, 0);
-    for (const char* format : {"gift", "aiken", "CSV"}) {
-        SCOPED_TRACE(format);
-        const CommandResult r = run({"export", "A", "--format", format});
+    // Each text as only its format writes it.
+    const struct {
+        const char* format;
+        const char* text;
+    } exports[] = {{"gift", "\nQ? {\n\t=a\n\t~b\n}\n"},
+                   {"aiken", "Q?\nA. a\nB. b\nANSWER: A\n"},
+                   {"CSV", "\r\n\"Q?\",A,"}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.format);
+        const CommandResult r = run({"export", "A", "--format", e.format});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("Q?"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(e.text), std::string::npos) << r.out;
     }
 }
 
