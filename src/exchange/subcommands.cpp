@@ -28,6 +28,7 @@
 #include "store/change_journal.h"
 #include "store/question_record.h"
 #include "store/score_counter.h"
+#include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/score_log.h"
 
@@ -627,10 +628,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         }
     }
     CatalogueState& catalogue = app.catalogue;
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-    catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+    chooseSubject(catalogue, slot);
 
     // The bank is read twice, a question at a time: first to find what the format cannot
     // hold and what the header must know, then to write the text.

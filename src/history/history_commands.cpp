@@ -21,6 +21,7 @@
 #include "shell/headless_app.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
+#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -168,15 +169,6 @@ bool readCatalogueOrSay(App& app, std::ostream& err) {
             << '\n';
         return false;
     }
-}
-
-// The subject of a listed slot becomes the one whose bank is read.
-void chooseSubject(CatalogueState& catalogue, int slot) {
-    const auto index = static_cast<std::size_t>(slot);
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = catalogue.subjectNames[index];
-    catalogue.bankCount = catalogue.questionCounts[index];
 }
 
 }  // namespace

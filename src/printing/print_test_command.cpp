@@ -18,6 +18,7 @@
 #include "printing/test_versions.h"
 #include "shell/headless_app.h"
 #include "store/catalogue.h"
+#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -182,10 +183,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
                 << " with questions in " << where << '\n';
             return 1;
         }
-        catalogue.subjectIndex = slot;
-        catalogue.testFileName = testFileNameFor(slot);
-        catalogue.subjectName = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-        catalogue.bankCount = catalogue.questionCounts[static_cast<std::size_t>(slot)];
+        chooseSubject(catalogue, slot);
         request.count = *p.count == 0 ? catalogue.bankCount : *p.count;
         request.versions = static_cast<int>(*p.versions);
         request.seed = p.seed ? *p.seed : std::random_device{}();

@@ -152,6 +152,14 @@ void selectSubject(App& app) {
     catalogue.subjectName = name;
 }
 
+void chooseSubject(CatalogueState& catalogue, int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[index];
+    catalogue.bankCount = catalogue.questionCounts[index];
+}
+
 void drawSelectionHeader(Console& console) {
     drawTitleLine(console);
 }

@@ -13,6 +13,10 @@ namespace sk {
 // (drive A or B, or a score counter that had to be recreated) or GoToDriveDirectory.
 void selectSubject(App& app);
 
+// The subject of slot `slot` becomes the one chosen: subjectIndex, testFileName,
+// subjectName and bankCount as the catalogue in memory has them.
+void chooseSubject(CatalogueState& catalogue, int slot);
+
 // Rewrites the selection screen's header line (date, title, time) at row 2, so that a box drawn
 // over the screen keeps its clock running.
 void drawSelectionHeader(Console& console);
