@@ -299,6 +299,13 @@ fs::path dataFolderOf(App& app) {
 
 }  // namespace
 
+bool isRestoreStaging(std::string_view name) {
+    const std::string_view suffix = restoringSuffix;
+    if (name.size() <= suffix.size() + 1 || name.front() != '.' || !name.ends_with(suffix))
+        return false;
+    return isDataFileName(std::string(name.substr(1, name.size() - 1 - suffix.size())));
+}
+
 bool isBackupName(std::string_view name) {
     if (name.size() < stampLength) return false;
     for (std::size_t i = 0; i < stampLength; ++i) {

@@ -79,6 +79,10 @@ struct RestoreOutcome {
 RestoreOutcome restoreBackup(const std::filesystem::path& folder, std::string_view name,
                              std::time_t now, const BackupOptions& options = {});
 
+// Whether name is that of a data file staged by a restore (".NAME.restoring"), as a restore
+// that was killed leaves it in the data folder.
+bool isRestoreStaging(std::string_view name);
+
 // Whether name has the form of a backup's name (and so names nothing outside BACKUP).
 bool isBackupName(std::string_view name);
 

@@ -18,6 +18,7 @@
 #include "console/errors.h"
 #include "console/record_file.h"
 #include "console/text_file.h"
+#include "store/backup.h"
 #include "store/question_record.h"
 
 namespace sk {
@@ -668,7 +669,7 @@ void removeLeftovers(App& app) noexcept {
             if (!pending.journal && pending.deletions.empty() &&
                 sameIgnoringCase(name, oldBankName))
                 return true;
-            return isReplaceTemporary(name);
+            return isReplaceTemporary(name) || isRestoreStaging(name);
         };
         for (const FolderEntry& entry : entries) {
             if (entry.folder || !isLeftover(entry.name)) continue;

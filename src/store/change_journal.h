@@ -131,10 +131,10 @@ void dropHeldChange(App& app);
 void finishInterruptedChange(App& app);
 
 // Removes what a program killed part way leaves behind in the data directory and nothing
-// else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when no
-// journal or deletion needs them, and the hidden temporaries ".NAME.new-PID-N" of files replaced
-// whole. Only for the holder of the folder's lock; trouble removing one is ignored (it is tried
-// again next time).
+// else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when
+// no journal or deletion needs them, the hidden temporaries ".NAME.new-PID-N" of files replaced
+// whole and the data files ".NAME.restoring" a restore staged. Only for the holder of the
+// folder's lock; trouble removing one is ignored (it is tried again next time).
 void removeLeftovers(App& app) noexcept;
 
 }  // namespace sk

@@ -315,10 +315,20 @@ TEST_F(StoreChangeJournal, AChangeIsLeftAloneWhileAnotherProgramHoldsTheFolder) 
 TEST_F(StoreChangeJournal, LeftoversOfAKilledProgramGoAndNothingElse) {
     writeSubjects(2);
     const auto kept = directoryContents();
-    const char* own[] = {"TEMPA", newBankName, oldBankName, ".SUBJECT.DAT.new-4242-0",
-                         ".SCORE.CNT.new-17-3"};
-    const char* others[] = {"NOTES.TXT", ".SUBJECT.DAT.new-x", ".profile", "TEST.NEW",
-                            ".SUBJECT.DAT.new-12"};
+    const char* own[] = {"TEMPA",
+                         newBankName,
+                         oldBankName,
+                         ".SUBJECT.DAT.new-4242-0",
+                         ".SCORE.CNT.new-17-3",
+                         ".TEST.001.restoring",
+                         ".SUBJECT.DAT.restoring"};
+    const char* others[] = {"NOTES.TXT",
+                            ".SUBJECT.DAT.new-x",
+                            ".profile",
+                            "TEST.NEW",
+                            ".SUBJECT.DAT.new-12",
+                            ".NOTES.TXT.restoring",
+                            "SUBJECT.DAT.restoring"};
     for (const char* name : own) writeFile(driveC() / name, "left");
     for (const char* name : others) writeFile(driveC() / name, "user's");
     removeLeftovers(app());
