@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,11 @@ public:
         const auto path = (inCurrentFolder ? folder_.root() / "cwd" : folder_.driveC()) / name;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The bytes of a file of drive C.
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(folder_.driveC() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     void removeFile(const std::string& name, bool inCurrentFolder = false) {
         std::error_code ignored;

@@ -1,9 +1,6 @@
 // The score counter as read again before a scored run, on any SCORE.CNT: logging a score
 // after it writes a line the log holds and a counter that counts it, whatever the count read.
 
-#include <algorithm>
-#include <cmath>
-
 #include "console/errors.h"
 #include "fuzz_app.h"
 #include "store/score_counter.h"
@@ -19,14 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.catalogue.subjectName = "Fuzzed subject";
     try {
         prepareScoreLog(app);
-        // Any number may stand in the counter; a damaged one names no line before the first,
-        // and from the 100th on the oldest line goes.
-        const float count = app.shell.scoreCount;
-        const float counted = count > 0 ? std::floor(std::min(count, 1e9f)) : 0;
+        // Any number may stand in the counter; the log holds no line, so whatever the count
+        // read the score becomes its first line.
         logScore(app, "Test", 20, 95);
         const float after = app.shell.scoreCount;
-        SK_FUZZ_CHECK(isScoreCount(after) && after >= 1);
-        SK_FUZZ_CHECK(after == std::min(counted + 1, static_cast<float>(maxScoreCount)));
+        SK_FUZZ_CHECK(isScoreCount(after) && after == 1);
         const std::vector<ScoreRecord> lines = readScoreLog(app);
         SK_FUZZ_CHECK(static_cast<float>(lines.size()) == after);
         SK_FUZZ_CHECK(lines.back().mode == "Test ");

@@ -40,9 +40,12 @@ int lastSubjectSlot(const CatalogueState& catalogue) {
 
 EditorResult editWorkingQuestion(App& app) {
     EditorResult result;
+    bool refused = false;
     do {
         result = editQuestion(app.console, app.shell.textColour, app.shell.backgroundColour,
-                              app.question.workingQuestion, false);
+                              app.question.workingQuestion, false, refused);
+        // A restart follows a refusal of the empty question, which must not pass unchecked.
+        refused = true;
     } while (result == EditorResult::restart);
     return result;
 }

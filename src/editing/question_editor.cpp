@@ -90,11 +90,12 @@ enum class FinishFrom { answer, reference, randomize };
 class QuestionEditor {
 public:
     QuestionEditor(Console& console, int textColour, int backgroundColour,
-                   WorkingQuestion& question)
+                   WorkingQuestion& question, bool refusedBefore)
         : console_(console),
           textColour_(textColour),
           backgroundColour_(backgroundColour),
-          question_(question) {}
+          question_(question),
+          refused_(refusedBefore) {}
 
     void drawQuestion();
     EditorResult run();
@@ -150,6 +151,9 @@ private:
     bool graphicsMode_ = false;
     int cursorStart_ = overwriteScanLine;
     QuestionFormat checkState_ = QuestionFormat::correct;
+    // The check refused the question once, in this call or the one before a restart: from
+    // then on Ctrl+C checks it again, so no edit since can hand a refused question back.
+    bool refused_;
     int charactersTyped_ = 0;  // into the grid, in either mode
     bool pasting_ = false;
     bool pasteRefused_ = false;  // a character of the paste was refused or did not fit
@@ -521,6 +525,7 @@ std::optional<EditorResult> QuestionEditor::finish(FinishFrom from) {
 }
 
 std::optional<EditorResult> QuestionEditor::finishNow() {
+    if (refused_) checkState_ = checkQuestionFormat(question_);
     return checkState_ == QuestionFormat::correct ? askForChanges() : reportInvalidQuestion();
 }
 
@@ -610,6 +615,7 @@ std::optional<EditorResult> QuestionEditor::askForChanges() {
 }
 
 std::optional<EditorResult> QuestionEditor::reportInvalidQuestion() {
+    refused_ = true;
     clearLowerBox();
     wrongKeyTone(console_);
     console_.showCursor(false);
@@ -662,8 +668,8 @@ void showEditLegend(Console& console) {
 }
 
 EditorResult editQuestion(Console& console, int textColour, int backgroundColour,
-                          WorkingQuestion& question, bool showOnly) {
-    QuestionEditor editor(console, textColour, backgroundColour, question);
+                          WorkingQuestion& question, bool showOnly, bool refusedBefore) {
+    QuestionEditor editor(console, textColour, backgroundColour, question, refusedBefore);
     editor.drawQuestion();
     if (showOnly) return EditorResult::shown;
     return editor.run();

@@ -23,8 +23,11 @@ enum class EditorResult {
 // Draws the question's text lines and row 18 (answer letter, randomize flag, reference);
 // with showOnly it returns at once, otherwise it runs the key loop until the user finishes.
 // textColour and backgroundColour are the colours put back after the graphics label.
+// Once the layout check has refused the question, Ctrl+C checks it again instead of taking it
+// as ready; refusedBefore says the check refused it already, in the call that asked for a
+// restart.
 EditorResult editQuestion(Console& console, int textColour, int backgroundColour,
-                          WorkingQuestion& question, bool showOnly);
+                          WorkingQuestion& question, bool showOnly, bool refusedBefore = false);
 
 // The legend shown before a stored question is edited: a beep, the notice on row 22, the key
 // legend on row 24, another beep.

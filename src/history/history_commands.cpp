@@ -195,17 +195,22 @@ std::string heatMap(const std::map<int, int>& reviewsByDay, int today, bool utf8
 
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    // The month over the first week that starts in it.
+    // Each month's name over the first of its weeks where it keeps a blank from the name
+    // before. A name is wider than a week, so after a month of one week the next name moves
+    // on a week; every other month has four weeks or more, room enough for that.
     std::string header(5 + 2 * weeks + 3, ' ');
     std::string lastMonth;
+    std::string pending;  // a month whose name has not found room yet
     for (int w = 0; w < weeks; ++w) {
-        const std::string date = dayText(firstMonday + 7 * w);
-        const std::string month = date.substr(5, 2);
+        const std::string month = dayText(firstMonday + 7 * w).substr(5, 2);
         if (month != lastMonth) {
-            const std::string name = months[std::stoi(month) - 1];
-            if (w == 0 || header.substr(5 + 2 * w - 1, 1) == " ")
-                header.replace(static_cast<std::size_t>(5 + 2 * w), 3, name);
+            pending = months[std::stoi(month) - 1];
             lastMonth = month;
+        }
+        const auto at = static_cast<std::size_t>(5 + 2 * w);
+        if (!pending.empty() && header[at - 1] == ' ') {
+            header.replace(at, 3, pending);
+            pending.clear();
         }
     }
     header.erase(header.find_last_not_of(' ') + 1);

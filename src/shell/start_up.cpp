@@ -199,7 +199,11 @@ void startUp(App& app, StartUpFrom from) {
         app.shell.dataPath.clear();
     }
     readColourFile(app);
-    if (!app.shell.dataPath.empty()) return;
+    if (!app.shell.dataPath.empty()) {
+        // The menu comes at once, and its score review shows the log the counter covers.
+        readOrRecreateScoreCounter(app);
+        return;
+    }
 
     showTitleScreen(app);
     if (app.shell.colourFileMissing) {

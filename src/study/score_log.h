@@ -49,12 +49,14 @@ void rereadScoreCount(App& app);
 // score is written, so a run that ends without one leaves the log as it was.
 void prepareScoreLog(App& app);
 
-// Appends one line with today's date and the subject: when the log is full its oldest line
-// goes first (lines 2 to 100 move to 1 to 99), so it keeps the last 100 scores. Then
-// SCORE.CNT holds the new count.
+// Appends one line with today's date and the subject after the last line of the log: when the
+// log is full (or past it) only its 99 newest lines stay, so it keeps the last 100 scores.
+// Then SCORE.CNT holds the new count. A log of lines ended by CR LF (as a text editor saves
+// it) is written anew as bare records.
 void logScore(App& app, std::string_view mode, float asked, float score);
 
-// Lines 1 to scoreCount, as far as SCORES.DAT holds them.
+// Lines 1 to scoreCount, as far as SCORES.DAT holds them whole: bare 55-byte records, or
+// lines ended by CR LF when every one of them is.
 std::vector<ScoreRecord> readScoreLog(App& app);
 
 }  // namespace sk

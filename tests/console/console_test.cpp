@@ -118,6 +118,36 @@ TEST(ConsolePaste, PasteIntoALineEntryFillsItsRoomAndALineBreakIsEnter) {
     }
 }
 
+// What a paste puts in the entry is on the screen too, the cursor after it, as if typed.
+TEST(ConsolePaste, APasteIntoALineEntryShowsOnItsRowWithTheCursorAfterIt) {
+    struct Case {
+        std::string pasted;  // as the terminal sends it (UTF-8)
+        std::string shown;   // from the prompt on
+        int cursorColumn;
+    } cases[] = {
+        {"abc", "Name: abc ", 69},
+        {std::string(30, 'x'), "Name: " + std::string(10, 'x') + " ", 76},
+        {"\u20AC\t1", "Name: ? 1 ", 69},
+    };
+    for (const Case& c : cases) {
+        ScriptedBackend b;
+        Console con(b);
+        std::string row;
+        Cursor cursor;
+        b.key(pasteKey(c.pasted)).check([&](const Screen& s) {
+            row = s.rowText(3).substr(59, c.shown.size());
+            cursor = s.cursor();
+        });
+        b.key(keys::enter);
+        con.locate(3, 60);
+        con.inputLine("Name: ", LineForm::wholeLine, false, 75);
+        EXPECT_EQ(row, c.shown) << c.pasted;
+        EXPECT_EQ((std::pair{cursor.row, cursor.column}), (std::pair{3, c.cursorColumn}))
+            << c.pasted;
+        EXPECT_TRUE(cursor.visible) << c.pasted;
+    }
+}
+
 TEST_F(ConsoleTest, InputLineCanStayOnTheRow) {
     backend.type("7").key(keys::enter);
     console.locate(5, 1);

@@ -372,6 +372,24 @@ TEST(KeyDecoderTest, PasteWhoseEndNeverComesEndsAfterAPauseAndALongOneIsCut) {
     EXPECT_EQ(keys[1], "z");
 }
 
+// A pause inside the closing bracket ends the paste with all it held: the text, and the part
+// of the bracket that came, which was no bracket after all. The next byte is a key again.
+TEST(KeyDecoderTest, PasteThatTimesOutInsideItsClosingBracketKeepsWhatItHeld) {
+    for (std::size_t cut = 1; cut < pasteEnd.size(); ++cut) {
+        KeyDecoder decoder;
+        decoder.feed(pasteStart + "half" + pasteEnd.substr(0, cut), 1.0);
+        decoder.tick(1.0 + KeyDecoder::sequenceTimeout - 0.01);
+        EXPECT_FALSE(decoder.hasKeys()) << cut;
+        decoder.tick(1.0 + KeyDecoder::sequenceTimeout);
+        // The ESC is a control character, which a paste leaves out.
+        EXPECT_EQ(show(decoder.takeKeys()), show({pasted("half" + pasteEnd.substr(1, cut - 1))}))
+            << cut;
+        EXPECT_FALSE(decoder.nextDeadline()) << cut;
+        decoder.feed("x\x1B[A", 3.0);
+        EXPECT_EQ(show(decoder.takeKeys()), show({"x", ext(72)})) << cut;
+    }
+}
+
 TEST(KeyDecoderTest, KeysWaitInTheOrderTyped) {
     KeyDecoder decoder;
     decoder.feed("ab\x1B[Ac\r", 1.0);

@@ -529,10 +529,55 @@ TEST_F(QuestionEditorTest, BadlyFormattedQuestionReturnsToTheKeysWithTheLegendOr
     EXPECT_EQ(wrongKeyTones(), 4);
 }
 
-TEST_F(QuestionEditorTest, TypingAfterAFailedCheckLetsCtrlCGoToTheChangesPrompt) {
-    setLines({"Which is red?", "", "A. Grass"});
-    EXPECT_EQ(edit("{CtrlA}B{Enter}yYX{CtrlC}N"), EditorResult::save);
-    EXPECT_EQ(question_[1], padded("Xhich is red?"));
+// A stem run into its alternatives is refused; after "Y" no finishing key hands it back
+// unchecked, however it was edited, and the edit that mends it is taken at once.
+TEST_F(QuestionEditorTest, AfterARefusalEveryFinishingKeyChecksTheQuestionAgain) {
+    struct Case {
+        const char* keys;  // after "Y" to the invalid-question message
+        EditorResult result;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"X{CtrlC}N", EditorResult::abandon, "Xhich is red?"},
+        {"X{CtrlC}Y{CtrlC}N", EditorResult::abandon, "Xhich is red?"},
+        {"X{CtrlA}B{Enter}yN", EditorResult::abandon, "Xhich is red?"},
+        {"X{CtrlR}{Enter}yN", EditorResult::abandon, "Xhich is red?"},
+        {"X{CtrlD}yN", EditorResult::abandon, "Xhich is red?"},
+        {"X{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}B{Enter}yN",
+         EditorResult::abandon, "Xhich is red?"},
+        // A blank line opened under the stem mends it.
+        {"{Down}{Ins}{Enter}{CtrlC}N", EditorResult::save, "Which is red?"},
+    };
+    for (const Case& c : cases) {
+        ScriptedBackend backend;
+        Console console(backend);
+        drawSubjectScreen(console, "Biology");
+        WorkingQuestion question;
+        for (int k = 1; k <= 13; ++k) question[static_cast<std::size_t>(k)] = padded("");
+        question[1] = padded("Which is red?");
+        question[2] = padded("A. Grass");
+        question[3] = padded("B. Blood");
+        std::string message;
+        playKeys(backend, "{CtrlA}B{Enter}y").check([&](const Screen& s) {
+            message = s.rowBytes(22).substr(5, 17);
+        });
+        playKeys(backend, std::string("Y") + c.keys);
+        EXPECT_EQ(editQuestion(console, 15, 1, question, false), c.result) << c.keys;
+        EXPECT_EQ(message, "Invalid question!") << c.keys;
+        EXPECT_EQ(question[1], padded(c.firstLine)) << c.keys;
+        EXPECT_TRUE(backend.scriptDone()) << c.keys;
+    }
+}
+
+// The question the check found empty is refused again after the restart, by Ctrl+C too.
+TEST_F(QuestionEditorTest, AfterARestartCtrlCChecksTheQuestionAgain) {
+    std::string message;
+    playKeys(backend_, "{CtrlC}").check([&](const Screen& s) {
+        message = s.rowBytes(22).substr(5, 17);
+    });
+    playKeys(backend_, "N");
+    EXPECT_EQ(editQuestion(console_, 15, 1, question_, false, true), EditorResult::abandon);
+    EXPECT_EQ(message, "Invalid question!");
 }
 
 TEST_F(QuestionEditorTest, YesToTheChangesPromptGoesBackToLine1WithInsertModeOff) {

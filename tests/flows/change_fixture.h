@@ -21,7 +21,8 @@
 namespace sk::test {
 
 // What a user has saved, read from the files themselves: the subjects up to the first free
-// entry with the records their counts cover, and the score lines SCORE.CNT counts.
+// entry with the records their counts cover, and the score lines SCORE.CNT counts as far as
+// SCORES.DAT holds them.
 struct SavedState {
     std::vector<std::pair<std::string, int>> subjects;
     std::vector<std::string> banks;
@@ -58,10 +59,19 @@ protected:
             bank.resize(static_cast<std::size_t>(line->count) * questionRecord::length, ' ');
             state.banks.push_back(bank);
         }
-        state.scoreCount = fileBytes(driveC() / "SCORE.CNT");
-        const long lines = std::atol(state.scoreCount.c_str());
-        state.scoreLines = fileBytes(driveC() / scoreLog::fileName)
-                               .substr(0, static_cast<std::size_t>(lines) * scoreLog::recordLength);
+        // The log as it reads: the lines counted, as far as the file holds them whole, bare
+        // 55-byte records or lines ended by CR LF.
+        std::string log = fileBytes(driveC() / scoreLog::fileName);
+        bool ended = !log.empty() && log.size() % 57 == 0;
+        for (std::size_t at = 55; ended && at < log.size(); at += 57)
+            ended = log.compare(at, 2, "\r\n") == 0;
+        for (std::size_t at = 55; ended && at < log.size(); at += 55) log.erase(at, 2);
+        const std::size_t lines =
+            std::min(static_cast<std::size_t>(
+                         std::max(0L, std::atol(fileBytes(driveC() / "SCORE.CNT").c_str()))),
+                     log.size() / scoreLog::recordLength);
+        state.scoreCount = std::to_string(lines);
+        state.scoreLines = log.substr(0, lines * scoreLog::recordLength);
         return state;
     }
 

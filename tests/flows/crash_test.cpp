@@ -155,6 +155,33 @@ TEST_F(CrashTest, LoggingAScoreIntoAFullLogDropsOnlyTheOldestLine) {
     });
 }
 
+// A counter past the lines held, and a log whose lines end in CR LF: the log becomes its
+// newest lines and the new one in a file renamed over it.
+TEST_F(CrashTest, LoggingAScoreIntoALogUnlikeItsCounterOrWithEndedLines) {
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended lines" : "counter past the lines");
+        writeSubjects(2);
+        std::string log;
+        for (int k = 1; k <= (ended ? 10 : 100); ++k) {
+            std::string line = "12-01-2026Old " + std::to_string(k);
+            line.resize(55, ' ');
+            log += line + (ended ? "\r\n" : "");
+        }
+        writeFile(driveC() / "SCORES.DAT", log);
+        writeFile(driveC() / "SCORE.CNT", ended ? "10\r\n" : "150\r\n");
+        crashAtEveryOperation([](ScriptedBackend& b, const auto& arm) {
+            b.key("L")
+                .key("A")
+                .type("1")
+                .key(keys::enter)
+                .type("1")
+                .key(keys::enter)
+                .then(arm)
+                .key("A");
+        });
+    }
+}
+
 // The editor's changes: the keys up to the change, arm(), then the keys that make it.
 struct EditCase {
     const char* name;

@@ -232,6 +232,26 @@ TEST_F(CreateAndAddTest, CtrlCAtOnceSavesABlankQuestionWithABlankAnswerLetter) {
     EXPECT_EQ(catalogue(), catalogueText({{"Biology", 2}}));
 }
 
+// A question the layout check refused is never saved by the edits that follow it: here the
+// stem runs into its alternatives, one character is typed after "Y", then Ctrl+C; and an
+// empty question after its restart.
+TEST_F(CreateAndAddTest, ARefusedQuestionIsCheckedAgainBeforeItIsSaved) {
+    for (const std::string refused :
+         {"Which is red?{Enter}A. Grass{Enter}B. Blood{CtrlA}b{Enter}yYX", "{CtrlD}xY"}) {
+        writeCatalogue({{"Biology", 1}});
+        writeBank(1, {"Old question"});
+        keys("Fa" + refused + "{CtrlC}");
+        backend_.check([](const Screen& s) {
+            EXPECT_EQ(s.rowBytes(22).substr(5, 17), "Invalid question!") << s.dump();
+        });
+        keys("N");
+        backend_.check([](const Screen& s) { EXPECT_TRUE(showsMenu(s)) << s.dump(); });
+        runProgramToEnd();
+        EXPECT_EQ(bank(1), bankOf({"Old question"})) << refused;
+        EXPECT_EQ(catalogue(), catalogueText({{"Biology", 1}})) << refused;
+    }
+}
+
 TEST_F(CreateAndAddTest, AddSubjectNeedsNoScreenAndRefusesAFullCatalogue) {
     app().shell.dataPath = "C:\\";
     writeCatalogue(subjects(2));

@@ -100,6 +100,31 @@ TEST_F(LearnTest, EscapeBeforeTheFirstAnswerLogsNothing) {
     EXPECT_EQ(scoreCounter(), "100\r\n");
 }
 
+// A log of 100 lines that a text editor ended with CR LF, under a counter past 100: one run
+// leaves the 99 newest old lines and the new score, each whole, as the program's records.
+TEST_F(LearnTest, AFullLogOfEndedLinesUnderALargerCounterKeepsItsNewestLinesWhole) {
+    std::string lines;
+    for (int k = 1; k <= 100; ++k) {
+        std::string line = "12-01-2026Old " + std::to_string(k);
+        line.resize(55, ' ');
+        lines += line;
+    }
+    std::string ended;
+    for (int k = 0; k < 100; ++k)
+        ended += lines.substr(static_cast<std::size_t>(k) * 55, 55) + "\r\n";
+    writeFile(driveC() / "SCORES.DAT", ended);
+    writeFile(driveC() / "SCORE.CNT", "150\r\n");
+    startLearn("1");
+    backend_.type("1").key(keys::enter).key("A");
+    runProgramToEnd();
+    const std::string after = scoreLog();
+    ASSERT_EQ(after.size(), 100u * 55);
+    EXPECT_EQ(after.substr(0, 99 * 55), lines.substr(55));
+    EXPECT_EQ(after.substr(99 * 55),
+              "12-22-2026Biology" + std::string(23, ' ') + "Learn 1   100  ");
+    EXPECT_EQ(scoreCounter(), "100\r\n");
+}
+
 TEST_F(LearnTest, ALostCounterIsMadeAfreshAndTheNextScoreIsLineOne) {
     std::string old = "12-01-2026Old";
     old.resize(110, ' ');

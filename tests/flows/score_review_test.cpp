@@ -19,7 +19,7 @@ protected:
             bytes += packScoreRecord("12-01-2026", "Subject " + std::to_string(k), "Test",
                                      static_cast<float>(k), 200.0f / 3.0f);
         writeFile(driveC() / "SCORES.DAT", bytes);
-        app().shell.scoreCount = static_cast<float>(n);
+        writeFile(driveC() / "SCORE.CNT", std::to_string(n) + "\r\n");
     }
     std::string line(int k) {
         std::string subject = "Subject " + std::to_string(k);
@@ -80,6 +80,28 @@ TEST_F(ScoreReviewTest, AFullLogTakesFivePages) {
     }
     runProgramToEnd();
     EXPECT_TRUE(onMenu());
+}
+
+// Started on a folder named on the command line, the program reads the counter before its
+// menu, so the first P lists the log without a scored run first.
+TEST_F(ScoreReviewTest, TheLogOfACommandLineFolderIsShownAtOnce) {
+    std::filesystem::create_directories(driveC() / "TESTS");
+    settings_.commandLine = "/C:\\TESTS";
+    std::string bytes;
+    for (int k = 1; k <= 17; ++k)
+        bytes += packScoreRecord("12-01-2026", "Subject " + std::to_string(k), "Test",
+                                 static_cast<float>(k), 200.0f / 3.0f);
+    writeFile(driveC() / "TESTS" / "SCORES.DAT", bytes);
+    writeFile(driveC() / "TESTS" / "SCORE.CNT", "17\r\n");
+    backend_.key("P").check([this](const Screen& s) {
+        EXPECT_EQ(cellsOf(s, 4, 4, 75), line(1)) << s.dump();
+        EXPECT_EQ(cellsOf(s, 20, 4, 75), line(17)) << s.dump();
+        EXPECT_EQ(cellsOf(s, 21, 4, 75), std::string(75, ' '));
+    });
+    backend_.key(" ");
+    runProgramToEnd();
+    EXPECT_TRUE(onMenu());
+    EXPECT_EQ(app().shell.scoreCount, 17.0f);
 }
 
 }  // namespace

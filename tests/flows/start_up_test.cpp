@@ -86,8 +86,14 @@ TEST_F(StartUpTest, WritableCommandLineFolderGoesStraightToTheMenu) {
     EXPECT_TRUE(app().shell.colourFileMissing);
     EXPECT_TRUE(app().shell.startedFlag);
     EXPECT_EQ(app().shell.versionText, "3.60");
-    // The probe is gone, and nothing else was written anywhere.
-    EXPECT_TRUE(fs::is_empty(driveC() / "Tests"));
+    // The probe is gone and the missing score counter is made holding 0; beside the day's
+    // backup of it nothing else was written anywhere.
+    EXPECT_EQ(fileBytes(driveC() / "Tests" / "SCORE.CNT"), "0\r\n");
+    EXPECT_EQ(app().shell.scoreCount, 0.0f);
+    for (const auto& entry : fs::directory_iterator(driveC() / "Tests")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "SCORE.CNT" || name == "BACKUP") << name;
+    }
     EXPECT_FALSE(fs::exists(cwd() / "ZEB.CRT"));
     EXPECT_TRUE(backend_.tones().empty());
 }

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "console/calendar.h"
 #include "exchange/subcommands.h"
 #include "history/history_fixture.h"
 
@@ -172,6 +173,60 @@ TEST(HeatMapTest, TwelveWeeksByWeekdayShadedByTheBusiestDay) {
     const std::string blocks = heatMap(counts, today, true);
     EXPECT_NE(blocks.find("Fri  \u2591\u2591\u00b7 "), std::string::npos) << blocks;
     EXPECT_NE(blocks.find("\u2593\u2593\u2588\u2588\n"), std::string::npos) << blocks;
+}
+
+// The row of month names over the chart's twelve weeks.
+std::string monthRow(int today) {
+    const std::string chart = heatMap({}, today, false);
+    return chart.substr(0, chart.find('\n'));
+}
+
+TEST(HeatMapTest, EveryMonthWithAWeekIsNamedOverOneOfItsWeeks) {
+    struct Case {
+        const char* today;
+        const char* row;
+    };
+    // A first week alone in its month pushes the next month's name on a week.
+    const Case cases[] = {
+        {"2027-01-11", "     Oct Nov     Dec     Jan"},
+        {"2025-12-26", "     Oct     Nov     Dec"},
+        {"2026-03-02", "     Dec   Jan     Feb     Mar"},
+        {"2026-03-01", "     Dec     Jan     Feb"},
+    };
+    const auto dayOf = [](const char* text) {
+        return static_cast<int>(
+            daysFromCivil(std::atoi(text), std::atoi(text + 5), std::atoi(text + 8)));
+    };
+    for (const Case& c : cases) EXPECT_EQ(monthRow(dayOf(c.today)), c.row) << c.today;
+
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // Every day of four years, leap year and its February included.
+    for (int today = dayOf("2026-01-01"); today < dayOf("2030-01-01"); ++today) {
+        const std::string row = monthRow(today);
+        const int firstMonday = today - ((today + 3) % 7) - 77;
+        for (int w = 0; w < 12; ++w) {
+            int year = 0, month = 0, day = 0;
+            civilFromDays(firstMonday + 7 * w, year, month, day);
+            // Over one of this month's weeks, the name of the month.
+            bool named = false;
+            for (int v = w; v < 12; ++v) {
+                int y = 0, m = 0, d = 0;
+                civilFromDays(firstMonday + 7 * v, y, m, d);
+                if (m != month) break;
+                named = named ||
+                        row.compare(static_cast<std::size_t>(5 + 2 * v), 3, names[month - 1]) == 0;
+            }
+            EXPECT_TRUE(named) << dayText(today) << ": " << names[month - 1] << " in \"" << row
+                               << "\"";
+            while (w + 1 < 12) {
+                int y = 0, m = 0, d = 0;
+                civilFromDays(firstMonday + 7 * (w + 1), y, m, d);
+                if (m != month) break;
+                ++w;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -77,21 +77,84 @@ TEST_F(ScoreLogTest, PrepareReadsTheLastNumberOfTheCounterAndShiftsNothing) {
     EXPECT_EQ(scoreCounter(), "7\r\n100\r\n");
 }
 
-TEST_F(ScoreLogTest, ADamagedCounterReadAgainStillLogsTheScore) {
+// Whatever the counter says, the log is the lines it counts as far as the file holds them
+// whole; the new score goes after the last of them, and a log past its 100 lines keeps the
+// 99 newest. Every line stays whole in its place.
+TEST_F(ScoreLogTest, TheNewScoreFollowsTheLastLineBothTheCounterAndTheFileHold) {
     struct Case {
-        const char* counter;
-        int line;  // where the new score goes
+        int held;               // lines in SCORES.DAT, line k "Old k"
+        const char* counter;    // SCORE.CNT
+        int lines;              // in the log afterwards, the new score last
+        int firstOld;           // the old line that is line 1 then (0: none is left)
+        std::string tail = "";  // bytes of a line cut short after the lines held
     };
-    // Below 1 the log starts again at line 1; from 100 on (1E+30 too) the oldest line goes.
-    for (const Case c :
-         {Case{"-4\r\n", 1}, Case{"2.5\r\n", 3}, Case{"1E+30\r\n", 100}, Case{"-1E+30\r\n", 1}}) {
-        writeLog(3);
+    const Case cases[] = {
+        {100, "150\r\n", 100, 2}, {150, "150\r\n", 100, 52}, {120, "150\r\n", 100, 22},
+        {100, "100\r\n", 100, 2}, {100, "99\r\n", 100, 1},   {150, "100\r\n", 100, 2},
+        {3, "1E+30\r\n", 4, 1},   {3, "5\r\n", 4, 1},        {50, "80\r\n", 51, 1},
+        {100, "50\r\n", 51, 1},   {100, "0\r\n", 1, 0},      {3, "-4\r\n", 1, 0},
+        {3, "2.5\r\n", 3, 1},     {3, "-1E+30\r\n", 1, 0},   {3, "4\r\n", 4, 1, "12-01-2026Cut"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.held) + " lines, counter " + c.counter;
+        writeLog(c.held);
+        if (!c.tail.empty()) writeFile(driveC() / "SCORES.DAT", scoreLog() + c.tail);
         writeFile(driveC() / "SCORE.CNT", c.counter);
         prepareScoreLog(app());
         logScore(app(), "Learn", 5, 80);
-        EXPECT_EQ(scoreCounter(), std::to_string(c.line) + "\r\n") << c.counter;
-        EXPECT_EQ(line(c.line).substr(10, 7), "Biology") << c.counter;
-        EXPECT_EQ(readScoreLog(app()).size(), static_cast<std::size_t>(c.line)) << c.counter;
+        EXPECT_EQ(scoreCounter(), std::to_string(c.lines) + "\r\n") << where;
+        ASSERT_EQ(readScoreLog(app()).size(), static_cast<std::size_t>(c.lines)) << where;
+        for (int k = 1; k < c.lines; ++k) {
+            const std::string old = "Old " + std::to_string(c.firstOld + k - 1) + " ";
+            EXPECT_EQ(unpackScoreRecord(line(k)).subject.substr(0, old.size()), old)
+                << where << ", line " << k;
+        }
+        EXPECT_EQ(line(c.lines).substr(10), "Biology" + std::string(23, ' ') + "Learn 5   80   ")
+            << where;
+        EXPECT_FALSE(std::filesystem::exists(driveC() / scoreLog::newFileName)) << where;
+    }
+}
+
+// A log whose lines a text editor ended with CR LF is read line by line, not run together,
+// and the next score writes it back as the program's bare records.
+TEST_F(ScoreLogTest, ALogOfLinesEndedByCrLfIsReadLineByLine) {
+    struct Case {
+        int held;
+        const char* counter;
+        bool lastEnded;  // the last line too has its CR LF
+        int lines;       // afterwards
+        int firstOld;
+    };
+    const Case cases[] = {
+        {100, "150\r\n", true, 100, 2}, {100, "100\r\n", true, 100, 2}, {3, "3\r\n", false, 4, 1},
+        {10, "5\r\n", true, 6, 1},      {1, "1\r\n", true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.held) + " lines, counter " + c.counter;
+        std::string text;
+        for (int k = 1; k <= c.held; ++k)
+            text += packScoreRecord("12-01-2026", "Old " + std::to_string(k), "Test",
+                                    static_cast<float>(k), 50) +
+                    (k < c.held || c.lastEnded ? "\r\n" : "");
+        writeFile(driveC() / "SCORES.DAT", text);
+        writeFile(driveC() / "SCORE.CNT", c.counter);
+        prepareScoreLog(app());
+        const std::vector<ScoreRecord> before = readScoreLog(app());
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(std::min(c.held, std::atoi(c.counter))))
+            << where;
+        EXPECT_EQ(before.back().subject.substr(0, 4), "Old ") << where;
+        EXPECT_EQ(before.back().asked(), static_cast<float>(before.size())) << where;
+
+        logScore(app(), "Learn", 5, 80);
+        EXPECT_EQ(scoreLog().size(), static_cast<std::size_t>(c.lines) * 55) << where;
+        EXPECT_EQ(scoreCounter(), std::to_string(c.lines) + "\r\n") << where;
+        for (int k = 1; k < c.lines; ++k)
+            EXPECT_EQ(line(k),
+                      packScoreRecord("12-01-2026", "Old " + std::to_string(c.firstOld + k - 1),
+                                      "Test", static_cast<float>(c.firstOld + k - 1), 50))
+                << where << ", line " << k;
+        EXPECT_EQ(line(c.lines).substr(10), "Biology" + std::string(23, ' ') + "Learn 5   80   ")
+            << where;
     }
 }
 
