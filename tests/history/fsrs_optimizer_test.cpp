@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,8 @@ TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
     const std::vector<Case> cases = {
         {"Again and Good seen", {{A, 1, 300, 210}, {G, 4, 300, 270}}, {s(1, 0.7), 0, s(4, 0.9), 0}},
         {"all four seen",
-         {{A, 1, 1000, 600}, {H, 2, 1000, 800}, {G, 5, 1000, 900}, {E, 8, 1000, 900}},
-         {s(1, 0.6), s(2, 0.8), s(5, 0.9), s(8, 0.9)}},
+         {{A, 1, 1000, 750}, {H, 2, 1000, 800}, {G, 5, 1000, 900}, {E, 8, 1000, 900}},
+         {s(1, 0.75), s(2, 0.8), s(5, 0.9), s(8, 0.9)}},
         {"only Good seen", {{G, 6, 400, 360}}, {0, 0, s(6, 0.9), 0}},
     };
     for (const auto& c : cases) {
@@ -132,14 +133,49 @@ TEST(FsrsOptimizer, FittingASmallLearnerLowersTheLossAndKeepsTheWeightsInBounds)
     ASSERT_EQ(fit.outcome, FitOutcome::fitted);
     EXPECT_GT(total, 0);
     for (std::size_t i = 0; i < weightCount; ++i) {
-        EXPECT_GE(fit.weights[i], weightBounds[i][0]) << "weight " << i;
-        EXPECT_LE(fit.weights[i], weightBounds[i][1]) << "weight " << i;
+        EXPECT_GE(fit.weights[i], fittingBounds[i][0]) << "weight " << i;
+        EXPECT_LE(fit.weights[i], fittingBounds[i][1]) << "weight " << i;
     }
     EXPECT_NE(fit.weights, defaultWeights);
     EXPECT_LT(evaluate(fit.weights, learner.history).logLoss,
               evaluate(defaultWeights, learner.history).logLoss);
     // the same history always gives the same weights
     EXPECT_EQ(fitWeights(learner.history).weights, fit.weights);
+}
+
+// Below the least initial stability a first rating gives, an initial stability changes no
+// prediction: a fit that let it drift there would keep it there whatever the history said.
+TEST(FsrsOptimizer, FittedInitialStabilitiesStayWhereTheModelCanMoveThem) {
+    // the fit's bounds are the model's, the initial stabilities' raised to that least one
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        EXPECT_EQ(fittingBounds[i][0], i < 4 ? smallestInitialStability : weightBounds[i][0]);
+        EXPECT_EQ(fittingBounds[i][1], weightBounds[i][1]);
+    }
+    // an Again recalled a day later by a third measures well below it, and starts at it
+    const auto rare = *detail::pretrainInitialStability(
+        firstRatingItems({{A, 1, 300, 100}, {G, 4, 300, 270}}), 0.85);
+    EXPECT_EQ(rare[0], smallestInitialStability);
+    EXPECT_GE(rare[1], smallestInitialStability);
+
+    // learners whose first stabilities once went below it, by the measuring (1002, 1014) or
+    // by the descent after it (1005: true 0.21, fitted 0.055)
+    for (const std::uint64_t seed : {1002u, 1005u, 1014u}) {
+        SCOPED_TRACE("learner " + std::to_string(seed));
+        const auto learner = test::makeSyntheticLearner(seed);
+        const FitResult fit = fitWeights(test::trainingPart(learner));
+        ASSERT_EQ(fit.outcome, FitOutcome::fitted);
+        for (std::size_t i = 0; i < weightCount; ++i) {
+            EXPECT_GE(fit.weights[i], fittingBounds[i][0]) << "weight " << i;
+            EXPECT_LE(fit.weights[i], fittingBounds[i][1]) << "weight " << i;
+        }
+        if (seed == 1005) {
+            const double truth = learner.trueWeights[0];
+            ASSERT_GT(truth, 0.2);
+            ASSERT_LT(truth, 0.3);
+            EXPECT_LT(std::abs(std::log(fit.weights[0] / truth)), std::log(1.5))
+                << "fitted " << fit.weights[0] << ", true " << truth;
+        }
+    }
 }
 
 TEST(FsrsOptimizer, TooLittleHistoryKeepsTheDefaults) {
