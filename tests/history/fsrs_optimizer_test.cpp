@@ -332,16 +332,17 @@ TEST(FsrsOptimizer, FittedInitialStabilitiesStayWhereTheModelCanMoveThem) {
     EXPECT_EQ(rare[0], smallestInitialStability);
     EXPECT_GE(rare[1], smallestInitialStability);
 
-    // learners whose first stabilities once went below it, by the measuring (1002, 1014) or
-    // by the descent after it (1005: true 0.21, fitted 0.055)
-    for (const std::uint64_t seed : {1002u, 1005u, 1014u}) {
+    // learners whose Again stability once went below it, by the measuring (1002, 1005 and
+    // 1014; 1005's true one is 0.21, and it was fitted 0.055) or by the descent after it (1017)
+    for (const std::uint64_t seed : {1002u, 1005u, 1014u, 1017u}) {
         SCOPED_TRACE("learner " + std::to_string(seed));
         const auto learner = test::makeSyntheticLearner(seed);
         const FitResult fit = fitWeights(test::trainingPart(learner));
         ASSERT_EQ(fit.outcome, FitOutcome::fitted);
         for (std::size_t i = 0; i < weightCount; ++i) {
-            EXPECT_GE(fit.weights[i], fittingBounds[i][0]) << "weight " << i;
-            EXPECT_LE(fit.weights[i], fittingBounds[i][1]) << "weight " << i;
+            const double least = i < 4 ? smallestInitialStability : weightBounds[i][0];
+            EXPECT_GE(fit.weights[i], least) << "weight " << i;
+            EXPECT_LE(fit.weights[i], weightBounds[i][1]) << "weight " << i;
         }
         if (seed == 1005) {
             const double truth = learner.trueWeights[0];
