@@ -29,9 +29,10 @@ inline constexpr double maximumDifficulty = 10;
 // A first rating never starts a question on less than this stability.
 inline constexpr double smallestInitialStability = 0.1;
 
-// The range of each weight within which the model is defined, as every FSRS-6 implementation
-// clips them (with no relearning steps and the short-term stability in use). Weights from
-// outside, such as a stored set read back, are used only when finite and within these.
+// The range of each weight within which the model is defined, as the FSRS project's own
+// implementations of FSRS-6 clip them (for no relearning steps and the short-term stability in
+// use). Weights from outside, such as a stored set read back, are used only when finite and
+// within these.
 inline constexpr std::array<std::array<double, 2>, weightCount> weightBounds = {{
     {minimumStability, 100},
     {minimumStability, 100},
