@@ -5,6 +5,21 @@
 
 namespace sk::fsrs {
 
+Weights clampedWeights(Weights w) {
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        w[i] = std::clamp(w[i], weightBounds[i][0], weightBounds[i][1]);
+    }
+    return w;
+}
+
+bool withinBounds(const Weights& w) {
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        // a NaN fails both comparisons
+        if (!(w[i] >= weightBounds[i][0] && w[i] <= weightBounds[i][1])) return false;
+    }
+    return true;
+}
+
 int nextIntervalDays(const Weights& w, double stability, double desiredRetention, int maximumDays) {
     const double decay = -w[20];
     const double perStability =

@@ -29,6 +29,39 @@ inline constexpr double maximumDifficulty = 10;
 // A first rating never starts a question on less than this stability.
 inline constexpr double smallestInitialStability = 0.1;
 
+// The range of each weight within which the model is defined, as the FSRS project's own
+// implementations of FSRS-6 clip them (for no relearning steps and the short-term stability in
+// use). Weights from outside, such as a stored set read back, are used only when finite and
+// within these.
+inline constexpr std::array<std::array<double, 2>, weightCount> weightBounds = {{
+    {minimumStability, 100},
+    {minimumStability, 100},
+    {minimumStability, 100},
+    {minimumStability, 100},
+    {minimumDifficulty, maximumDifficulty},
+    {0.001, 4},
+    {0.001, 4},
+    {0.001, 0.75},
+    {0, 4.5},
+    {0, 0.8},
+    {0.001, 3.5},
+    {0.001, 5},
+    {0.001, 0.25},
+    {0.001, 0.9},
+    {0, 4},
+    {0, 1},
+    {1, 6},
+    {0, 2},
+    {0, 2},
+    {0.01, 0.8},
+    {0.1, 0.8},
+}};
+
+// Each weight brought within its bounds.
+Weights clampedWeights(Weights w);
+// Whether every weight is a finite number within its bounds.
+bool withinBounds(const Weights& w);
+
 enum class Rating : int { again = 1, hard = 2, good = 3, easy = 4 };
 
 namespace detail {

@@ -11,42 +11,24 @@
 
 namespace sk::fsrs {
 
-const std::array<std::array<double, 2>, weightCount> weightBounds = {{
-    {minimumStability, 100},
-    {minimumStability, 100},
-    {minimumStability, 100},
-    {minimumStability, 100},
-    {minimumDifficulty, maximumDifficulty},
-    {0.001, 4},
-    {0.001, 4},
-    {0.001, 0.75},
-    {0, 4.5},
-    {0, 0.8},
-    {0.001, 3.5},
-    {0.001, 5},
-    {0.001, 0.25},
-    {0.001, 0.9},
-    {0, 4},
-    {0, 1},
-    {1, 6},
-    {0, 2},
-    {0, 2},
-    {0.01, 0.8},
-    {0.1, 0.8},
-}};
-
-Weights clampedWeights(Weights w) {
-    for (std::size_t i = 0; i < weightCount; ++i) {
-        w[i] = std::clamp(w[i], weightBounds[i][0], weightBounds[i][1]);
-    }
-    return w;
-}
+const std::array<std::array<double, 2>, weightCount> fittingBounds = [] {
+    auto bounds = weightBounds;
+    for (std::size_t i = 0; i < 4; ++i) bounds[i][0] = smallestInitialStability;
+    return bounds;
+}();
 
 namespace detail {
 
 namespace {
 
 using Slope = Dual<weightCount>;
+
+Weights withinFittingBounds(Weights w) {
+    for (std::size_t i = 0; i < weightCount; ++i) {
+        w[i] = std::clamp(w[i], fittingBounds[i][0], fittingBounds[i][1]);
+    }
+    return w;
+}
 
 // How far each weight typically lies from its default among learners: the pull towards the
 // starting weights is measured in these.
@@ -206,7 +188,8 @@ std::optional<std::array<double, 4>> smoothAndFill(std::map<int, double> stabili
         }
     }
     std::array<double, 4> out;
-    for (int r = 1; r <= 4; ++r) out[r - 1] = std::clamp(*s[r], minimumStability, 100.0);
+    for (int r = 1; r <= 4; ++r)
+        out[r - 1] = std::clamp(*s[r], fittingBounds[r - 1][0], fittingBounds[r - 1][1]);
     return out;
 }
 
@@ -433,7 +416,7 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
                     2 * (w[i] - start[i]) / (typicalSpread[i] * typicalSpread[i]) * share;
             }
             adam.step(w, gradient, cosineRate(options.learningRate, step++, steps));
-            w = clampedWeights(w);
+            w = withinFittingBounds(w);
             done += static_cast<long>(batch.size());
             if (progress && done < work) progress(done, work);
         }

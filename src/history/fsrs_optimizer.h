@@ -28,9 +28,12 @@ struct DayReview {
 // A question's reviews in time order.
 using DayReviews = std::vector<DayReview>;
 
-// The weights' bounds while fitting (and for any weights read back).
-extern const std::array<std::array<double, 2>, weightCount> weightBounds;
-Weights clampedWeights(Weights w);
+// The bounds the fit keeps the weights within: the model's, except that the initial
+// stabilities start at the least stability a first rating gives. Below it an initial stability
+// changes nothing the model predicts, so the fit could drift there and never come back; and
+// fitted weights above it mean the same to every FSRS-6 implementation, whether or not it puts
+// that floor under a first stability.
+extern const std::array<std::array<double, 2>, weightCount> fittingBounds;
 
 struct FitOptions {
     int epochs = 5;

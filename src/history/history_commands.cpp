@@ -258,7 +258,7 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
     fsrs::Weights weights = fsrs::defaultWeights;
     if (store.isOpen()) {
         sequences = store.reviewSequences();
-        weights = store.weightsInForce();
+        weights = store.weightsInForce({}, &report.notes);
         for (const HistoryEvent& e : store.events()) report.notes.push_back(e.at + " " + e.what);
     }
     std::vector<QuestionId> ids;

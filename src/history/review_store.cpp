@@ -130,6 +130,7 @@ std::string weightsText(const fsrs::Weights& weights) {
     return text;
 }
 
+// The weights a stored text holds, when it holds 21 numbers the model is defined for.
 std::optional<fsrs::Weights> weightsFrom(const std::string& text) {
     std::istringstream in(text);
     fsrs::Weights weights{};
@@ -137,6 +138,7 @@ std::optional<fsrs::Weights> weightsFrom(const std::string& text) {
         if (!(in >> w)) return std::nullopt;
     std::string rest;
     if (in >> rest) return std::nullopt;
+    if (!fsrs::withinBounds(weights)) return std::nullopt;
     return weights;
 }
 
@@ -384,22 +386,37 @@ std::vector<ReviewSequence> ReviewStore::reviewSequences(
     return found;
 }
 
-fsrs::Weights ReviewStore::weightsInForce(const std::optional<std::string>& subject) {
+fsrs::Weights ReviewStore::weightsInForce(const std::optional<std::string>& subject,
+                                          std::vector<std::string>* notes) {
     need();
     const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
     // The subject's own set before one fitted for all subjects, the newest first.
     Statement select(db_,
-                     "SELECT w FROM weights WHERE subject IS NULL OR subject = ? "
+                     "SELECT w, fitted_at FROM weights WHERE subject IS NULL OR subject = ? "
                      "ORDER BY subject IS NULL, id DESC",
                      failHere);
     if (subject)
         select.bind(1, *subject);
     else
         select.bindNull(1);
-    // A set that does not read as 21 numbers is passed over.
-    while (select.step())
-        if (const auto weights = weightsFrom(select.text(0))) return *weights;
-    return fsrs::defaultWeights;
+    std::vector<std::string> passedOver;  // when each set passed over was fitted
+    fsrs::Weights inForce = fsrs::defaultWeights;
+    std::string inForceText = "the default weights are used";
+    while (select.step()) {
+        if (const auto weights = weightsFrom(select.text(0))) {
+            inForce = *weights;
+            inForceText = "those fitted at " + select.text(1) + " are used";
+            break;
+        }
+        passedOver.push_back(select.text(1));
+    }
+    if (notes) {
+        for (const std::string& fittedAt : passedOver)
+            notes->push_back("the weights stored as fitted at " + fittedAt +
+                             " are not 21 numbers within the memory model's bounds: " +
+                             inForceText + " in their place");
+    }
+    return inForce;
 }
 
 void ReviewStore::storeFittedWeights(const fsrs::Weights& weights, const std::string& fittedAt,

@@ -107,8 +107,11 @@ public:
     std::vector<ReviewSequence> reviewSequences(const std::optional<std::string>& subject = {});
 
     // The weights the scheduler uses: the last set fitted for the subject, else the last one
-    // fitted for all subjects, else the defaults.
-    fsrs::Weights weightsInForce(const std::optional<std::string>& subject = {});
+    // fitted for all subjects, else the defaults. A stored set that is not 21 finite numbers
+    // within the model's bounds is never used: it is passed over, and a note saying so and
+    // what is used in its place is added to `notes` when given.
+    fsrs::Weights weightsInForce(const std::optional<std::string>& subject = {},
+                                 std::vector<std::string>* notes = nullptr);
     // Weights fitted on `fittedAt` (a date text); the subject they were fitted for, if only one.
     void storeFittedWeights(const fsrs::Weights& weights, const std::string& fittedAt,
                             const std::optional<std::string>& subject = {});

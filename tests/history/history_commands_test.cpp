@@ -122,6 +122,27 @@ TEST_F(HistoryCommandsTest, StatsAsCsvAndJson) {
     EXPECT_EQ(json.back(), '\n');
 }
 
+TEST_F(HistoryCommandsTest, StoredWeightsOutsideTheirBoundsAreNotedAndNotUsed) {
+    const auto beforeNotes = [](const std::string& text) {
+        return text.substr(0, text.find("\nNotes\n"));
+    };
+    ASSERT_EQ(run("stats"), 0) << err();
+    const std::string onTheDefaults = out();
+    {
+        fsrs::Weights w = fsrs::defaultWeights;
+        for (std::size_t i = 0; i < 4; ++i) w[i] = 1e308;
+        ReviewStore(databasePath()).storeFittedWeights(w, "2026-12-21T09:30:00Z");
+    }
+    const std::string note =
+        "the weights stored as fitted at 2026-12-21T09:30:00Z are not 21 numbers within the "
+        "memory model's bounds: the default weights are used in their place";
+    ASSERT_EQ(run("stats"), 0) << err();
+    EXPECT_EQ(beforeNotes(out()), beforeNotes(onTheDefaults));
+    EXPECT_TRUE(has(out(), "\nNotes\n   " + note + "\n")) << out();
+    ASSERT_EQ(run("stats", {}, ReportFormat::json), 0) << err();
+    EXPECT_TRUE(has(out(), "\"notes\":[\"" + note + "\"]")) << out();
+}
+
 TEST_F(HistoryCommandsTest, HistoryInTheColumnsOfTheOptimizers) {
     ASSERT_EQ(run("history", {}, ReportFormat::fsrsCsv), 0) << err();
     const std::string q3 = std::to_string(questionIdentity(numberedQuestion(3)));

@@ -63,6 +63,9 @@ public:
     }
     ~OtherConnection() { sqlite3_close(db_); }
     int exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+    int prepare(const char* sql, sqlite3_stmt** stmt) {
+        return sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr);
+    }
 
 private:
     sqlite3* db_ = nullptr;

@@ -146,6 +146,84 @@ TEST_F(ReviewStoreTest, FittedWeightsForASubjectBeforeThoseForAllThenTheDefaults
     EXPECT_EQ(store.weightsInForce(std::string("Biology")), fsrs::defaultWeights);
 }
 
+// A stored set is used only when it is 21 finite numbers within the model's bounds: any other
+// is passed over with a note, for the next set or the defaults.
+TEST_F(ReviewStoreTest, StoredWeightsOutsideTheModelsBoundsAreNeverUsed) {
+    const auto text = [](const fsrs::Weights& w, std::size_t i, const std::string& value) {
+        std::string out;
+        for (std::size_t k = 0; k < fsrs::weightCount; ++k) {
+            if (k) out += ' ';
+            out += k == i ? value : std::to_string(w[k]);
+        }
+        return out;
+    };
+    const fsrs::Weights& d = fsrs::defaultWeights;
+    struct Case {
+        std::string name, stored;
+    };
+    const std::vector<Case> cases = {
+        {"a huge stability", text(d, 0, "1e308")},
+        {"not a number", text(d, 3, "nan")},
+        {"infinite", text(d, 8, "inf")},
+        {"beyond the top of its bound", text(d, 16, "6.5")},
+        {"below the bottom of its bound", text(d, 20, "0.05")},
+        {"an initial stability of 0", text(d, 0, "0")},
+        {"a negative difficulty", text(d, 4, "-3")},
+        {"twenty numbers", text(d, 20, "")},
+    };
+    fsrs::Weights good = d;
+    good[0] = 0.5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        ReviewStore store(file);
+        store.storeFittedWeights(good, "2026-12-19T08:00:00Z");
+        store.close();
+        OtherConnection db(file);
+        sqlite3_stmt* insert = nullptr;
+        const char* sql = "INSERT INTO weights(fitted_at, subject, w) VALUES(?, ?, ?)";
+        for (const char* subject : {static_cast<const char*>(nullptr), "Biology"}) {
+            ASSERT_EQ(db.prepare(sql, &insert), SQLITE_OK);
+            sqlite3_bind_text(insert, 1, "2026-12-21T09:30:00Z", -1, SQLITE_TRANSIENT);
+            if (subject) sqlite3_bind_text(insert, 2, subject, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, c.stored.c_str(), -1, SQLITE_TRANSIENT);
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_finalize(insert);
+        }
+        std::vector<std::string> notes;
+        // the newer set for every subject is passed over for the older good one
+        EXPECT_EQ(store.weightsInForce({}, &notes), good);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0],
+                  "the weights stored as fitted at 2026-12-21T09:30:00Z are not 21 numbers within "
+                  "the memory model's bounds: those fitted at 2026-12-19T08:00:00Z are used in "
+                  "their place");
+        // the subject's own, and then the one for every subject, both passed over
+        notes.clear();
+        EXPECT_EQ(store.weightsInForce(std::string("Biology"), &notes), good);
+        EXPECT_EQ(notes.size(), 2u);
+        ASSERT_EQ(db.exec("DELETE FROM weights WHERE fitted_at = '2026-12-19T08:00:00Z'"),
+                  SQLITE_OK);
+        notes.clear();
+        EXPECT_EQ(store.weightsInForce(std::string("Biology"), &notes), d);
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_TRUE(notes[1].ends_with(": the default weights are used in their place"))
+            << notes[1];
+    }
+    // every bound itself is within
+    fsrs::Weights low, high;
+    for (std::size_t i = 0; i < fsrs::weightCount; ++i) {
+        low[i] = fsrs::weightBounds[i][0];
+        high[i] = fsrs::weightBounds[i][1];
+    }
+    for (const fsrs::Weights& w : {low, high}) {
+        std::filesystem::remove(file);
+        ReviewStore store(file);
+        store.storeFittedWeights(w, "2026-12-21T09:30:00Z");
+        EXPECT_EQ(store.weightsInForce(), w);
+    }
+}
+
 TEST_F(ReviewStoreTest, MovingAHistoryTakesEveryReviewOfTheQuestion) {
     ReviewStore store(file);
     store.record(reviewOf(1, 10, fsrs::Rating::good, "Biology"));
