@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/config_command.h"
 #include "app/settings.h"
 #include "console/console.h"
 #include "console/data_directory.h"
@@ -25,6 +26,9 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (sk::isConfigCommand(arguments))
+        return sk::runConfigCommand(
+            arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
     if (sk::isBackupCommand(arguments))
         return sk::runBackupCommand(
             arguments, [](const char* name) { return std::getenv(name); }, std::cout, std::cerr);
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
         for (const char* word :
              {"subjects", "import", "export", "backup", "restore", "print-test", "due", "stats",
-              "history", "items", "optimize"}) {
+              "history", "items", "optimize", "config"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";

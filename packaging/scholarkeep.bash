@@ -70,8 +70,8 @@ _scholarkeep() {
     ((_sk_cword > 0)) && prev=${_sk_words[_sk_cword - 1]}
     sub=
     ((${#_sk_words[@]} > 1 && _sk_cword > 1)) && sub=${_sk_words[1]}
-    local common="--drive --printer --printer-encoding --paper --support-phone --no-bell --backups
-        --order --desired-retention --maximum-interval --help"
+    local common="--data-directory --drive --printer --printer-encoding --paper --support-phone
+        --no-bell --backups --order --desired-retention --maximum-interval --help"
     COMPREPLY=()
 
     case $prev in
@@ -103,6 +103,10 @@ _scholarkeep() {
             mapfile -t COMPREPLY < <(compgen -W "$letters" -- "$cur")
             return
             ;;
+        --data-directory)
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
         --printer | -o | --output)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -115,15 +119,15 @@ _scholarkeep() {
 
     if ((_sk_cword == 1)); then
         mapfile -t COMPREPLY < <(compgen -W "subjects import export backup restore print-test due stats history items optimize
-            $common --version" -- "$cur")
+            config $common --version" -- "$cur")
         return
     fi
     # Whether the subcommand's operand (FILE, LETTER, NAME) is still to come.
     local i operand=yes
     for ((i = 2; i < _sk_cword; i++)); do
         case ${_sk_words[i]} in
-            --drive | --printer | --printer-encoding | --paper | --support-phone | --backups | \
-                --order | --desired-retention | --maximum-interval | --format | --subject | --into | \
+            --data-directory | --drive | --printer | --printer-encoding | --paper | --support-phone | \
+                --backups | --order | --desired-retention | --maximum-interval | --format | --subject | --into | \
                 -o | --output | --count | --versions | --seed) ((i++)) ;;
             -* | /[A-Za-z]:* | \'/* | \"/*) ;;
             *) operand= ;;
@@ -156,6 +160,31 @@ _scholarkeep() {
                 words=$("$program" backup --list "${place[@]}" 2>/dev/null |
                     sed -n '/^Skipped:/q; s/^  \([0-9][0-9-]*T[0-9][0-9-]*\) .*/\1/p')
             fi
+            ;;
+        config)
+            # config set NAME VALUE: the names of the settings file, then the values of those
+            # that have a few.
+            if ((_sk_cword == 2)); then
+                words=set
+            elif [[ ${_sk_words[2]} == set ]]; then
+                if ((_sk_cword == 3)); then
+                    words="data-directory drive printer printer-encoding paper support-phone
+                        no-bell backups order desired-retention maximum-interval"
+                elif ((_sk_cword == 4)); then
+                    case ${_sk_words[3]} in
+                        order) words="random due" ;;
+                        paper) words="letter a4" ;;
+                        printer-encoding) words="utf-8 cp437" ;;
+                        no-bell) words="yes no" ;;
+                        data-directory)
+                            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+                            return
+                            ;;
+                    esac
+                fi
+                [[ -n $words ]] || return
+            fi
+            options=$common
             ;;
         subjects | due) options=$common ;;
         history) options="$common --format" ;;

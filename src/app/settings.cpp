@@ -1,8 +1,16 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #include "console/data_directory.h"
 
@@ -77,50 +85,321 @@ const char* const orderError = "the order is random or due";
 const char* const retentionError = "the desired retention is a number from 0.7 to 0.99";
 const char* const intervalError = "the maximum interval is a whole number of days, 1 to 36500";
 
+bool setBell(Settings& settings, const std::string& value) {
+    if (value == "yes" || value == "true" || value == "1") {
+        settings.bell = false;
+    } else if (value == "no" || value == "false" || value == "0") {
+        settings.bell = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool setPrinter(Settings& settings, const std::string& value) {
+    settings.printer.destination = value;
+    return true;
+}
+
+bool setSupportPhone(Settings& settings, const std::string& value) {
+    settings.supportPhone = value;
+    return true;
+}
+
 // "/C:" and what follows it.
 bool namesDriveDirectory(const std::string& arg) {
     return arg.size() >= 3 && arg[0] == '/' && std::isalpha(static_cast<unsigned char>(arg[1])) &&
            arg[2] == ':';
 }
 
+// A data directory named as the program spells it ("/C:\TESTS"), or a host folder, which
+// then becomes the root of a drive: the drive already mapped to it, else the last letter from
+// Z down that no setting maps, so that the screens show it as a drive and directory.
+bool setDataDirectory(Settings& settings, const std::string& value) {
+    if (namesDriveDirectory(value)) {
+        settings.commandLine = value;
+        return true;
+    }
+    std::error_code error;
+    if (value.empty() || !std::filesystem::is_directory(value, error)) return false;
+    const std::filesystem::path folder = std::filesystem::absolute(value, error).lexically_normal();
+    for (const auto& [letter, mapped] : settings.drives) {
+        if (std::filesystem::equivalent(mapped, folder, error)) {
+            settings.commandLine = std::string("/") + letter + ":\\";
+            return true;
+        }
+    }
+    for (char letter = 'Z'; letter >= 'D'; --letter) {
+        if (settings.drives.count(letter)) continue;
+        settings.drives[letter] = folder;
+        settings.commandLine = std::string("/") + letter + ":\\";
+        return true;
+    }
+    return false;
+}
+
+const char* const dataDirectoryError =
+    "the data directory is /DRIVE:\\DIRECTORY or a folder that exists";
+
+// Every setting: its name (the long option and the settings file's name), its environment
+// variable, how a value is taken, and what a refused value is told. The drive letters and the
+// bell, whose variables and option differ in shape, are read apart from the table.
+struct SettingEntry {
+    const char* name;
+    const char* variable;
+    bool (*take)(Settings&, const std::string&);
+    const char* optionError;    // after the option, e.g. "--paper takes letter or a4"
+    const char* variableError;  // for the environment variable
+    const char* fileError;      // for a line of the settings file
+};
+
+const SettingEntry settingEntries[] = {
+    {"data-directory", "SCHOLARKEEP_DATA_DIRECTORY", setDataDirectory, nullptr,
+     nullptr, dataDirectoryError},
+    {"printer", "SCHOLARKEEP_PRINTER", setPrinter, nullptr, nullptr, nullptr},
+    {"printer-encoding", "SCHOLARKEEP_PRINTER_ENCODING", setEncoding,
+     "--printer-encoding takes utf-8 or cp437",
+     "SCHOLARKEEP_PRINTER_ENCODING must be utf-8 or cp437", "utf-8 or cp437"},
+    {"paper", "SCHOLARKEEP_PAPER", setPaper, "--paper takes letter or a4",
+     "SCHOLARKEEP_PAPER must be letter or a4", "letter or a4"},
+    {"support-phone", "SCHOLARKEEP_SUPPORT_PHONE", setSupportPhone, nullptr, nullptr, nullptr},
+    {"backups", "SCHOLARKEEP_BACKUPS", setBackupsKept, "--backups takes a number from 0 to 999",
+     "SCHOLARKEEP_BACKUPS must be a number from 0 to 999", "a number from 0 to 999"},
+    {"order", "SCHOLARKEEP_ORDER", setOrder, nullptr, nullptr, orderError},
+    {"desired-retention", "SCHOLARKEEP_RETENTION", setRetention, nullptr, nullptr,
+     retentionError},
+    {"maximum-interval", "SCHOLARKEEP_MAX_INTERVAL", setMaximumInterval, nullptr, nullptr,
+     intervalError},
+};
+
+const SettingEntry* findEntry(std::string_view name) {
+    for (const SettingEntry& entry : settingEntries)
+        if (name == entry.name) return &entry;
+    return nullptr;
+}
+
+std::string optionRefusal(const SettingEntry& entry) {
+    if (entry.optionError) return entry.optionError;
+    return std::string("--") + entry.name + ": " +
+           (entry.fileError ? entry.fileError : "a value is needed");
+}
+
+std::string variableRefusal(const SettingEntry& entry) {
+    if (entry.variableError) return entry.variableError;
+    return std::string(entry.variable) + ": " +
+           (entry.fileError ? entry.fileError : "a value is needed");
+}
+
+std::string trimmedText(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The settings file's lines applied to settings in order, each source noted; on the first
+// line it cannot take, the error names the file and the line, and settings are left as they
+// were, so that nothing of the file applies.
+struct PendingDataDirectory {
+    std::string text;
+    std::string source;   // where it came from, for `config`
+    std::string refusal;  // what a folder that is not there is told
+};
+
+// One line of the settings file taken into settings, its source noted; what was wrong with it
+// when it cannot be taken.
+std::string takeLine(const SettingsLine& line, const std::string& where, Settings& settings,
+                     std::map<std::string, std::string>& sources,
+                     std::optional<PendingDataDirectory>& dataDirectory) {
+    if (!line.error.empty()) return line.error;
+    if (line.name == "drive") {
+        if (!setDrive(settings, line.value)) return "a drive is X=DIR, for example C=/home/me/tests";
+        sources[std::string("drive ") +
+                static_cast<char>(std::toupper(static_cast<unsigned char>(line.value[0])))] = where;
+    } else if (line.name == "data-directory") {
+        // Taken once the drives of every source are known (a folder maps onto them).
+        if (line.value.empty()) return std::string("data-directory: ") + dataDirectoryError;
+        dataDirectory = PendingDataDirectory{line.value, where, {}};
+    } else if (line.name == "no-bell") {
+        if (!setBell(settings, line.value)) return "no-bell is yes or no";
+        sources["no-bell"] = where;
+    } else if (const SettingEntry* entry = findEntry(line.name)) {
+        if (!entry->take(settings, line.value))
+            return std::string(entry->name) + ": " +
+                   (entry->fileError ? entry->fileError : "a value is needed");
+        sources[entry->name] = where;
+    } else {
+        return "no setting is called " + line.name;
+    }
+    return {};
+}
+
+void applySettingsFile(const SettingsFileText& file, Settings& settings,
+                       std::map<std::string, std::string>& sources,
+                       std::optional<PendingDataDirectory>& dataDirectory, std::string& error) {
+    if (!file.error.empty()) {
+        error = file.path.string() + ": " + file.error;
+        return;
+    }
+    Settings taken = settings;
+    std::map<std::string, std::string> noted = sources;
+    std::optional<PendingDataDirectory> pendingDataDirectory;
+    for (const SettingsLine& line : parseSettingsLines(file.text)) {
+        const std::string where =
+            "settings file " + file.path.string() + ", line " + std::to_string(line.number);
+        const std::string lineName = file.path.string() + ":" + std::to_string(line.number) + ": ";
+        const std::string why = takeLine(line, where, taken, noted, pendingDataDirectory);
+        if (!why.empty()) {
+            error = lineName + why;
+            return;
+        }
+        if (line.name == "data-directory")
+            pendingDataDirectory->refusal = lineName + "data-directory: " + dataDirectoryError;
+    }
+    settings = std::move(taken);
+    sources = std::move(noted);
+    if (pendingDataDirectory) dataDirectory = pendingDataDirectory;
+}
+
 }  // namespace
+
+std::vector<SettingsLine> parseSettingsLines(std::string_view text) {
+    std::vector<SettingsLine> lines;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string line = trimmedText(text.substr(at, end - at));
+        at = end + 1;
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        SettingsLine parsed;
+        parsed.number = number;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            parsed.error = "a setting is NAME = VALUE";
+        } else {
+            parsed.name = trimmedText(std::string_view(line).substr(0, equals));
+            parsed.value = trimmedText(std::string_view(line).substr(equals + 1));
+            if (parsed.name.empty()) parsed.error = "a setting is NAME = VALUE";
+        }
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+std::string checkSetting(const std::string& name, const std::string& value) {
+    Settings settings;
+    std::map<std::string, std::string> sources;
+    std::optional<PendingDataDirectory> dataDirectory;
+    SettingsLine line;
+    line.number = 1;
+    line.name = name;
+    line.value = value;
+    std::string why = takeLine(line, "", settings, sources, dataDirectory);
+    if (why.empty() && dataDirectory && !setDataDirectory(settings, dataDirectory->text))
+        why = std::string("data-directory: ") + dataDirectoryError;
+    return why;
+}
+
+std::filesystem::path settingsFilePath(const std::function<const char*(const char*)>& getenv) {
+    if (const char* config = getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+        return std::filesystem::path(config) / "scholarkeep" / "config";
+    if (const char* home = getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".config" / "scholarkeep" / "config";
+    return {};
+}
+
+SettingsFileText readSettingsFile(const std::filesystem::path& path) {
+    SettingsFileText file;
+    file.path = path;
+    if (path.empty()) return file;
+    // The user's own file, a link included; but only a regular file, read to a bound, so that
+    // a pipe or a device put there cannot hold up or swamp every start.
+    constexpr std::size_t largest = 64 * 1024;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) file.error = std::strerror(errno);
+        return file;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        file.error = "not a regular file";
+    } else if (static_cast<std::size_t>(status.st_size) > largest) {
+        file.error = "larger than 64 KB";
+    } else {
+        file.exists = true;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                file.error = std::strerror(errno);
+                break;
+            }
+            file.text.append(buffer, static_cast<std::size_t>(n));
+            if (file.text.size() > largest) {
+                file.error = "larger than 64 KB";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return file;
+}
 
 SettingsResult parseSettings(const std::vector<std::string>& arguments,
                              const std::function<const char*(const char*)>& getenv,
                              std::vector<std::string>* operands) {
+    return parseSettings(arguments, getenv, readSettingsFile(settingsFilePath(getenv)), operands);
+}
+
+SettingsResult parseSettings(const std::vector<std::string>& arguments,
+                             const std::function<const char*(const char*)>& getenv,
+                             const SettingsFileText& file, std::vector<std::string>* operands) {
     SettingsResult result;
     Settings& s = result.settings;
+    auto& sources = result.sources;
     s.dataHome = DataDirectory::defaultDataHome();
+    result.settingsFile = file.path;
+
+    // The settings file first, then the environment, then the command line: each overrides
+    // what came before it. The data directory is taken last, once the drives of all three are
+    // known, so that a host folder maps onto the drive that any of them gives it.
+    std::optional<PendingDataDirectory> dataDirectory;
+    applySettingsFile(file, s, sources, dataDirectory, result.error);
+    if (!result.error.empty()) return result;
+
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const std::string name = std::string("SCHOLARKEEP_DRIVE_") + letter;
-        if (const char* value = getenv(name.c_str()); value && *value) s.drives[letter] = value;
+        if (const char* value = getenv(name.c_str()); value && *value) {
+            s.drives[letter] = value;
+            sources[std::string("drive ") + letter] = "environment " + name;
+        }
     }
-    if (const char* value = getenv("SCHOLARKEEP_PRINTER"); value && *value)
-        s.printer.destination = value;
-    if (const char* value = getenv("SCHOLARKEEP_PRINTER_ENCODING"); value && *value) {
-        if (!setEncoding(s, value))
-            result.error = "SCHOLARKEEP_PRINTER_ENCODING must be utf-8 or cp437";
-    }
-    if (const char* value = getenv("SCHOLARKEEP_PAPER"); value && *value) {
-        if (!setPaper(s, value)) result.error = "SCHOLARKEEP_PAPER must be letter or a4";
-    }
-    if (const char* value = getenv("SCHOLARKEEP_SUPPORT_PHONE")) s.supportPhone = value;
-    if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0")
+    if (const char* value = getenv("SCHOLARKEEP_BELL"); value && std::string(value) == "0") {
         s.bell = false;
-    if (const char* value = getenv("SCHOLARKEEP_BACKUPS"); value && *value) {
-        if (!setBackupsKept(s, value))
-            result.error = "SCHOLARKEEP_BACKUPS must be a number from 0 to 999";
+        sources["no-bell"] = "environment SCHOLARKEEP_BELL";
     }
-    if (const char* value = getenv("SCHOLARKEEP_ORDER"); value && *value && !setOrder(s, value))
-        result.error = std::string("SCHOLARKEEP_ORDER: ") + orderError;
-    if (const char* value = getenv("SCHOLARKEEP_RETENTION");
-        value && *value && !setRetention(s, value))
-        result.error = std::string("SCHOLARKEEP_RETENTION: ") + retentionError;
-    if (const char* value = getenv("SCHOLARKEEP_MAX_INTERVAL");
-        value && *value && !setMaximumInterval(s, value))
-        result.error = std::string("SCHOLARKEEP_MAX_INTERVAL: ") + intervalError;
+    for (const SettingEntry& entry : settingEntries) {
+        const char* value = getenv(entry.variable);
+        const bool present =
+            value && (*value || std::string_view(entry.name) == "support-phone");
+        if (!present) continue;
+        if (std::string_view(entry.name) == "data-directory") {
+            dataDirectory = PendingDataDirectory{
+                value, "environment " + std::string(entry.variable),
+                std::string(entry.variable) + ": " + dataDirectoryError};
+            continue;
+        }
+        if (!entry.take(s, value)) {
+            if (result.error.empty()) result.error = variableRefusal(entry);
+        } else {
+            sources[entry.name] = "environment " + std::string(entry.variable);
+        }
+    }
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    bool namedOnCommandLine = false;
+    for (std::size_t i = 0; i < arguments.size() && result.error.empty(); ++i) {
         const std::string& arg = arguments[i];
         auto value = [&](std::string& out) {
             if (i + 1 >= arguments.size()) {
@@ -131,56 +410,84 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
             return true;
         };
         std::string v;
+        const SettingEntry* entry = arg.starts_with("--") ? findEntry(arg.substr(2)) : nullptr;
         if (arg == "--help" || arg == "-h") {
             result.showHelp = true;
         } else if (arg == "--version") {
             result.showVersion = true;
         } else if (arg == "--no-bell") {
             s.bell = false;
+            sources["no-bell"] = "command line";
         } else if (arg == "--drive") {
-            if (value(v) && !setDrive(s, v))
-                result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
-        } else if (arg == "--printer") {
-            if (value(v)) s.printer.destination = v;
-        } else if (arg == "--printer-encoding") {
-            if (value(v) && !setEncoding(s, v))
-                result.error = "--printer-encoding takes utf-8 or cp437";
-        } else if (arg == "--paper") {
-            if (value(v) && !setPaper(s, v)) result.error = "--paper takes letter or a4";
-        } else if (arg == "--support-phone") {
-            if (value(v)) s.supportPhone = v;
-        } else if (arg == "--backups") {
-            if (value(v) && !setBackupsKept(s, v))
-                result.error = "--backups takes a number from 0 to 999";
-        } else if (arg == "--order") {
-            if (value(v) && !setOrder(s, v)) result.error = std::string("--order: ") + orderError;
-        } else if (arg == "--desired-retention") {
-            if (value(v) && !setRetention(s, v))
-                result.error = std::string("--desired-retention: ") + retentionError;
-        } else if (arg == "--maximum-interval") {
-            if (value(v) && !setMaximumInterval(s, v))
-                result.error = std::string("--maximum-interval: ") + intervalError;
-        } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
+            if (value(v)) {
+                if (!setDrive(s, v)) {
+                    result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
+                } else {
+                    sources[std::string("drive ") + static_cast<char>(std::toupper(
+                                                         static_cast<unsigned char>(v[0])))] =
+                        "command line";
+                }
+            }
+        } else if (entry && std::string_view(entry->name) == "data-directory") {
+            if (value(v))
+                dataDirectory = PendingDataDirectory{
+                    v, "command line", std::string("--data-directory: ") + dataDirectoryError};
+        } else if (entry) {
+            if (value(v)) {
+                if (!entry->take(s, v)) {
+                    result.error = optionRefusal(*entry);
+                } else {
+                    sources[entry->name] = "command line";
+                }
+            }
+        } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg) &&
+                   !(arg.size() > 1 && std::filesystem::is_directory(arg))) {
             operands->push_back(arg);
+        } else if (namesDriveDirectory(arg) ||
+                   (!arg.starts_with('-') && std::filesystem::is_directory(arg))) {
+            if (!namedOnCommandLine)
+                dataDirectory = PendingDataDirectory{arg, "command line",
+                                                     "the data directory " + arg + ": " +
+                                                         dataDirectoryError};
+            namedOnCommandLine = true;
         } else if (!arg.empty() && arg[0] == '/') {
-            if (s.commandLine.empty()) s.commandLine = arg;
+            // A directory without its drive, taken as the program has always taken it.
+            if (!namedOnCommandLine) s.commandLine = arg;
+            if (!namedOnCommandLine) dataDirectory.reset();
+            namedOnCommandLine = true;
         } else {
             result.error = "unknown option: " + arg;
         }
-        if (!result.error.empty()) break;
+    }
+    if (!result.error.empty()) return result;
+
+    if (dataDirectory) {
+        if (!setDataDirectory(s, dataDirectory->text)) {
+            result.error = dataDirectory->refusal;
+            return result;
+        }
+        sources["data-directory"] = dataDirectory->source;
+        // A host folder took a drive of its own.
+        const std::string drive = std::string("drive ") + s.commandLine[1];
+        if (!sources.count(drive)) sources[drive] = dataDirectory->source;
+    } else if (!s.commandLine.empty()) {
+        sources["data-directory"] = "command line";
     }
     return result;
 }
 
 std::string helpText() {
-    return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY]\n"
+    return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY | FOLDER]\n"
            "       scholarkeep subjects|import|export|backup|restore|print-test ...\n"
-           "       scholarkeep due|stats|history|items|optimize ... (see below)\n"
+           "       scholarkeep due|stats|history|items|optimize|config ... (see below)\n"
            "\n"
            "A full-screen study aid and question-bank editor for the terminal.\n"
-           "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS'.\n"
+           "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS';\n"
+           "a host FOLDER that exists is taken as the root of a drive of its own.\n"
            "\n"
-           "Options (each also has an environment variable):\n"
+           "Options (each also has an environment variable, and a line 'name = value' in the\n"
+           "settings file ~/.config/scholarkeep/config; see 'scholarkeep config --help'):\n"
+           "  --data-directory DIR      /DRIVE:\\DIRECTORY or a folder   SCHOLARKEEP_DATA_DIRECTORY\n"
            "  --drive X=DIR             host folder of drive X          SCHOLARKEEP_DRIVE_X\n"
            "                            (default: a folder per letter under\n"
            "                            $XDG_DATA_HOME/scholarkeep/drives)\n"
@@ -206,7 +513,7 @@ std::string helpText() {
            "  --version                 show the version\n"
            "\n"
            "Subcommands, without a terminal. The options above apply; the data directory is\n"
-           "named with its drive as above, else drive C's root is used:\n"
+           "named as above, else the settings' data directory, else drive C's root is used:\n"
            "  subjects [/DRIVE:\\DIR]                     list the subjects\n"
            "  import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
            "         [--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]\n"
@@ -226,6 +533,7 @@ std::string helpText() {
            "                                              item analysis of a subject's answers\n"
            "  optimize [LETTER] [--dry-run | --reset] [/DRIVE:\\DIR]\n"
            "                                              fit the scheduler to your answers\n"
+           "  config [set NAME VALUE]                     the settings in force, or set one\n"
            "'scholarkeep import --help' and the like tell more.\n";
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/printer.h"
@@ -38,13 +39,49 @@ struct SettingsResult {
     bool showHelp = false;
     bool showVersion = false;
     std::string error;  // a bad option or value, for the message on standard error
+    // Where each setting given came from ("command line", "environment SCHOLARKEEP_ORDER",
+    // "settings file PATH, line N"), by its name ("order", "drive C"); a setting not named
+    // here has its default.
+    std::map<std::string, std::string> sources;
+    std::filesystem::path settingsFile;  // where the settings file is looked for
 };
 
-// Reads the environment first, then the options, which win. getenv is passed in for tests.
-// With operands (the subcommands), an argument that is no option goes there, unless it names
-// a data directory with its drive ("/C:\TESTS"), so that a file path may start with '/'.
+// The settings file: one "name = value" a line, the name an option's long name without its
+// dashes ("order = due", "drive = C=/home/me/tests", "no-bell = yes"); blank lines and lines
+// starting with '#' are passed over.
+struct SettingsFileText {
+    std::filesystem::path path;
+    bool exists = false;
+    std::string text;
+    std::string error;  // it is there but cannot be read (not a regular file, too large)
+};
+struct SettingsLine {
+    int number = 0;  // from 1
+    std::string name;
+    std::string value;
+    std::string error;  // not of the form NAME = VALUE
+};
+std::vector<SettingsLine> parseSettingsLines(std::string_view text);
+// Empty when the settings file could hold "name = value"; else why not.
+std::string checkSetting(const std::string& name, const std::string& value);
+
+// $XDG_CONFIG_HOME/scholarkeep/config, else ~/.config/scholarkeep/config; empty without
+// either variable.
+std::filesystem::path settingsFilePath(const std::function<const char*(const char*)>& getenv);
+SettingsFileText readSettingsFile(const std::filesystem::path& path);
+
+// Reads the settings file, then the environment, then the options: each wins over what came
+// before. getenv is passed in for tests, and so is the file in the second form. A line of the
+// file that cannot be taken is an error naming the file and the line, and nothing of the file
+// applies. With operands (the subcommands), an argument that is no option goes there, unless
+// it names a data directory: with its drive ("/C:\TESTS"), or a host folder that exists (a
+// word of one letter stays a subject letter), so that a file path may start with '/'.
 SettingsResult parseSettings(const std::vector<std::string>& arguments,
                              const std::function<const char*(const char*)>& getenv,
+                             std::vector<std::string>* operands = nullptr);
+SettingsResult parseSettings(const std::vector<std::string>& arguments,
+                             const std::function<const char*(const char*)>& getenv,
+                             const SettingsFileText& file,
                              std::vector<std::string>* operands = nullptr);
 
 std::string helpText();

@@ -408,16 +408,44 @@ bool TerminalBackend::fitsOnTerminal(const Screen& screen) const {
     return LINES >= Screen::rows && COLS >= std::max(80, screen.width());
 }
 
+// The window-size request of xterm and the many terminals that took it over (CSI 8 ; rows ;
+// columns t), then a moment's wait for the size to change. A terminal that refuses it, or
+// does not know it, stays as it is.
+void TerminalBackend::askForSize(const Screen& screen) {
+    sizeAsked_ = true;
+    const int rows = std::max(LINES, Screen::rows);
+    const int columns = std::max(COLS, std::max(80, screen.width()));
+    writeAll("\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t");
+    constexpr double wait = 0.5;
+    const double end = monotonicSeconds() + wait;
+    for (double now = monotonicSeconds(); now < end; now = monotonicSeconds()) {
+        // Only a signal (the resize, or one that ends the program) cuts the sleep short.
+        poll(nullptr, 0, static_cast<int>(std::ceil((end - now) * 1000.0)));
+        if (exitSignal.load() != 0) break;
+        if (resizeSignal.exchange(false)) {
+            resize();
+            if (fitsOnTerminal(screen)) break;
+        }
+    }
+    actOnSignals();
+}
+
 void TerminalBackend::showSizeNotice(const Screen& screen) {
-    std::string text = "Please enlarge the terminal to " +
-                       std::to_string(std::max(80, screen.width())) + "x" +
-                       std::to_string(Screen::rows);
-    if (static_cast<int>(text.size()) > COLS)
-        text.resize(static_cast<std::size_t>(std::max(COLS, 0)));
+    const std::string width = std::to_string(std::max(80, screen.width()));
+    std::vector<std::string> lines{"Please enlarge the terminal to " + width + "x" +
+                                   std::to_string(Screen::rows)};
+    if (!screenShown_) lines.emplace_back("or press Q to quit");
     attr_set(A_NORMAL, 0, nullptr);
     erase();
-    mvaddstr(std::max(LINES / 2, 0), std::max((COLS - static_cast<int>(text.size())) / 2, 0),
-             text.c_str());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string& text = lines[i];
+        if (static_cast<int>(text.size()) > COLS)
+            text.resize(static_cast<std::size_t>(std::max(COLS, 0)));
+        const int row = LINES / 2 + static_cast<int>(i);
+        if (row >= LINES) break;
+        mvaddstr(std::max(row, 0), std::max((COLS - static_cast<int>(text.size())) / 2, 0),
+                 text.c_str());
+    }
     leaveok(stdscr, TRUE);
     curs_set(0);
     cursorMode_ = 0;
@@ -428,6 +456,7 @@ void TerminalBackend::showSizeNotice(const Screen& screen) {
 void TerminalBackend::present(const Screen& screen) {
     if (closed_) return;
     actOnSignals();
+    if (!fitsOnTerminal(screen) && !screenShown_ && !sizeAsked_) askForSize(screen);
     if (!fitsOnTerminal(screen)) {
         if (!noticeShown_) showSizeNotice(screen);
         noticeShown_ = true;
@@ -459,6 +488,7 @@ void TerminalBackend::present(const Screen& screen) {
     sendCursorShape(screen.cursor());
     last_ = screen;
     shown_ = true;
+    screenShown_ = true;
 }
 
 void TerminalBackend::drawCell(int row, int column, const Cell& cell) {
@@ -610,7 +640,14 @@ std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
         timeout = timeout < 0 ? left : std::min(timeout, left);
     }
     if (takeInput(timeout, now) && decoder_.hasKeys()) {
-        decoder_.takeKeys();
+        const std::vector<std::string> keys = decoder_.takeKeys();
+        const bool quit = std::any_of(keys.begin(), keys.end(),
+                                      [](const std::string& key) { return key == "q" || key == "Q"; });
+        if (quit && !screenShown_) {
+            guard_.restore();
+            exitStatus_ = 1;
+            throw ProgramExit{exitStatus_, "the terminal is smaller than the program's screen"};
+        }
         if (bell_) beep();
     }
     return {};

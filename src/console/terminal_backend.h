@@ -65,6 +65,7 @@ private:
     void hangUp();
     void resize();
     bool fitsOnTerminal(const Screen& screen) const;
+    void askForSize(const Screen& screen);
     void showSizeNotice(const Screen& screen);
     void drawCell(int row, int column, const Cell& cell);
     void placeCursor(const Cursor& cursor);
@@ -88,6 +89,10 @@ private:
     Screen last_;  // what the terminal shows, when shown is true
     bool shown_ = false;
     bool noticeShown_ = false;
+    // Before the first screen is shown the program has changed nothing: a terminal too small
+    // for it is asked once to grow, and the size notice offers a key that quits.
+    bool screenShown_ = false;
+    bool sizeAsked_ = false;
     int cursorMode_ = -1;          // the last curs_set value sent
     int cursorShape_ = -1;         // the last cursor shape sent, -1 while the user's is in force
     std::string userCursorShape_;  // puts the user's shape back; empty: no shape control

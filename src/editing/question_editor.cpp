@@ -23,6 +23,11 @@ constexpr int overwriteScanLine = 7;  // an underline
 constexpr int insertScanLine = 0;     // a block
 constexpr int lastScanLine = 7;
 
+// The upper half of the code page (accented letters, Greek, fractions) is typed as a national
+// keyboard layout gave it, in either mode; only 255, the flag character of question records,
+// stays out.
+bool isUpperHalf(std::uint8_t code) { return code >= 128 && code != 255; }
+
 constexpr const char* editFieldNotice =
     "Edit Field is Now Activated ......  Keys Below Are Now Available ....   ";
 constexpr const char* answerPrompt =
@@ -282,14 +287,21 @@ void QuestionEditor::refuseKey() {
     }
 }
 
+// A character the code page lacks arrives as the unmappable key and goes in as "?" with the
+// wrong-key tone.
 void QuestionEditor::enterCharacter(const std::string& key) {
+    if (key == unmappableKey && !graphicsMode_) {
+        enterCharacter("?");
+        refuseKey();
+        return;
+    }
     const bool extended = key[0] == '\0';
     const auto code = static_cast<std::uint8_t>(key[0]);
     if (insertMode_) {
         if (extended) return;
         if (graphicsMode_) {
             insertCharacter(graphicsCharacter(code));
-        } else if (code >= 31 && code <= 126) {
+        } else if ((code >= 31 && code <= 126) || isUpperHalf(code)) {
             insertCharacter(code);
         } else {
             refuseKey();
@@ -300,7 +312,7 @@ void QuestionEditor::enterCharacter(const std::string& key) {
         refuseKey();
     } else if (graphicsMode_) {
         typeCharacter(graphicsCharacter(code));
-    } else if (code >= 32 && code <= 127) {
+    } else if ((code >= 32 && code <= 127) || isUpperHalf(code)) {
         typeCharacter(code);
     } else {
         refuseKey();

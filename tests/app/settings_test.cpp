@@ -1,18 +1,41 @@
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <sstream>
+
+#include <filesystem>
 #include <map>
+
+#include "app/config_command.h"
+#include "console/temp_folder.h"
 
 namespace sk {
 namespace {
 
-SettingsResult parse(const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& env = {}) {
-    return parseSettings(args, [&env](const char* name) -> const char* {
+using Environment = std::map<std::string, std::string>;
+
+std::function<const char*(const char*)> lookUp(const Environment& env) {
+    return [&env](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
-    });
+    };
+}
+
+SettingsResult parse(const std::vector<std::string>& args, const Environment& env = {}) {
+    return parseSettings(args, lookUp(env));
+}
+
+// The same with a settings file of this text.
+SettingsResult parseWithFile(const std::string& text, const std::vector<std::string>& args = {},
+                             const Environment& env = {},
+                             std::vector<std::string>* operands = nullptr) {
+    SettingsFileText file;
+    file.path = "/home/me/.config/scholarkeep/config";
+    file.exists = true;
+    file.text = text;
+    return parseSettings(args, lookUp(env), file, operands);
 }
 
 TEST(Settings, DefaultsNeedNothing) {
@@ -113,6 +136,200 @@ TEST(Settings, TheReviewHistorySettings) {
         {{}, {{"SCHOLARKEEP_ORDER", "Due"}}, "SCHOLARKEEP_ORDER: the order is random or due"},
     };
     for (const Refused& c : refused) EXPECT_EQ(parse(c.args, c.env).error, c.error);
+}
+
+// Each setting from the file, the environment and the command line: the later wins.
+struct PrecedenceCase {
+    const char* name;
+    std::string file;
+    Environment env;
+    std::vector<std::string> args;
+    bool dueFirst;
+    std::string source;
+};
+
+class SettingsPrecedence : public ::testing::TestWithParam<PrecedenceCase> {};
+
+TEST_P(SettingsPrecedence, TheLaterSourceWins) {
+    const PrecedenceCase& c = GetParam();
+    const SettingsResult r = parseWithFile(c.file, c.args, c.env);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.history.dueFirst, c.dueFirst);
+    const auto source = r.sources.find("order");
+    EXPECT_EQ(source == r.sources.end() ? "default" : source->second, c.source);
+}
+
+const std::string fileName = "settings file /home/me/.config/scholarkeep/config";
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SettingsPrecedence,
+    ::testing::Values(
+        PrecedenceCase{"NoneGivesTheDefault", "# nothing set\n\n", {}, {}, false, "default"},
+        PrecedenceCase{"TheFile", "backups = 3\n  order =  due  \n", {}, {}, true,
+                       fileName + ", line 2"},
+        PrecedenceCase{"TheLastLineOfTheFile", "order = due\norder = random\n", {}, {}, false,
+                       fileName + ", line 2"},
+        PrecedenceCase{"TheEnvironmentOverTheFile", "order = due\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}}, {}, false,
+                       "environment SCHOLARKEEP_ORDER"},
+        PrecedenceCase{"TheCommandLineOverBoth", "order = random\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}}, {"--order", "due"}, true,
+                       "command line"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, EveryOptionByItsLongName) {
+    const SettingsResult r = parseWithFile(
+        "drive = c=/srv/tests\nprinter = |lp -d office # not a comment\npaper = a4\n"
+        "printer-encoding = cp437\nsupport-phone = 555-0100\nno-bell = yes\nbackups = 0\n"
+        "desired-retention = 0.85\nmaximum-interval = 400\ndata-directory = /C:\\TESTS\n");
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.drives.at('C'), "/srv/tests");
+    EXPECT_EQ(r.settings.printer.destination, "|lp -d office # not a comment");
+    EXPECT_EQ(r.settings.printer.paper, Paper::a4);
+    EXPECT_TRUE(r.settings.printer.cp437);
+    EXPECT_EQ(r.settings.supportPhone, "555-0100");
+    EXPECT_FALSE(r.settings.bell);
+    EXPECT_EQ(r.settings.backupsKept, 0);
+    EXPECT_DOUBLE_EQ(r.settings.history.desiredRetention, 0.85);
+    EXPECT_EQ(r.settings.history.maximumInterval, 400);
+    EXPECT_EQ(r.settings.commandLine, "/C:\\TESTS");
+    EXPECT_EQ(r.sources.at("drive C"), fileName + ", line 1");
+    // The command line's data directory wins over the file's.
+    EXPECT_EQ(parseWithFile("data-directory = /C:\\TESTS\n", {"/D:\\"}).settings.commandLine,
+              "/D:\\");
+}
+
+// A line the program cannot take is refused with its number, and nothing of the file applies.
+struct RefusedLine {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+class SettingsFileRefusal : public ::testing::TestWithParam<RefusedLine> {};
+
+TEST_P(SettingsFileRefusal, NamesTheLineAndAppliesNothing) {
+    const RefusedLine& c = GetParam();
+    const SettingsResult r = parseWithFile("backups = 3\n" + c.text + "\norder = due\n");
+    EXPECT_EQ(r.error, "/home/me/.config/scholarkeep/config:2: " + c.error);
+    EXPECT_TRUE(checkSetting(parseSettingsLines(c.text).at(0).name,
+                             parseSettingsLines(c.text).at(0).value) == c.error ||
+                c.error == "a setting is NAME = VALUE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsFileRefusal,
+    ::testing::Values(
+        RefusedLine{"NoEqualsSign", "order due", "a setting is NAME = VALUE"},
+        RefusedLine{"NoName", " = due", "a setting is NAME = VALUE"},
+        RefusedLine{"UnknownName", "colour = red", "no setting is called colour"},
+        RefusedLine{"BadOrder", "order = sideways", "order: the order is random or due"},
+        RefusedLine{"BadBackups", "backups = many", "backups: a number from 0 to 999"},
+        RefusedLine{"BadRetention", "desired-retention = 2",
+                    "desired-retention: the desired retention is a number from 0.7 to 0.99"},
+        RefusedLine{"BadDrive", "drive = /srv", "a drive is X=DIR, for example C=/home/me/tests"},
+        RefusedLine{"BadBell", "no-bell = loud", "no-bell is yes or no"},
+        RefusedLine{"MissingFolder", "data-directory = /no/such/folder",
+                    "data-directory: the data directory is /DRIVE:\\DIRECTORY or a folder that "
+                    "exists"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, APipeOrAHugeFileIsRefusedUnread) {
+    test::TempFolder folder;
+    const std::filesystem::path pipe = folder.path() / "config";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(readSettingsFile(pipe).error, "not a regular file");
+    const std::filesystem::path large = folder.path() / "large";
+    test::writeBytes(large, std::string(70 * 1024, '#'));
+    EXPECT_EQ(readSettingsFile(large).error, "larger than 64 KB");
+    const SettingsFileText missing = readSettingsFile(folder.path() / "missing");
+    EXPECT_FALSE(missing.exists);
+    EXPECT_EQ(missing.error, "");
+    EXPECT_EQ(settingsFilePath(lookUp({{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/h"}})),
+              "/x/conf/scholarkeep/config");
+    EXPECT_EQ(settingsFilePath(lookUp({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/h"}})),
+              "/h/.config/scholarkeep/config");
+}
+
+// A host folder for a data directory becomes the root of a drive: the one already mapped to
+// it, else a free letter from Z down; a word of one letter stays a subject's letter.
+TEST(Settings, AHostFolderIsTheRootOfADrive) {
+    test::TempFolder folder;
+    const std::string tests = (folder.path() / "tests").string();
+    std::filesystem::create_directories(tests);
+    std::filesystem::create_directories("A");  // a folder named like a subject letter
+
+    SettingsResult r = parse({tests});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.commandLine, "/Z:\\");
+    EXPECT_EQ(r.settings.drives.at('Z'), tests);
+
+    r = parse({"--drive", "C=" + tests, "--drive", "Z=/elsewhere", tests + "/."});
+    EXPECT_EQ(r.settings.commandLine, "/C:\\");
+    r = parse({"--drive", "Z=/elsewhere", "--data-directory", tests});
+    EXPECT_EQ(r.settings.commandLine, "/Y:\\");
+    EXPECT_EQ(r.sources.at("data-directory"), "command line");
+    r = parseWithFile("data-directory = " + tests + "\n", {"--drive", "C=" + tests});
+    EXPECT_EQ(r.settings.commandLine, "/C:\\");
+
+    std::vector<std::string> operands;
+    r = parseWithFile("", {"A", tests}, {}, &operands);
+    EXPECT_EQ(operands, std::vector<std::string>{"A"});
+    EXPECT_EQ(r.settings.commandLine, "/Z:\\");
+    std::filesystem::remove("A");
+
+    EXPECT_NE(parse({"--data-directory", "/no/such/folder"}).error, "");
+}
+
+// config set: the line replaced in place (comments and other lines kept), added when new,
+// and the file replaced whole, with nothing left beside it.
+TEST(ConfigCommand, SetWritesOneLineAndShowShowsWhereEachCameFrom) {
+    test::TempFolder folder;
+    const Environment env{{"XDG_CONFIG_HOME", folder.path().string()}};
+    const std::filesystem::path file = folder.path() / "scholarkeep" / "config";
+    std::ostringstream out, err;
+    ASSERT_EQ(runConfigCommand({"config", "set", "order", "due"}, lookUp(env), out, err), 0)
+        << err.str();
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+    test::writeBytes(file, test::readBytes(file) + "# my printer\nprinter = |lp\ndrive = C=/a\n");
+    ASSERT_EQ(runConfigCommand({"config", "set", "order", "random"}, lookUp(env), out, err), 0);
+    ASSERT_EQ(runConfigCommand({"config", "set", "drive", "c=/b"}, lookUp(env), out, err), 0);
+    ASSERT_EQ(runConfigCommand({"config", "set", "drive", "D=/d"}, lookUp(env), out, err), 0);
+    EXPECT_EQ(test::readBytes(file),
+              "order = random\n# my printer\nprinter = |lp\ndrive = c=/b\ndrive = D=/d\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1);
+
+    err.str("");
+    EXPECT_EQ(runConfigCommand({"config", "set", "order", "sideways"}, lookUp(env), out, err), 2);
+    EXPECT_EQ(err.str(), "scholarkeep config: order: the order is random or due\n");
+    EXPECT_EQ(runConfigCommand({"config", "set", "order"}, lookUp(env), out, err), 2);
+
+    out.str("");
+    Environment withOrder = env;
+    withOrder["SCHOLARKEEP_BACKUPS"] = "4";
+    ASSERT_EQ(runConfigCommand({"config", "--paper", "a4"}, lookUp(withOrder), out, err), 0);
+    const std::string shown = out.str();
+    EXPECT_NE(shown.find("order              = random                    settings file " +
+                         file.string() + ", line 1\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("backups            = 4                         environment "
+                         "SCHOLARKEEP_BACKUPS\n"),
+              std::string::npos);
+    EXPECT_NE(shown.find("paper              = a4                        command line\n"),
+              std::string::npos);
+    EXPECT_NE(shown.find("drive              = D=/d"), std::string::npos);
+
+    // A line it cannot take: said, and the settings shown without the file.
+    test::writeBytes(file, "order = due\nnonsense\n");
+    out.str("");
+    err.str("");
+    EXPECT_EQ(runConfigCommand({"config"}, lookUp(env), out, err), 1);
+    EXPECT_NE(err.str().find(file.string() + ":2: a setting is NAME = VALUE"), std::string::npos);
+    EXPECT_NE(out.str().find("order              = random                    default"),
+              std::string::npos);
 }
 
 }  // namespace

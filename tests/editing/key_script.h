@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/scripted_backend.h"
 
 namespace sk::test {
@@ -39,6 +40,7 @@ inline std::string namedKey(const std::string& name) {
         {"CtrlD", "\x04"},
         {"CtrlR", "\x12"},
         {"CtrlY", "\x19"},
+        {"Unmappable", unmappableKey},
     };
     if (!name.empty() && name[0] == '#') return std::string(1, char(std::stoi(name.substr(1))));
     const auto found = named.find(name);

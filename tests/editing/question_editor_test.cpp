@@ -225,7 +225,31 @@ const GridCase gridCases[] = {
     {"GraphicsModeOffAgainTypesPlainLetters", {}, "{AltG}{AltG}Ab", {"Ab"}, 1, 3, 0},
     {"OverwriteAccepts127AndRefuses31", {}, "{#127}{#31}", {"\x7F"}, 1, 2, 1},
     {"InsertAccepts31AndRefuses127", {}, "{Ins}{#31}{#127}", {"\x1F"}, 1, 2, 1},
-    {"EscAndControlKeysAreRefusedOutsideGraphics", {}, "{Esc}{CtrlB}{#130}", {}, 1, 1, 3},
+    {"EscAndControlKeysAreRefusedOutsideGraphics", {}, "{Esc}{CtrlB}", {}, 1, 1, 2},
+    // The code page's upper half is typed as a national keyboard gave it, in both modes
+    // ("caf\x82 \xA4 \x81" is "café ñ ü"); 255, the records' flag character, stays out.
+    {"OverwriteTypesTheCodePagesLetters",
+     {},
+     "caf{#130} {#164} {#129}{#224}{#171}{#255}",
+     {"caf\x82 \xA4 \x81\xE0\xAB"},
+     1,
+     11,
+     1},
+    {"InsertTypesTheCodePagesLetters",
+     {"xy"},
+     "{Right}{Ins}{#130}{#225}{#255}",
+     {"x\x82\xE1y"},
+     1,
+     4,
+     1},
+    // A character the code page lacks goes in as "?" with the tone, in either mode.
+    {"AMissingCharacterIsAQuestionMarkWithATone",
+     {},
+     "a{Unmappable}b{Ins}{Unmappable}",
+     {"a?b?"},
+     1,
+     5,
+     2},
     {"ExtendedKeyWithoutFunctionTonesOnlyInOverwrite", {}, "{F1}{Ins}{F1}", {}, 1, 1, 1},
 };
 
@@ -348,6 +372,15 @@ TEST(EditorPaste, GraphicsModeIsOffForThePasteAndUnknownCharactersAreQuestionMar
     // The paste as plain text, then the graphics mode still on for the typed a.
     EXPECT_EQ(run.question[1], padded("ab \"q\" ?5 ?\xAE"));
     EXPECT_EQ(run.tones(), 1);
+}
+
+TEST(EditorPaste, TheCodePagesLettersGoInAsTheyArePasted) {
+    EditorRun run([](ScriptedBackend& b) {
+        b.key(pasteKey("\xE2\x80\x9CWhich Greek letter is \xCE\xB1?\xE2\x80\x9D asked the "
+                       "caf\xC3\xA9\xE2\x80\x99s owner \xC2\xBD"));
+    });
+    EXPECT_EQ(run.question[1], padded("\"Which Greek letter is \xE0?\" asked the caf\x82's owner \xAB"));
+    EXPECT_EQ(run.tones(), 0);
 }
 
 TEST_F(QuestionEditorTest, ShowOnlyDrawsTheQuestionAndRow18WithoutReadingKeys) {

@@ -27,7 +27,7 @@ protected:
     std::vector<std::string> environment() const {
         return {"SCHOLARKEEP_DRIVE_C=" + drive().string(),
                 "XDG_DATA_HOME=" + (folder_.path() / "data").string(),
-                "HOME=" + folder_.path().string()};
+                "HOME=" + folder_.path().string(), "XDG_CONFIG_HOME"};
     }
     CommandResult run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), SCHOLARKEEP_BINARY);
@@ -122,6 +122,37 @@ TEST_F(SubcommandTest, ImportsListsAndExportsThroughTheDataDirectoryOfTheCommand
     EXPECT_EQ(missing.err, "scholarkeep: there is no subject B in C:\\TESTS\\\n");
 }
 
+TEST_F(SubcommandTest, APlainFolderOrTheSettingsDataDirectoryServesAsWell) {
+    const fs::path plain = folder_.path() / "plain";
+    fs::create_directories(plain);
+    const CommandResult imported = run({"import", fixture, "--subject", "Cells", plain.string()});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readBytes(plain / "SUBJECT.DAT"), "\"Cells\",9\r\n");
+    const std::string listing =
+        "   Subject                   Questions\n"
+        "A  Cells                             9\n";
+    EXPECT_EQ(run({"subjects", plain.string()}).out, listing);
+    // A folder is shown as the drive it became.
+    EXPECT_EQ(run({"export", "B", plain.string()}).err,
+              "scholarkeep: there is no subject B in Z:\\\n");
+
+    // The settings file's data directory serves every subcommand named without one.
+    writeBytes(plain / "ignored", "");
+    fs::create_directories(folder_.path() / ".config" / "scholarkeep");
+    writeBytes(folder_.path() / ".config" / "scholarkeep" / "config",
+               "# where my banks are\ndata-directory = " + plain.string() + "\n");
+    EXPECT_EQ(run({"subjects"}).out, listing);
+    const CommandResult exported = run({"export", "a"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(exported.out.starts_with("// Cells: 9 questions from Scholarkeep PLUS\n"));
+    // ... and the command line's wins over it.
+    EXPECT_EQ(run({"subjects", "/C:\\"}).status, 1);
+    const CommandResult config = run({"config"});
+    EXPECT_NE(config.out.find("data-directory     = /Z:\\                      settings file"),
+              std::string::npos)
+        << config.out;
+}
+
 TEST_F(SubcommandTest, RefusedInputExitsWithOneAndNamesTheFileAndLine) {
     const std::string bank = (folder_.path() / "bad.gift").string();
     writeBytes(bank, "Fine?{=a ~b}\r\n\r\n\xEF\xBB\xBFNo answer?{~a ~b}\r\n");
@@ -196,7 +227,8 @@ TEST_F(SubcommandTest, ImportIsRefusedWhileTheProgramRunsOnTheDirectory) {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     writeBytes(drive() / "SUBJECT.DAT", "\"Physics\",3\r\n");
     std::string command = "exec env TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8";
-    for (const std::string& setting : environment()) command += " " + shellQuote(setting);
+    for (const std::string& setting : environment())
+        if (setting.find('=') != std::string::npos) command += " " + shellQuote(setting);
     command += " " + shellQuote(SCHOLARKEEP_BINARY) + " '/C:\\'";
     TmuxSession session(command, folder_.path());
     ASSERT_TRUE(session.started());

@@ -84,16 +84,22 @@ TEST_F(CompletionTest, SubcommandsOptionsAndFormats) {
                        "scholarkeep import x.gift --format "),
               (Words{"gift", "aiken", "csv"}));
     EXPECT_EQ(complete({"scholarkeep", "import", "x.gift", "--d"}, "scholarkeep import x.gift --d"),
-              (Words{"--drive", "--desired-retention", "--dry-run"}));
+              (Words{"--data-directory", "--drive", "--desired-retention", "--dry-run"}));
     EXPECT_EQ(complete({"scholarkeep", "stats", "--format", ""}, "scholarkeep stats --format "),
               (Words{"text", "csv", "json"}));
     EXPECT_EQ(complete({"scholarkeep", "--order", ""}, "scholarkeep --order "),
               (Words{"random", "due"}));
     EXPECT_EQ(complete({"scholarkeep", "backup", "--l"}, "scholarkeep backup --l"),
               Words{"--list"});
+    EXPECT_EQ(complete({"scholarkeep", "config", ""}, "scholarkeep config "), Words{"set"});
+    EXPECT_EQ(complete({"scholarkeep", "config", "set", "ord"}, "scholarkeep config set ord"),
+              Words{"order"});
+    EXPECT_EQ(complete({"scholarkeep", "config", "set", "order", ""},
+                       "scholarkeep config set order "),
+              (Words{"random", "due"}));
     const Words all = complete({"scholarkeep", ""}, "scholarkeep ");
     for (const char* word : {"subjects", "import", "export", "backup", "restore", "print-test",
-                             "due", "stats", "history", "items", "optimize", "--backups",
+                             "due", "stats", "history", "items", "optimize", "config", "--backups",
                              "--no-bell", "--version"})
         EXPECT_NE(std::find(all.begin(), all.end(), word), all.end()) << word;
 }
@@ -115,8 +121,8 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
               Words{"A"});
     // Past the letter only the options are left.
     EXPECT_EQ(complete({"scholarkeep", "export", "B", "-"}, "scholarkeep export B -"),
-              (Words{"--drive", "--printer", "--printer-encoding", "--paper", "--support-phone",
-                     "--no-bell", "--backups", "--order", "--desired-retention",
+              (Words{"--data-directory", "--drive", "--printer", "--printer-encoding", "--paper",
+                     "--support-phone", "--no-bell", "--backups", "--order", "--desired-retention",
                      "--maximum-interval", "--help", "--format", "-o", "--output", "--skip-bad"}));
     EXPECT_EQ(complete({"scholarkeep", "items", ""}, "scholarkeep items "),
               (Words{"A", "B", "C"}));

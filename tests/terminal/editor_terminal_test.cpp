@@ -123,5 +123,39 @@ TEST_F(EditorTerminalTest, AQuestionPastedIntoTheEditorArrivesWhole) {
     EXPECT_EQ(test::readBytes(drive / "SUBJECT.DAT"), "\"Cells\",1\r\n");
 }
 
+TEST_F(EditorTerminalTest, TheCodePagesLettersAreTypedAndPastedAsTheyAre) {
+    ASSERT_NO_FATAL_FAILURE(openEditorOnNewSubject("\"NO DATA\",0\r\n", "French"));
+    TmuxSession& session = *session_;
+
+    // Typed in UTF-8, as a national keyboard layout sends them, then a paste with typographic
+    // quotes and a Greek letter.
+    session.sendText("caf\xC3\xA9 \xC3\xB1 \xC3\xBC \xC3\x9F");
+    session.sendKeys({"Enter", "Enter"});
+    session.tmux({"set-buffer", "--",
+                  "A. \xE2\x80\x9C\xCE\xB1\xE2\x80\x9D is \xC2\xBD\nB. caf\xC3\xA9\xE2\x80\x99s"});
+    session.tmux({"paste-buffer", "-p"});
+    ASSERT_TRUE(session.waitFor("B. caf\xC3\xA9's")) << session.capture();
+    EXPECT_NE(session.capture().find("caf\xC3\xA9 \xC3\xB1 \xC3\xBC \xC3\x9F"), std::string::npos)
+        << session.capture();
+    session.sendKeys({"C-a"});
+    ASSERT_TRUE(session.waitFor("CORRECT ANSWER:")) << session.capture();
+    session.sendKeys({"a", "Enter"});
+    ASSERT_TRUE(session.waitFor("RANDOMIZED?")) << session.capture();
+    session.sendKeys({"y"});
+    ASSERT_TRUE(session.waitFor("Do you want to make any changes")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("Do you want add more questions")) << session.capture();
+    session.sendKeys({"n"});
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+
+    WorkingQuestion expected;
+    const std::string lines[] = {"caf\x82 \xA4 \x81 \xE1", "", "A. \"\xE0\" is \xAB",
+                                 "B. caf\x82's"};
+    for (std::size_t k = 1; k <= 11; ++k) expected[k] = k <= 4 ? lines[k - 1] : "";
+    expected[12] = "A";
+    expected[13] = makeReferenceField("None Listed.", false);
+    EXPECT_EQ(test::readBytes(drive / "TEST.001"), packQuestion(expected));
+}
+
 }  // namespace
 }  // namespace sk

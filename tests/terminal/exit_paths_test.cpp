@@ -42,6 +42,7 @@ struct ExitPath {
     std::vector<std::string> keys;  // typed once the first screen is up
     int signal;                     // sent to the program after the keys, 0 for none
     int status;                     // how it must end
+    int rows = 25;                  // the terminal's height
 };
 
 // What the terminal was left with, read from everything written to it: each private mode
@@ -128,6 +129,8 @@ const std::vector<ExitPath> exitPaths = {
     {"FailingShellThenQuit", true, "SCRIPT", {"M-d", "WAIT-MENU", "q"}, 0, 0},
     // ... or the program is stopped right after it.
     {"FailingShellThenSigterm", true, "SCRIPT", {"M-d", "WAIT-MENU"}, SIGTERM, 128 + SIGTERM},
+    // A terminal of 24 rows, which does not grow when asked: the size notice's Q ends the run.
+    {"QuitAtTheSizeNoticeOf80x24", true, "", {"q"}, 0, 1, 24},
 };
 
 class ExitPathTest : public ::testing::TestWithParam<ExitPath> {
@@ -157,7 +160,7 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
         "SCHOLARKEEP_BELL=0 SHELL=/bin/sh ENV= PS1='sk-shell> ' HOME=" +
             test::shellQuote(home) + " XDG_DATA_HOME=" + test::shellQuote(home + "/data") +
             " /bin/sh",
-        folder_.path());
+        folder_.path(), 80, path.rows);
     ASSERT_TRUE(session.started());
     ASSERT_TRUE(session.waitFor(promptShown)) << session.capture();
     const std::string modesBefore = session.format(paneModes);
@@ -174,8 +177,10 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
                      test::shellQuote("echo $$ > program.pid; " + program) +
                      "; echo \"status=$?\"; stty -a > stty-after");
     session.sendKeys({"Enter"});
-    ASSERT_TRUE(session.waitFor(path.commandLinePath ? menuTitle : driveQuestion))
-        << session.capture();
+    const std::string firstScreen = path.rows < 25          ? "or press Q to quit"
+                                    : path.commandLinePath ? menuTitle
+                                                           : driveQuestion;
+    ASSERT_TRUE(session.waitFor(firstScreen)) << session.capture();
     const int pid = std::atoi(test::readBytes(file("program.pid")).c_str());
     ASSERT_GT(pid, 0);
 
