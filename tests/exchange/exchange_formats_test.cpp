@@ -4,15 +4,14 @@
 #include "exchange/exchange_formats.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
+#include "exchange/allocation_count.h"
 #include "store/question_record.h"
 
 namespace sk {
@@ -521,34 +520,27 @@ TEST(ExchangeReader, EachQuestionOfABankReadsAsItReadsAlone) {
     }
 }
 
-// A question on one line of almost the whole bound is refused as too long for the record in
-// a time that grows with the line, not with its square: eight times the text costs about
-// eight times the time (the square would cost 64 times). Both lines are long enough that
-// neither is read from the processor's caches alone.
+// A question on one line of almost the whole bound is refused as too long for the record
+// with work that grows with the line, not with its square: eight times the text allocates
+// about eight times the blocks and bytes (a copy of the rest of the text at each of its
+// lines, or a block for each of its characters, would be 64 times).
 TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
-    // The allocator would hand the larger line's room back to the system after each reading
-    // and have it cleared again for the next, which times the system, not the reading.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const auto seconds = [](std::size_t words) {
+    const auto allocations = [](std::size_t words) {
         std::string line;
         for (std::size_t k = 0; k < words; ++k) line += "word ";
         line += "?{=a ~b}";
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const Imported got = importText(ExchangeFormat::gift, line);
-            best = std::min(
-                best,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_TRUE(got.records.empty());
-            EXPECT_EQ(got.messages.size(), 1u);
-        }
-        return best;
+        const test::AllocationCount count;
+        const Imported got = importText(ExchangeFormat::gift, line);
+        EXPECT_TRUE(got.records.empty());
+        EXPECT_EQ(got.messages.size(), 1u);
+        return count.counted();
     };
-    const double small = seconds(24'000);
-    const double large = seconds(8 * 24'000);
-    EXPECT_LT(large, 32 * small) << small << " s and " << large << " s";
+    const test::Allocations small = allocations(24'000);
+    const test::Allocations large = allocations(8 * 24'000);
+    // A line of the record is 65 characters, so each line laid out may take a block.
+    EXPECT_GT(small.blocks, 24'000u * 5 / 65);
+    EXPECT_LT(large.blocks, 16 * small.blocks) << small.blocks << " and " << large.blocks;
+    EXPECT_LT(large.bytes, 16 * small.bytes) << small.bytes << " and " << large.bytes;
 }
 
 TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
