@@ -303,4 +303,8 @@ BankQuestion readBankQuestion(const WorkingQuestion& record) {
     return q;
 }
 
+bool namesReference(const BankQuestion& question) {
+    return !question.reference.empty() && question.reference != exchange::noReference;
+}
+
 }  // namespace sk

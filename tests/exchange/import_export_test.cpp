@@ -623,7 +623,38 @@ TEST_F(ExchangeTest, AikenAndCsvTextsOfABank) {
     EXPECT_EQ(exportText('A', ExchangeFormat::csv),
               "\xEF\xBB\xBFQuestion,Answer,Reference,Shuffle,A,B,C\r\n"
               "\"Which \"\"one\"\", then?\",A,\"Ref\",yes,\"this, here\",\"that\",\r\n"
-              "\"Two\r\nlines\",C,\"None Listed.\",no,\"x\",\"y\",\"z\"\r\n");
+              "\"Two\r\nlines\",C,,no,\"x\",\"y\",\"z\"\r\n");
+}
+
+// "None Listed." is how the editor and the readers say a question names no reference: no
+// format writes it as a reference, and every one gives it back.
+TEST_F(ExchangeTest, TheDefaultReferenceIsWrittenByNoFormatAndComesBack) {
+    const std::string records = recordOf({"Unnamed?", "", "A. yes", "B. no"}, 'B', "None Listed.") +
+                                recordOf({"Named?", "", "A. yes", "B. no"}, 'A', "Unit 4");
+    const struct {
+        ExchangeFormat format;
+        const char* extension;
+        bool keepsReferences;
+    } formats[] = {{ExchangeFormat::gift, "gift", true},
+                   {ExchangeFormat::aiken, "aiken", false},
+                   {ExchangeFormat::csv, "csv", true}};
+    for (const auto& [format, extension, keepsReferences] : formats) {
+        SCOPED_TRACE(extension);
+        writeCatalogue({{"Refs", 2}, {"NO DATA", 0}});
+        fs::remove(driveC() / "TEST.002");
+        writeFile(driveC() / "TEST.001", records);
+        const std::string text = exportText('A', format);
+        EXPECT_EQ(text.find("None Listed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Unit 4") != std::string::npos, keepsReferences) << text;
+        ImportRequest again;
+        again.file = file(std::string("again.") + extension, text);
+        ASSERT_EQ(import(again), exitStatus::done) << err_.str() << "\n" << text;
+        EXPECT_EQ(bank(2).substr(0, questionRecord::length),
+                  records.substr(0, questionRecord::length));
+        if (keepsReferences) {
+            EXPECT_EQ(bank(2), records);
+        }
+    }
 }
 
 }  // namespace
