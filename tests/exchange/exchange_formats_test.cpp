@@ -605,7 +605,8 @@ private:
         for (int k = 0; k < words; ++k) {
             const int kind = pick(0, 30);
             std::string w = kind == 0 ? word(pick(60, 80)) : kind == 1 ? "e.g." : word(pick(1, 12));
-            p += (p.empty() ? "" : " ") + w;
+            // Now and then two blanks, as after a full stop.
+            p += (p.empty() ? "" : pick(0, 10) == 0 ? "  " : " ") + w;
         }
         return p;
     }
@@ -626,11 +627,23 @@ TEST(ExchangeRoundTrip, LaidOutQuestionsComeBackThroughEveryLosslessFormat) {
     int laidOut = 0;
     int withBreaks = 0;  // stems with a line break the word wrap would not make
     for (int n = 0; n < 400; ++n) {
-        const LaidOutQuestion first = layOutQuestion(maker.make());
+        const ImportedQuestion made = maker.make();
+        const LaidOutQuestion first = layOutQuestion(made);
         if (!first.record) continue;  // too long for the record
         ++laidOut;
         const BankQuestion bank = readBankQuestion(*first.record);
         ASSERT_EQ(bank.unreadable, "") << packQuestion(*first.record);
+        // A text of one paragraph is read back from the record as it was, blank for blank.
+        if (made.stem.find('\n') == std::string::npos) {
+            EXPECT_EQ(bank.stem, std::vector<std::string>{made.stem})
+                << packQuestion(*first.record);
+        }
+        for (std::size_t k = 0; k < made.alternatives.size(); ++k) {
+            if (made.alternatives[k].find('\n') == std::string::npos) {
+                EXPECT_EQ(bank.alternatives[k], std::vector<std::string>{made.alternatives[k]})
+                    << packQuestion(*first.record);
+            }
+        }
         if (bank.stem.size() > 1) ++withBreaks;
         for (const ExchangeFormat format : {ExchangeFormat::gift, ExchangeFormat::csv}) {
             std::vector<Notice> warnings;
