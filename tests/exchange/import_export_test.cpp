@@ -559,14 +559,47 @@ TEST_F(ExchangeTest, TheWrittenFormsThatKeepAnAlternativeAsItIs) {
 TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
     writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
     writeBank(1, {"p1"});
+    writeFile(driveC() / "REVIEWS.DB", "the review history");
+    fs::create_directories(driveC() / "BACKUP" / "2026-12-24T0712");
+    writeFile(driveC() / "BACKUP" / "2026-12-24T0712" / "TEST.001", "a copy");
     const fs::path other = root() / "other";
     fs::create_directories(other);
     writeFile(other / "subject.dat", "\"Chemistry\",0\r\n");
-    const std::string before = catalogue() + bank(1);
-    for (const fs::path& target :
-         {driveC() / "TEST.001", driveC() / "subject.dat", driveC() / "SCORES.DAT",
-          driveC() / "." / "Change.jnl", driveC() / "CHANGE.OLD", driveC() / "change.new",
-          driveC() / "SCORES.NEW", other / "TEST.004", other / "SCORE.CNT"}) {
+    // The same files by other names: links, a hard link, a path through "..", one relative
+    // to the current folder.
+    fs::create_symlink(driveC() / "REVIEWS.DB", root() / "history.gift");
+    fs::create_symlink(driveC() / "REVIEWS.DB-wal", root() / "not-yet.gift");
+    fs::create_hard_link(driveC() / "REVIEWS.DB", root() / "same.gift");
+    fs::create_directory_symlink(driveC(), root() / "data-link");
+    const std::string before = catalogue() + bank(1) + fileBytes(driveC() / "REVIEWS.DB");
+    for (const fs::path& target : {driveC() / "TEST.001",
+                                   driveC() / "subject.dat",
+                                   driveC() / "SCORES.DAT",
+                                   driveC() / "." / "Change.jnl",
+                                   driveC() / "CHANGE.OLD",
+                                   driveC() / "change.new",
+                                   driveC() / "CHANGE.BAD",
+                                   driveC() / "CHANGE.DEL-3-12",
+                                   driveC() / "TEMPA",
+                                   driveC() / "SCORES.NEW",
+                                   driveC() / "REVIEWS.DB",
+                                   driveC() / "reviews.db-wal",
+                                   driveC() / "REVIEWS.DB-shm",
+                                   driveC() / "REVIEWS.DB-journal",
+                                   driveC() / ".TEST.001.restoring",
+                                   driveC() / ".subject.dat.RESTORING",
+                                   driveC() / ".SUBJECT.DAT.new-4711-2",
+                                   driveC() / "BACKUP",
+                                   driveC() / "backup" / "2026-12-24T0712" / "TEST.001",
+                                   driveC() / "BACKUP" / "2026-12-24T0712" / "export.gift",
+                                   driveC() / ".." / driveC().filename() / "." / "reviews.db",
+                                   fs::relative(driveC() / "reviews.db", fs::current_path()),
+                                   root() / "history.gift",
+                                   root() / "not-yet.gift",
+                                   root() / "same.gift",
+                                   root() / "data-link" / "Test.001",
+                                   other / "TEST.004",
+                                   other / "SCORE.CNT"}) {
         SCOPED_TRACE(target.string());
         ExportRequest request;
         request.letter = 'A';
@@ -578,16 +611,23 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
                                   ": one of a data folder's own files; an export never writes "
                                   "over them. Nothing exported.\n");
     }
-    EXPECT_EQ(catalogue() + bank(1), before);
+    EXPECT_EQ(catalogue() + bank(1) + fileBytes(driveC() / "REVIEWS.DB"), before);
+    EXPECT_EQ(fileBytes(driveC() / "BACKUP" / "2026-12-24T0712" / "TEST.001"), "a copy");
     EXPECT_EQ(fs::file_size(other / "subject.dat"), 15u);
     EXPECT_FALSE(fs::exists(other / "TEST.004"));
+    EXPECT_FALSE(fs::exists(driveC() / "REVIEWS.DB-wal"));
 
-    // The same names anywhere else are ordinary files.
-    ExportRequest request;
-    request.letter = 'A';
-    request.format = ExchangeFormat::csv;
-    request.output = (root() / "TEST.001").string();
-    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+    // The same names anywhere else are ordinary files, and so is a file of the data folder
+    // that the program does not keep.
+    for (const fs::path& target :
+         {root() / "TEST.001", root() / "REVIEWS.DB", driveC() / "physics.csv"}) {
+        SCOPED_TRACE(target.string());
+        ExportRequest request;
+        request.letter = 'A';
+        request.format = ExchangeFormat::csv;
+        request.output = target.string();
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+    }
 }
 
 TEST_F(ExchangeTest, AnExportFileThatCannotBeMadeIsNamed) {
