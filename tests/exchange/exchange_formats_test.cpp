@@ -547,8 +547,8 @@ TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
     };
     const test::Allocations small = allocations(24'000);
     const test::Allocations large = allocations(8 * 24'000);
-    // A line of the record is 65 characters, so each line laid out may take a block.
-    EXPECT_GT(small.blocks, 24'000u * 5 / 65);
+    // The reading holds the text at least once, so the count saw it.
+    EXPECT_GT(small.bytes, 24'000u * 5);
     EXPECT_LT(large.blocks, 16 * small.blocks) << small.blocks << " and " << large.blocks;
     EXPECT_LT(large.bytes, 16 * small.bytes) << small.bytes << " and " << large.bytes;
 }
