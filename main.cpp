@@ -23,6 +23,7 @@
 #include "printing/pdf/pdf_printer.h"
 #include "printing/print_test_command.h"
 #include "shell/main_menu.h"
+#include "store/data_files.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -64,6 +65,13 @@ int main(int argc, char** argv) {
     if (parsed.showVersion) {
         std::cout << sk::versionText();
         return 0;
+    }
+    // The data folder is not known yet: the folders that hold a catalogue are, and the
+    // one chosen is looked at again when the program takes it (claimDataDirectory).
+    if (const std::string refusal = sk::printerFileRefusal(parsed.settings.printer.destination, {});
+        !refusal.empty()) {
+        std::cerr << "scholarkeep: " << refusal << "\n";
+        return 2;
     }
     std::string why;
     if (!sk::TerminalBackend::terminalAvailable(why)) {

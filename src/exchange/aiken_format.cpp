@@ -175,8 +175,7 @@ std::unique_ptr<LineReader> aikenReader(ReadResult& result, bool replace) {
 }
 
 bool aikenLoses(const BankQuestion& q) {
-    bool loses = q.keepOrder || q.stem.size() > 1 ||
-                 (!q.reference.empty() && q.reference != exchange::noReference);
+    bool loses = q.keepOrder || q.stem.size() > 1 || namesReference(q);
     for (const std::vector<std::string>& lines : q.alternatives) loses = loses || lines.size() > 1;
     return loses;
 }

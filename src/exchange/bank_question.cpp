@@ -63,6 +63,10 @@ bool misreadInAlternative(std::string_view line) {
 // starts with the next word. The break never falls inside the first keep characters or the
 // leading blanks. In an alternative, a further line that would be misread stands in. Only
 // the columns of one line are looked at for each break, so a long text costs its length.
+// No blank is lost where the line breaks, so that the lines join back into the same text:
+// a break at blanks takes one of them, the others start the next line; after a cut in a run
+// without blanks the blanks that follow start the next line (as they would after the cut in
+// the editor), so a word that fills the line to its last column keeps the blank after it.
 void wrapInto(std::vector<std::string>& out, std::string_view text, std::size_t keep,
               bool alternative) {
     std::string_view rest = text;
@@ -77,15 +81,20 @@ void wrapInto(std::vector<std::string>& out, std::string_view text, std::size_t 
         std::string line = lineOf(rest.substr(0, width + 1 - lead.size()));
         const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
         const std::size_t earliest = std::max(keep, first + 1);
-        const std::size_t blank = line.rfind(' ', wordColumns);
+        std::size_t blank = line.rfind(' ', wordColumns);
         const bool inWord = blank == std::string::npos || blank < earliest;
+        if (!inWord) {
+            // The first of the blanks between the words is the one the break takes.
+            while (blank > earliest && line[blank - 1] == ' ') --blank;
+        }
         const std::size_t end = inWord ? width : blank;
         line.resize(trimRight(std::string_view(line).substr(0, end)).size());
         out.push_back(std::move(line));
         rest.remove_prefix((inWord ? end : end + 1) - lead.size());
         const std::size_t next = rest.find_first_not_of(' ');
         if (next == std::string_view::npos) return;
-        rest.remove_prefix(next);
+        // Blanks that would fill a line of their own are only the end of this one.
+        if (next >= wordColumns) rest.remove_prefix(next);
         keep = 0;
         lead.clear();
         if (alternative && misreadInAlternative(rest)) {
@@ -131,14 +140,17 @@ void layOutText(std::vector<std::string>& out, const std::vector<std::string_vie
 
 // The record's lines of one text as paragraphs: a line joins the paragraph before it when
 // the word wrap, given the joined paragraph, would have broken it just there. After a line
-// that fills every column the wrap cut a word, and its pieces join without a blank.
+// that fills every column the wrap cut a word, and the next line goes on from the cut as it
+// stands; after any other the wrap took one blank. A line that stands in so as not to be
+// misread joins without the blanks it stands in by.
 std::vector<std::string> paragraphsFromLines(const std::vector<std::string>& lines,
                                              const std::string& prefix) {
     std::vector<std::string> paragraphs;
     std::vector<std::string> wanted;  // the lines of the paragraph being built
+    const bool alternative = !prefix.empty();
     const auto wraps = [&](const std::string& paragraph) {
         std::vector<std::string> made;
-        layOutParagraph(made, paragraph, paragraphs.empty(), prefix, !prefix.empty());
+        layOutParagraph(made, paragraph, paragraphs.empty(), prefix, alternative);
         return made == wanted;
     };
     std::string current;
@@ -147,15 +159,21 @@ std::vector<std::string> paragraphsFromLines(const std::vector<std::string>& lin
         if (n > 0) {
             const bool cutWord = wanted.back().size() == width;
             wanted.push_back(line);
-            if (cutWord && !line.empty() && wraps(current + cutLeft(line))) {
-                current += cutLeft(line);
-                continue;
+            const std::string_view stoodIn =
+                std::string_view(line).substr(std::min(line.size(), guardIndent.size()));
+            const bool guarded =
+                alternative && line.starts_with(guardIndent) && misreadInAlternative(stoodIn);
+            bool joined = false;
+            for (const std::string_view words :
+                 {guarded ? stoodIn : std::string_view(line), std::string_view(line)}) {
+                const std::string candidate = current + (cutWord ? "" : " ") + std::string(words);
+                if (!line.empty() && wraps(candidate)) {
+                    current = candidate;
+                    joined = true;
+                    break;
+                }
             }
-            const std::string joined = current + " " + cutLeft(line);
-            if (!line.empty() && wraps(joined)) {
-                current = joined;
-                continue;
-            }
+            if (joined) continue;
             paragraphs.push_back(current);
             wanted.clear();
         }
@@ -301,6 +319,10 @@ BankQuestion readBankQuestion(const WorkingQuestion& record) {
         q.alternatives.push_back(paragraphsFromLines(alternativeLines[k], letter + ". "));
     }
     return q;
+}
+
+bool namesReference(const BankQuestion& question) {
+    return !question.reference.empty() && question.reference != exchange::noReference;
 }
 
 }  // namespace sk

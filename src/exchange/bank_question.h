@@ -58,4 +58,8 @@ struct BankQuestion {
 
 BankQuestion readBankQuestion(const WorkingQuestion& record);
 
+// Whether the question names where it comes from: "None Listed." (or nothing) is what the
+// editor and the readers give a question without one, so no format writes it out.
+bool namesReference(const BankQuestion& question);
+
 }  // namespace sk

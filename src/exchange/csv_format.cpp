@@ -329,7 +329,9 @@ std::string csvHeader(std::size_t alternatives) {
 std::string csvRow(const BankQuestion& q, std::size_t alternatives) {
     std::string out = quoted(linesText(q.stem)) + ',';
     if (!q.alternatives.empty()) out += static_cast<char>('A' + q.answer);
-    out += ',' + quoted(q.reference) + ',' + (q.keepOrder ? "no" : "yes");
+    // An empty cell reads back as "None Listed.", as a GIFT question without a title does.
+    out += ',' + (namesReference(q) ? quoted(q.reference) : std::string()) + ',' +
+           (q.keepOrder ? "no" : "yes");
     for (std::size_t k = 0; k < alternatives; ++k) {
         out += ',';
         if (k < q.alternatives.size()) out += quoted(linesText(q.alternatives[k]));

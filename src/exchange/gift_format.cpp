@@ -463,8 +463,7 @@ std::string giftQuestion(const BankQuestion& q) {
     };
     std::string out = "\n";
     if (q.keepOrder) out += "// " + std::string(keepOrderComment) + "\n";
-    if (!q.reference.empty() && q.reference != exchange::noReference)
-        out += "::" + giftText(q.reference) + "::";
+    if (namesReference(q)) out += "::" + giftText(q.reference) + "::";
     // A marker first keeps a question that starts like a comment or a marker as it is.
     const std::string stem = paragraphs(q.stem);
     if (startsLikeComment(stem) || startsWithMarker(stem)) out += "[plain]";

@@ -25,12 +25,10 @@
 #include "shell/headless_app.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
-#include "store/change_journal.h"
+#include "store/data_files.h"
 #include "store/question_record.h"
-#include "store/score_counter.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
-#include "study/score_log.h"
 
 namespace sk {
 
@@ -229,34 +227,6 @@ void restoreBank(const std::filesystem::path& host, const BankTail& tail, std::u
         out << tail.bytes;
     }
     std::filesystem::resize_file(host, tail.length, ignored);
-}
-
-// The names the program gives its files in a data folder (as it spells them, any case).
-bool isDataFileName(std::string name) {
-    name = upperText(name);
-    if (name.size() == 8 && name.starts_with("TEST.") &&
-        name.find_first_not_of("0123456789", 5) == std::string::npos)
-        return true;
-    for (const char* own :
-         {catalogueFileName, scoreCounterFileName, journalFileName, setAsideJournalName,
-          newBankName, oldBankName, scoreLog::fileName, scoreLog::newFileName, "TEMPA"}) {
-        if (name == own) return true;
-    }
-    return isDeletionFileName(name);
-}
-
-// Whether a path names one of a data folder's own files: the data folder exported from, or
-// any folder that holds a subject catalogue.
-bool isDataFile(const std::filesystem::path& path, const std::filesystem::path& dataFolder) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
-    if (ec || !isDataFileName(target.filename().string())) return false;
-    const std::filesystem::path folder = target.parent_path();
-    if (std::filesystem::equivalent(folder, dataFolder, ec)) return true;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (upperText(entry.path().filename().string()) == catalogueFileName) return true;
-    }
-    return false;
 }
 
 }  // namespace

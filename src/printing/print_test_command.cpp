@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include "printing/test_versions.h"
 #include "shell/headless_app.h"
 #include "store/catalogue.h"
+#include "store/data_files.h"
 #include "store/select_subject.h"
 #include "store/test_database.h"
 
@@ -170,6 +172,18 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
     HeadlessApp headless(p.settings.settings, makePdfJob);
     App& app = headless.app;
     const std::string where = cp437ToUtf8(app.shell.dataPath);
+    std::filesystem::path folder;
+    try {
+        folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    } catch (const DeviceError&) {
+        // A drive that is not ready is reported when the catalogue is read.
+    }
+    if (const std::string refusal =
+            printerFileRefusal(p.settings.settings.printer.destination, folder);
+        !refusal.empty()) {
+        err << "scholarkeep print-test: " << refusal << '\n';
+        return 2;
+    }
 
     std::vector<TestVersion> versions;
     VersionRequest request;

@@ -17,6 +17,7 @@
 #include "shell/settings_screens.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"
+#include "store/data_files.h"
 #include "store/score_counter.h"
 
 namespace sk {
@@ -140,6 +141,11 @@ void claimDataDirectory(App& app) {
         return;
     }
     if (!hostfile::folderExists(folder)) return;
+    // Print jobs appended to a bank, the catalogue or the review history would ruin it.
+    if (const std::string refusal = printerFileRefusal(app.printer.settings().destination, folder);
+        !refusal.empty())
+        throw ProgramExit{
+            2, refusal + " Nothing in " + cp437ToUtf8(app.shell.dataPath) + " was changed."};
     std::error_code ignored;
     if (app.dataLock.exclusive() &&
         app.dataLock.folder() == std::filesystem::weakly_canonical(folder, ignored))

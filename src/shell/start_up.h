@@ -28,7 +28,9 @@ void continueStartUpAtDriveQuestion(App& app);
 // import is soon done); still held then, the run ends with a message naming the folder
 // (ProgramExit, status 1), before anything there is changed. A folder newly held has a change
 // a crash cut short finished and the leftovers of a killed program removed. Nothing for an
-// empty dataPath, or a drive or folder that is not there (reading it fails as before).
+// empty dataPath, or a drive or folder that is not there (reading it fails as before). A
+// printer whose file is one of the folder's own ends the run (ProgramExit, status 2, as a
+// setting refused), before anything there is changed.
 void claimDataDirectory(App& app);
 
 // readCatalogue during start-up and a change of directory: a change journal set aside is

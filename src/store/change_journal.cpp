@@ -500,7 +500,8 @@ void setJournalAside(App& app) {
     TextFile::renameFile(app.files, journalName(app), app.shell.dataPath + setAsideJournalName);
 }
 
-// The folder's own hidden temporary: "." NAME ".new-" digits "-" digits.
+}  // namespace
+
 bool isReplaceTemporary(std::string_view name) {
     if (name.size() < 2 || name[0] != '.') return false;
     const std::size_t tag = name.rfind(".new-");
@@ -513,8 +514,6 @@ bool isReplaceTemporary(std::string_view name) {
     }
     return true;
 }
-
-}  // namespace
 
 ChangeStep catalogueStep(const CatalogueState& catalogue, int count) {
     ChangeStep step;

@@ -107,6 +107,9 @@ std::string deletionFileName(const SubjectDeletion& plan);
 std::optional<SubjectDeletion> deletionOfFileName(std::string_view name);
 // Names of the pattern "CHANGE.DEL-...", well formed or not.
 bool isDeletionFileName(std::string_view name);
+// A file's own hidden temporary while it is replaced whole: "." NAME ".new-" digits "-"
+// digits.
+bool isReplaceTemporary(std::string_view name);
 
 // Deletes subject plan.deleted's bank and moves the later ones down, the catalogue in memory
 // already closed up (its entries 1..count are written). With namesChecked, the plan was played

@@ -4,15 +4,14 @@
 #include "exchange/exchange_formats.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "console/cp437.h"
+#include "exchange/allocation_count.h"
 #include "store/question_record.h"
 
 namespace sk {
@@ -306,6 +305,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ExchangeFormat::csv,
                     "Question,Answer,A,B\nQ?,,x,y\n",
                     {"2: refused: no right answer: the Answer cell is empty"}},
+        RefusedCase{"CsvAnswerThatIsNoLetter",
+                    ExchangeFormat::csv,
+                    "Question,Answer,A,B\n\"Two\nlines\",,x,y\nQ?,1,x,y\n\nQ?,ab,x,y\n",
+                    {"2: refused: no right answer: the Answer cell is empty",
+                     "4: refused: the Answer \"1\" is not a letter",
+                     "6: refused: the Answer \"AB\" is not a letter"}},
+        RefusedCase{"AikenAnswerLineRightAfterTheQuestion",
+                    ExchangeFormat::aiken,
+                    "\n\nNo alternatives\nover two lines\nANSWER: A\n",
+                    {"3: refused: no alternatives before the ANSWER: line"}},
         RefusedCase{"CsvGapInTheAlternatives",
                     ExchangeFormat::csv,
                     "Question,Answer,A,B,C\nQ?,A,x,,z\n",
@@ -521,34 +530,27 @@ TEST(ExchangeReader, EachQuestionOfABankReadsAsItReadsAlone) {
     }
 }
 
-// A question on one line of almost the whole bound is refused as too long for the record in
-// a time that grows with the line, not with its square: eight times the text costs about
-// eight times the time (the square would cost 64 times). Both lines are long enough that
-// neither is read from the processor's caches alone.
+// A question on one line of almost the whole bound is refused as too long for the record
+// with work that grows with the line, not with its square: eight times the text allocates
+// about eight times the blocks and bytes (a copy of the rest of the text at each of its
+// lines, or a block for each of its characters, would be 64 times).
 TEST(ExchangeReader, AQuestionOnOneLongLineCostsItsLength) {
-    // The allocator would hand the larger line's room back to the system after each reading
-    // and have it cleared again for the next, which times the system, not the reading.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const auto seconds = [](std::size_t words) {
+    const auto allocations = [](std::size_t words) {
         std::string line;
         for (std::size_t k = 0; k < words; ++k) line += "word ";
         line += "?{=a ~b}";
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            const Imported got = importText(ExchangeFormat::gift, line);
-            best = std::min(
-                best,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            EXPECT_TRUE(got.records.empty());
-            EXPECT_EQ(got.messages.size(), 1u);
-        }
-        return best;
+        const test::AllocationCount count;
+        const Imported got = importText(ExchangeFormat::gift, line);
+        EXPECT_TRUE(got.records.empty());
+        EXPECT_EQ(got.messages.size(), 1u);
+        return count.counted();
     };
-    const double small = seconds(24'000);
-    const double large = seconds(8 * 24'000);
-    EXPECT_LT(large, 32 * small) << small << " s and " << large << " s";
+    const test::Allocations small = allocations(24'000);
+    const test::Allocations large = allocations(8 * 24'000);
+    // The reading holds the text at least once, so the count saw it.
+    EXPECT_GT(small.bytes, 24'000u * 5);
+    EXPECT_LT(large.blocks, 16 * small.blocks) << small.blocks << " and " << large.blocks;
+    EXPECT_LT(large.bytes, 16 * small.bytes) << small.bytes << " and " << large.bytes;
 }
 
 TEST(ExchangeFormatNames, FromTheOptionOrTheExtension) {
@@ -603,7 +605,8 @@ private:
         for (int k = 0; k < words; ++k) {
             const int kind = pick(0, 30);
             std::string w = kind == 0 ? word(pick(60, 80)) : kind == 1 ? "e.g." : word(pick(1, 12));
-            p += (p.empty() ? "" : " ") + w;
+            // Now and then two blanks, as after a full stop.
+            p += (p.empty() ? "" : pick(0, 10) == 0 ? "  " : " ") + w;
         }
         return p;
     }
@@ -624,11 +627,23 @@ TEST(ExchangeRoundTrip, LaidOutQuestionsComeBackThroughEveryLosslessFormat) {
     int laidOut = 0;
     int withBreaks = 0;  // stems with a line break the word wrap would not make
     for (int n = 0; n < 400; ++n) {
-        const LaidOutQuestion first = layOutQuestion(maker.make());
+        const ImportedQuestion made = maker.make();
+        const LaidOutQuestion first = layOutQuestion(made);
         if (!first.record) continue;  // too long for the record
         ++laidOut;
         const BankQuestion bank = readBankQuestion(*first.record);
         ASSERT_EQ(bank.unreadable, "") << packQuestion(*first.record);
+        // A text of one paragraph is read back from the record as it was, blank for blank.
+        if (made.stem.find('\n') == std::string::npos) {
+            EXPECT_EQ(bank.stem, std::vector<std::string>{made.stem})
+                << packQuestion(*first.record);
+        }
+        for (std::size_t k = 0; k < made.alternatives.size(); ++k) {
+            if (made.alternatives[k].find('\n') == std::string::npos) {
+                EXPECT_EQ(bank.alternatives[k], std::vector<std::string>{made.alternatives[k]})
+                    << packQuestion(*first.record);
+            }
+        }
         if (bank.stem.size() > 1) ++withBreaks;
         for (const ExchangeFormat format : {ExchangeFormat::gift, ExchangeFormat::csv}) {
             std::vector<Notice> warnings;

@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 const std::string fixture =
     std::string(SCHOLARKEEP_SOURCE_DIR) + "/tests/exchange/fixtures/cell_biology.gift";
+// A learning platform's questions of one category, with words that fill a line to its last
+// column and blanks where the lines break.
+const std::string categoryFixture =
+    std::string(SCHOLARKEEP_SOURCE_DIR) + "/tests/exchange/fixtures/questions_in_category.gift";
 
 // A record as the importer lays it out: the lines, the answer, the reference text.
 std::string recordOf(const std::vector<std::string>& lines, char answer,
@@ -302,6 +306,58 @@ TEST_F(ExchangeTest, GiftAndCsvGiveBackTheImportersRecordsByteForByte) {
     EXPECT_EQ(bank(3), bank(1));
 }
 
+// The texts of the questions of a reading: stem and alternatives, and the reference where
+// the format has a place for it.
+std::vector<std::string> textsOf(const ReadResult& read, bool references) {
+    std::vector<std::string> texts;
+    for (const ImportedQuestion& q : read.questions) {
+        texts.push_back("[" + q.stem + "]");
+        for (const std::string& a : q.alternatives) texts.back() += " (" + a + ")";
+        if (references) texts.back() += " " + q.reference.value_or("-");
+    }
+    return texts;
+}
+
+TEST_F(ExchangeTest, APlatformsTextsComeBackThroughEveryFormatWithEveryBlank) {
+    ImportRequest request;
+    request.file = categoryFixture;
+    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    const std::string filled =
+        "src=\"https://media.example.org/french/lessons/bonjour.mp3\">Listen";
+    ASSERT_EQ(filled.size(), 65u);
+    // The word that fills the second line keeps its blank at the start of the third, as the
+    // editor puts a blank typed after such a word.
+    EXPECT_EQ(bank(1).substr(0, questionRecord::length),
+              recordOf({"Which greeting do you hear in the recording? <audio", filled,
+                        " to this greeting</audio>", "", "A. Bonjour", "B. Bonsoir", "C. Salut"},
+                       'A', "Bonjour"));
+    const ReadResult original =
+        readQuestions(ExchangeFormat::gift, fileBytes(categoryFixture), false);
+    ASSERT_EQ(original.questions.size(), 4u);
+    const struct {
+        ExchangeFormat format;
+        const char* extension;
+    } formats[] = {{ExchangeFormat::gift, "gift"},
+                   {ExchangeFormat::aiken, "aiken"},
+                   {ExchangeFormat::csv, "csv"}};
+    int slot = 1;
+    for (const auto& [format, extension] : formats) {
+        SCOPED_TRACE(extension);
+        const std::string text = exportText('A', format);
+        const bool references = format != ExchangeFormat::aiken;
+        const std::vector<std::string> texts =
+            textsOf(readQuestions(format, text, false), references);
+        ASSERT_FALSE(texts.empty()) << text;
+        EXPECT_NE(texts[0].find(filled + " to this greeting"), std::string::npos) << text;
+        EXPECT_EQ(texts, textsOf(original, references)) << text;
+        roundTrip('A', format, extension);
+        ++slot;
+        if (references) {
+            EXPECT_EQ(bank(slot), bank(1)) << text;
+        }
+    }
+}
+
 TEST_F(ExchangeTest, ABankTypedInTheEditorComesBackByteForByte) {
     writeCatalogue(std::vector<std::pair<std::string, int>>(20, {"NO DATA", 0}));
     // A stem long enough to wrap, an alternative that wraps, a reference and the keep-order
@@ -391,7 +447,12 @@ TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
         std::vector<std::string> aikenLines = {};
         // Why GIFT and Aiken cannot hold it; none: they can.
         std::string unheld = {};
+        // A text every format writes as it stands.
+        std::string whole = {};
     };
+    const std::string filled =
+        "src=\"https://media.example.org/lessons/french/bonjour.mp3\">Listen";
+    const std::string sentence = "A sentence that runs on and on until it fills the line up.";
     const std::vector<Case> cases = {
         {"one alternative",
          {"Only one way?", "", "A. Only answer"},
@@ -415,7 +476,29 @@ TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
         {"a word cut at the last column",
          {longWord.substr(0, 65), longWord.substr(65) + " is it?", "", "A. yes",
           "B. " + longWord.substr(0, 62), longWord.substr(62)},
-         'A'},
+         'A',
+         {},
+         {},
+         longWord + " is it?"},
+        {"a word that fills its line, then a blank",
+         {"Which one? <audio", filled, " to this greeting</audio>", "", "A. yes",
+          "B. " + filled.substr(0, 62), " and no"},
+         'A',
+         {},
+         {},
+         filled + " to this greeting</audio>"},
+        {"a word that fills its line, then none",
+         {"Which one? <audio", filled, "to this greeting", "", "A. yes", "B. no"},
+         'B',
+         {},
+         {},
+         filled + "to this greeting"},
+        {"a line that starts with blanks after a full one",
+         {sentence, "  Then two more", "", "A. yes", "B. " + filled.substr(0, 62), "  a"},
+         'A',
+         {},
+         {},
+         sentence + "   Then two more"},
     };
     const struct {
         ExchangeFormat format;
@@ -445,9 +528,12 @@ TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
             }
             ASSERT_EQ(status, exitStatus::done) << err_.str();
             const std::string text = out_.str();
-            // A word the record holds in two pieces is written whole.
-            if (c.lines[0] == longWord.substr(0, 65)) {
-                EXPECT_NE(text.find(longWord + " is it?"), std::string::npos) << text;
+            // A text the record holds in pieces is written whole, not a blank more or less.
+            if (!c.whole.empty()) {
+                const std::vector<std::string> texts =
+                    textsOf(readQuestions(format, text, false), false);
+                ASSERT_EQ(texts.size(), 1u) << text;
+                EXPECT_NE(texts[0].find(c.whole), std::string::npos) << text;
             }
             ImportRequest again;
             again.file = file(std::string("again.") + extension, text);
@@ -473,14 +559,47 @@ TEST_F(ExchangeTest, TheWrittenFormsThatKeepAnAlternativeAsItIs) {
 TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
     writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
     writeBank(1, {"p1"});
+    writeFile(driveC() / "REVIEWS.DB", "the review history");
+    fs::create_directories(driveC() / "BACKUP" / "2026-12-24T0712");
+    writeFile(driveC() / "BACKUP" / "2026-12-24T0712" / "TEST.001", "a copy");
     const fs::path other = root() / "other";
     fs::create_directories(other);
     writeFile(other / "subject.dat", "\"Chemistry\",0\r\n");
-    const std::string before = catalogue() + bank(1);
-    for (const fs::path& target :
-         {driveC() / "TEST.001", driveC() / "subject.dat", driveC() / "SCORES.DAT",
-          driveC() / "." / "Change.jnl", driveC() / "CHANGE.OLD", driveC() / "change.new",
-          driveC() / "SCORES.NEW", other / "TEST.004", other / "SCORE.CNT"}) {
+    // The same files by other names: links, a hard link, a path through "..", one relative
+    // to the current folder.
+    fs::create_symlink(driveC() / "REVIEWS.DB", root() / "history.gift");
+    fs::create_symlink(driveC() / "REVIEWS.DB-wal", root() / "not-yet.gift");
+    fs::create_hard_link(driveC() / "REVIEWS.DB", root() / "same.gift");
+    fs::create_directory_symlink(driveC(), root() / "data-link");
+    const std::string before = catalogue() + bank(1) + fileBytes(driveC() / "REVIEWS.DB");
+    for (const fs::path& target : {driveC() / "TEST.001",
+                                   driveC() / "subject.dat",
+                                   driveC() / "SCORES.DAT",
+                                   driveC() / "." / "Change.jnl",
+                                   driveC() / "CHANGE.OLD",
+                                   driveC() / "change.new",
+                                   driveC() / "CHANGE.BAD",
+                                   driveC() / "CHANGE.DEL-3-12",
+                                   driveC() / "TEMPA",
+                                   driveC() / "SCORES.NEW",
+                                   driveC() / "REVIEWS.DB",
+                                   driveC() / "reviews.db-wal",
+                                   driveC() / "REVIEWS.DB-shm",
+                                   driveC() / "REVIEWS.DB-journal",
+                                   driveC() / ".TEST.001.restoring",
+                                   driveC() / ".subject.dat.RESTORING",
+                                   driveC() / ".SUBJECT.DAT.new-4711-2",
+                                   driveC() / "BACKUP",
+                                   driveC() / "backup" / "2026-12-24T0712" / "TEST.001",
+                                   driveC() / "BACKUP" / "2026-12-24T0712" / "export.gift",
+                                   driveC() / ".." / driveC().filename() / "." / "reviews.db",
+                                   fs::relative(driveC() / "reviews.db", fs::current_path()),
+                                   root() / "history.gift",
+                                   root() / "not-yet.gift",
+                                   root() / "same.gift",
+                                   root() / "data-link" / "Test.001",
+                                   other / "TEST.004",
+                                   other / "SCORE.CNT"}) {
         SCOPED_TRACE(target.string());
         ExportRequest request;
         request.letter = 'A';
@@ -492,16 +611,23 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
                                   ": one of a data folder's own files; an export never writes "
                                   "over them. Nothing exported.\n");
     }
-    EXPECT_EQ(catalogue() + bank(1), before);
+    EXPECT_EQ(catalogue() + bank(1) + fileBytes(driveC() / "REVIEWS.DB"), before);
+    EXPECT_EQ(fileBytes(driveC() / "BACKUP" / "2026-12-24T0712" / "TEST.001"), "a copy");
     EXPECT_EQ(fs::file_size(other / "subject.dat"), 15u);
     EXPECT_FALSE(fs::exists(other / "TEST.004"));
+    EXPECT_FALSE(fs::exists(driveC() / "REVIEWS.DB-wal"));
 
-    // The same names anywhere else are ordinary files.
-    ExportRequest request;
-    request.letter = 'A';
-    request.format = ExchangeFormat::csv;
-    request.output = (root() / "TEST.001").string();
-    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+    // The same names anywhere else are ordinary files, and so is a file of the data folder
+    // that the program does not keep.
+    for (const fs::path& target :
+         {root() / "TEST.001", root() / "REVIEWS.DB", driveC() / "physics.csv"}) {
+        SCOPED_TRACE(target.string());
+        ExportRequest request;
+        request.letter = 'A';
+        request.format = ExchangeFormat::csv;
+        request.output = target.string();
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+    }
 }
 
 TEST_F(ExchangeTest, AnExportFileThatCannotBeMadeIsNamed) {
@@ -623,7 +749,38 @@ TEST_F(ExchangeTest, AikenAndCsvTextsOfABank) {
     EXPECT_EQ(exportText('A', ExchangeFormat::csv),
               "\xEF\xBB\xBFQuestion,Answer,Reference,Shuffle,A,B,C\r\n"
               "\"Which \"\"one\"\", then?\",A,\"Ref\",yes,\"this, here\",\"that\",\r\n"
-              "\"Two\r\nlines\",C,\"None Listed.\",no,\"x\",\"y\",\"z\"\r\n");
+              "\"Two\r\nlines\",C,,no,\"x\",\"y\",\"z\"\r\n");
+}
+
+// "None Listed." is how the editor and the readers say a question names no reference: no
+// format writes it as a reference, and every one gives it back.
+TEST_F(ExchangeTest, TheDefaultReferenceIsWrittenByNoFormatAndComesBack) {
+    const std::string records = recordOf({"Unnamed?", "", "A. yes", "B. no"}, 'B', "None Listed.") +
+                                recordOf({"Named?", "", "A. yes", "B. no"}, 'A', "Unit 4");
+    const struct {
+        ExchangeFormat format;
+        const char* extension;
+        bool keepsReferences;
+    } formats[] = {{ExchangeFormat::gift, "gift", true},
+                   {ExchangeFormat::aiken, "aiken", false},
+                   {ExchangeFormat::csv, "csv", true}};
+    for (const auto& [format, extension, keepsReferences] : formats) {
+        SCOPED_TRACE(extension);
+        writeCatalogue({{"Refs", 2}, {"NO DATA", 0}});
+        fs::remove(driveC() / "TEST.002");
+        writeFile(driveC() / "TEST.001", records);
+        const std::string text = exportText('A', format);
+        EXPECT_EQ(text.find("None Listed"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Unit 4") != std::string::npos, keepsReferences) << text;
+        ImportRequest again;
+        again.file = file(std::string("again.") + extension, text);
+        ASSERT_EQ(import(again), exitStatus::done) << err_.str() << "\n" << text;
+        EXPECT_EQ(bank(2).substr(0, questionRecord::length),
+                  records.substr(0, questionRecord::length));
+        if (keepsReferences) {
+            EXPECT_EQ(bank(2), records);
+        }
+    }
 }
 
 }  // namespace

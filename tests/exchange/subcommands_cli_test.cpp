@@ -151,6 +151,53 @@ TEST_F(SubcommandTest, APlainFolderOrTheSettingsDataDirectoryServesAsWell) {
     EXPECT_NE(config.out.find("data-directory     = /Z:\\                      settings file"),
               std::string::npos)
         << config.out;
+
+// Print jobs appended to a bank, the catalogue or the review history would ruin it: the
+// program and print-test refuse such a printer, from the option or the environment, before
+// anything is printed or changed.
+TEST_F(SubcommandTest, APrinterFileAmongADataFoldersOwnIsRefusedAndNothingIsWritten) {
+    ASSERT_EQ(run({"import", fixture, "--subject", "Cells"}).status, 0);
+    writeBytes(drive() / "REVIEWS.DB", "the review history");
+    const auto held = [&] {
+        return readBytes(drive() / "SUBJECT.DAT") + readBytes(drive() / "TEST.001") +
+               readBytes(drive() / "REVIEWS.DB");
+    };
+    const std::string before = held();
+    const std::string catalogue = (drive() / "SUBJECT.DAT").string();
+    const std::string reviews = (drive() / "reviews.db").string();
+    const std::string dots = (drive() / ".." / "drive-c" / "." / "Test.001").string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string printer;  // in the environment, when not on the command line
+        std::string file;
+        const char* prefix;
+    } cases[] = {
+        {{"--printer", catalogue}, "", catalogue, "scholarkeep: "},
+        {{"/C:\\"}, reviews, reviews, "scholarkeep: "},
+        {{"print-test", "A", "--count", "2", "--versions", "1", "--printer", dots},
+         "",
+         dots,
+         "scholarkeep print-test: "},
+        {{"print-test", "A", "--count", "2", "--versions", "1"},
+         reviews + "-wal",
+         reviews + "-wal",
+         "scholarkeep print-test: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), SCHOLARKEEP_BINARY);
+        std::vector<std::string> settings = environment();
+        settings.push_back(c.printer.empty() ? "SCHOLARKEEP_PRINTER"
+                                             : "SCHOLARKEEP_PRINTER=" + c.printer);
+        const CommandResult r = runCommand(arguments, settings);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.prefix + std::string("the printer file ") + c.file +
+                             " is one of a data folder's own files; print jobs never go there. "
+                             "Choose another with --printer or SCHOLARKEEP_PRINTER.\n");
+    }
+    EXPECT_EQ(held(), before);
+    EXPECT_FALSE(fs::exists(drive() / "REVIEWS.DB-wal"));
 }
 
 TEST_F(SubcommandTest, RefusedInputExitsWithOneAndNamesTheFileAndLine) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "console/console.h"
+#include "console/program_exit.h"
 #include "flows/flow_fixture.h"
 
 namespace sk::test {
@@ -96,6 +98,27 @@ TEST_F(StartUpTest, WritableCommandLineFolderGoesStraightToTheMenu) {
     }
     EXPECT_FALSE(fs::exists(cwd() / "ZEB.CRT"));
     EXPECT_TRUE(backend_.tones().empty());
+}
+
+// A folder without a catalogue yet is a data folder once the program takes it: a printer
+// whose file is one of its own ends the run there, before the catalogue is made.
+TEST_F(StartUpTest, APrinterFileAmongTheFoldersOwnEndsTheRunBeforeAnythingIsWritten) {
+    const fs::path history = driveC() / "Reviews.db-wal";
+    settings_.printer.destination = history.string();
+    std::optional<ProgramExit> ended;
+    try {
+        runProgram(app());
+    } catch (const ProgramExit& exit) {
+        ended = exit;
+    } catch (const ScriptEnded&) {
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->status, 2);
+    EXPECT_EQ(ended->message, "the printer file " + history.string() +
+                                  " is one of a data folder's own files; print jobs never go "
+                                  "there. Choose another with --printer or SCHOLARKEEP_PRINTER. "
+                                  "Nothing in C:\\ was changed.");
+    EXPECT_TRUE(fs::is_empty(driveC()));
 }
 
 TEST_F(StartUpTest, ColourFileIsReadAsTwoNumbers) {
