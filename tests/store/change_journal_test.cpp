@@ -202,6 +202,36 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     EXPECT_EQ(fileBytes(root() / "OTHER" / "TEST.001"), "another folder's bank");
 }
 
+// Each journal set aside keeps a name of its own: a later one never takes the place of (or
+// is stopped by) one set aside before, file or folder.
+TEST_F(StoreChangeJournal, ALaterJournalSetAsideGetsANameOfItsOwn) {
+    writeSubjects(3);
+    fs::create_directory(driveC() / "CHANGE.DEL-2-C");  // set aside as a folder
+    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    app().closeAllFiles();
+    ASSERT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
+    const auto before = directoryContents();
+    for (const char* bytes : {"first", "second"}) {
+        writeFile(journal(), bytes);
+        try {
+            readCatalogue(app());
+            ADD_FAILURE() << bytes << ": carried through";
+        } catch (const DeviceError& error) {
+            EXPECT_EQ(error.code, errc::journalSetAside) << bytes;
+        }
+        app().closeAllFiles();
+        EXPECT_FALSE(fs::exists(journal())) << bytes;
+    }
+    EXPECT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-2"), "first");
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-3"), "second");
+    EXPECT_EQ(app().shell.journalSetAsideAs, "CHANGE.BAD-3");
+    EXPECT_NO_THROW(readCatalogue(app()));
+    auto after = directoryContents();
+    std::erase_if(after, [](const auto& f) { return f.first.starts_with("CHANGE.BAD-"); });
+    EXPECT_EQ(after, before);
+}
+
 // A subject deletion's file holds the catalogue it leaves and, in its name, its plan: one cut
 // short is carried through; one the program would not have written is set aside, the folder
 // left as it was.
