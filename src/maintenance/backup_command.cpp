@@ -146,12 +146,10 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     // program holds its folder alone too, so neither is made beside it: a copy taken while a
     // flow writes would not be whole, and the program would write its memory over a restore.
     DirectoryLock lock;
-    if (!lock.tryHold(folder, restoring)) {
-        err << "scholarkeep: " << shownPath
-            << (restoring ? " is in use by a running Scholarkeep PLUS; quit it there first. "
-                            "Nothing restored.\n"
-                          : " is in use by a running Scholarkeep PLUS or being changed by a "
-                            "scholarkeep command; try again when it is done. No backup made.\n");
+    if (!lock.tryHold(folder, restoring,
+                      restoring ? DirectoryLock::Holder::restore : DirectoryLock::Holder::backup)) {
+        err << "scholarkeep: " << shownPath << ' ' << inUseText(folder)
+            << (restoring ? ". Nothing restored.\n" : ". No backup made.\n");
         return 1;
     }
     const std::time_t now = std::time(nullptr);

@@ -648,7 +648,7 @@ void finishInterruptedChange(App& app) {
         std::filesystem::weakly_canonical(app.files.directory().resolveFolder(app.shell.dataPath));
     const bool owned =
         app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
-    if (!owned && !probe.tryHold(folder, true)) return;
+    if (!owned && !probe.tryHold(folder, true, DirectoryLock::Holder::command)) return;
 
     if (journal) {
         const std::optional<std::string> bytes = journalBytes(app);

@@ -142,8 +142,8 @@ TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
     std::ostringstream copyErr;
     EXPECT_EQ(runBackupCommand({"backup", "/C:\\"}, getenv, out, copyErr), 1);
     EXPECT_EQ(copyErr.str(),
-              "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS or being changed by a "
-              "scholarkeep command; try again when it is done. No backup made.\n");
+              "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there first. "
+              "No backup made.\n");
     EXPECT_EQ(listBackups(driveC()).size(), kept);
 
     app().dataLock.release();  // the program has quit
