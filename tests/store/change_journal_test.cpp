@@ -133,6 +133,45 @@ TEST_F(StoreChangeJournal, ACatalogueLeftEmptyByAPowerCutIsWrittenAgainFromTheJo
     EXPECT_EQ(directoryContents(), done);
 }
 
+// At the bounds a journal is the program's own and carried through: a move that fills a bank
+// to exactly the most questions it may hold, and a catalogue step with every entry the
+// catalogue has, the last one written too.
+TEST_F(StoreChangeJournal, AJournalAtTheBoundsIsCarriedThroughWhole) {
+    writeSubjects(3);
+    const long most = largestQuestionCount;
+    // A bank one short of full (the records past the third blank, as a sparse file).
+    const std::string firstThree = fileBytes(bankPath(1));
+    fs::resize_file(bankPath(1), static_cast<std::uintmax_t>(most - 1) * questionRecord::length);
+    readCatalogue(app());
+    CatalogueState catalogue = app().catalogue;
+    catalogue.questionCounts[1] = static_cast<int>(most);
+    std::string expected;
+    for (int slot = 1; slot <= catalogueEntries; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        if (slot > 1) {
+            catalogue.subjectNames[index] = "Subject " + std::to_string(slot);
+            catalogue.questionCounts[index] = slot;
+        }
+        expected += "\"" + catalogue.subjectNames[index] + "\"," +
+                    std::to_string(catalogue.questionCounts[index]) + "\r\n";
+    }
+    Change change;
+    change.steps.push_back(moveStep("TEST.001", most - 1, most - 1, 1));
+    change.steps.push_back(replaceStep("TEST.001"));
+    change.steps.push_back(catalogueStep(catalogue, catalogueEntries));
+    writeJournalOf(change);
+    app().closeAllFiles();
+
+    EXPECT_NO_THROW(readCatalogue(app()));
+    app().closeAllFiles();
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_FALSE(fs::exists(driveC() / setAsideJournalName));
+    EXPECT_EQ(fs::file_size(bankPath(1)),
+              static_cast<std::uintmax_t>(most) * questionRecord::length);
+    EXPECT_EQ(fileBytes(bankPath(1)).substr(0, firstThree.size()), firstThree);
+    EXPECT_EQ(catalogueOnDisk(), expected);
+}
+
 TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     writeSubjects(3);
     fs::create_directories(root() / "OTHER");
