@@ -19,7 +19,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME scholarkeep)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen study aid and multiple-choice question-bank editor")
-set(CPACK_PACKAGE_DESCRIPTION
+# One text: the lines of a list given to set() would be joined with ";". CPack puts the summary
+# before it and indents it as a Debian extended description.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Keeps one bank of multiple-choice questions per subject, edits them in a full-screen\n"
     "editor, drills them, gives practice tests and keeps a log of the scores, on any\n"
     "terminal of 80x25 or larger. Banks move in and out as GIFT, Aiken or CSV.")

@@ -62,6 +62,13 @@ _scholarkeep_place() {
     done
 }
 
+# File names as bash completes them: a folder ends in "/" with no blank after it, so that its
+# files come next, and names are quoted where the shell needs it.
+_scholarkeep_files() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
 _scholarkeep() {
     local program=$1 cur prev sub _sk_words _sk_cword
     _scholarkeep_words
@@ -108,7 +115,7 @@ _scholarkeep() {
             return
             ;;
         --printer | -o | --output)
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            _scholarkeep_files
             return
             ;;
         --drive | --support-phone | --backups | --subject | --desired-retention | \
@@ -191,7 +198,7 @@ _scholarkeep() {
         *) options="$common --version" ;;
     esac
     if [[ $sub == import && -n $operand && $cur != -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        _scholarkeep_files
         return
     fi
     if [[ $cur == -* || -z $words ]]; then

@@ -61,6 +61,8 @@ struct ShellState {
     // An error found on the way to the menu (a change journal set aside) that the error
     // screen tells at the next menu entry; 0 when none.
     int pendingError = 0;
+    // The name the last journal set aside was given (CHANGE.BAD, CHANGE.BAD-2 ...).
+    std::string journalSetAsideAs;
     // The host folder and local day whose daily backup was made or found; each start looks
     // on the disk afresh.
     std::string dailyBackupChecked;

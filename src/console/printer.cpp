@@ -61,8 +61,22 @@ private:
     bool wasPending_ = false;
 };
 
+// The command's end is to be learned: with SIGCHLD ignored (a disposition the process that
+// started the program can hand down) the kernel would reap it unseen, and a command that
+// failed would pass for one that printed.
+void keepChildrenWaitable() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+    if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
 // Starts /bin/sh -c command with its input from a new pipe; returns the pipe's write end.
 int startCommand(const std::string& command, pid_t& pid) {
+    keepChildrenWaitable();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw DeviceError(errc::deviceTimeout);
     posix_spawn_file_actions_t actions;
@@ -77,6 +91,7 @@ int startCommand(const std::string& command, pid_t& pid) {
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attr, &signals);
     sigaddset(&signals, SIGPIPE);
+    sigaddset(&signals, SIGCHLD);
     posix_spawnattr_setsigdefault(&attr, &signals);
     // Its own process group, so that a command that hangs can be stopped with its children.
     posix_spawnattr_setpgroup(&attr, 0);

@@ -413,10 +413,9 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     try {
         const std::filesystem::path folder = app.files.directory().resolveFolder(dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
-        if (!app.dataLock.tryHold(folder, true)) {
-            err << "scholarkeep: " << shown(dataPath)
-                << " is in use by a running Scholarkeep PLUS; quit it there first. Nothing "
-                   "imported.\n";
+        if (!app.dataLock.tryHold(folder, true, DirectoryLock::Holder::import)) {
+            err << "scholarkeep: " << shown(dataPath) << ' ' << inUseText(folder)
+                << ". Nothing imported.\n";
             return exitStatus::refused;
         }
     } catch (const DeviceError& error) {

@@ -1,5 +1,6 @@
 #include "maintenance/backup_command.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -61,10 +62,20 @@ void listAll(const fs::path& folder, const std::string& shownPath, int keep, std
         out << "No backups of " << shownPath << " yet.\n";
     } else {
         out << "Backups of " << shownPath << ", the oldest first (" << keep << " are kept):\n";
+        // Each column as wide as its widest entry and a blank, never narrower than it was made
+        // for ordinary sizes, so that a big count or size never runs into the next column.
+        const auto filesText = [](const BackupCopy& c) {
+            return std::to_string(c.files) + (c.files == 1 ? " file" : " files");
+        };
+        const auto bytesText = [](const BackupCopy& c) { return thousands(c.bytes) + " bytes"; };
+        std::size_t filesWidth = 10, bytesWidth = 17;
         for (const BackupCopy& c : copies) {
-            out << "  " << padded(c.name, 19)
-                << padded(std::to_string(c.files) + (c.files == 1 ? " file" : " files"), 10)
-                << padded(thousands(c.bytes) + " bytes", 17) << c.reason << '\n';
+            filesWidth = std::max(filesWidth, filesText(c).size() + 1);
+            bytesWidth = std::max(bytesWidth, bytesText(c).size() + 1);
+        }
+        for (const BackupCopy& c : copies) {
+            out << "  " << padded(c.name, 19) << padded(filesText(c), filesWidth)
+                << padded(bytesText(c), bytesWidth) << c.reason << '\n';
         }
     }
     if (!skipped.empty()) {
@@ -146,12 +157,10 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     // program holds its folder alone too, so neither is made beside it: a copy taken while a
     // flow writes would not be whole, and the program would write its memory over a restore.
     DirectoryLock lock;
-    if (!lock.tryHold(folder, restoring)) {
-        err << "scholarkeep: " << shownPath
-            << (restoring ? " is in use by a running Scholarkeep PLUS; quit it there first. "
-                            "Nothing restored.\n"
-                          : " is in use by a running Scholarkeep PLUS or being changed by a "
-                            "scholarkeep command; try again when it is done. No backup made.\n");
+    if (!lock.tryHold(folder, restoring,
+                      restoring ? DirectoryLock::Holder::restore : DirectoryLock::Holder::backup)) {
+        err << "scholarkeep: " << shownPath << ' ' << inUseText(folder)
+            << (restoring ? ". Nothing restored.\n" : ". No backup made.\n");
         return 1;
     }
     const std::time_t now = std::time(nullptr);

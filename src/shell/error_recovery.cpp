@@ -3,6 +3,7 @@
 #include "console/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "store/change_journal.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -44,7 +45,10 @@ RecoveryExit centralRecovery(App& app, int code) {
     } else if (code == errc::journalSetAside) {
         app.closeAllFiles();
         showMessage(c, "A change left unfinished could not be carried through safely;",
-                    "its journal was kept as CHANGE.BAD, the disk left as it was.");
+                    "its journal was kept as " +
+                        (app.shell.journalSetAsideAs.empty() ? std::string(setAsideJournalName)
+                                                             : app.shell.journalSetAsideAs) +
+                        ", the disk left as it was.");
     } else if (code == errc::tooManyQuestions) {
         app.closeAllFiles();
         showMessage(c, "This TEST DATA BASE holds 100,000 questions, the most it can",

@@ -383,6 +383,22 @@ std::vector<FolderEntry> folderEntries(App& app) {
     return entries;
 }
 
+// The file `name` of the data folder renamed CHANGE.BAD, or CHANGE.BAD-2, -3 ... where one
+// set aside before (a file or a folder) has that name already: each is kept for a look.
+void setAside(App& app, const std::string& name) {
+    const std::vector<FolderEntry> entries = folderEntries(app);
+    const auto taken = [&entries](const std::string& candidate) {
+        return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
+            return sameIgnoringCase(entry.name, candidate);
+        });
+    };
+    std::string aside = setAsideJournalName;
+    for (int n = 2; taken(aside); ++n)
+        aside = std::string(setAsideJournalName) + "-" + std::to_string(n);
+    TextFile::renameFile(app.files, app.shell.dataPath + name, app.shell.dataPath + aside);
+    app.shell.journalSetAsideAs = aside;
+}
+
 // What a listing of the data folder shows of changes under way: whether a journal is there
 // (in any spelling of its name, and no folder, as TextFile::fileExists finds it) and the
 // deletion files (anything of their pattern), as the program spells them.
@@ -454,9 +470,8 @@ void finishDeletion(App& app, const std::vector<std::string>& found) {
     }
     // Two deletions never wait at once: beside the first set aside, the others go.
     app.closeAllFiles();
-    removeIfThere(app, setAsideJournalName);
     const std::string path = app.shell.dataPath;
-    TextFile::renameFile(app.files, path + found.front(), path + setAsideJournalName);
+    setAside(app, found.front());
     for (std::size_t k = 1; k < found.size(); ++k) {
         try {
             TextFile::removeFile(app.files, path + found[k]);
@@ -493,11 +508,10 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
     }
 }
 
-// The journal renamed out of the way, an older one set aside before it going.
+// The journal renamed out of the way.
 void setJournalAside(App& app) {
     app.closeAllFiles();
-    removeIfThere(app, setAsideJournalName);
-    TextFile::renameFile(app.files, journalName(app), app.shell.dataPath + setAsideJournalName);
+    setAside(app, journalFileName);
 }
 
 }  // namespace
@@ -633,7 +647,7 @@ void finishInterruptedChange(App& app) {
         std::filesystem::weakly_canonical(app.files.directory().resolveFolder(app.shell.dataPath));
     const bool owned =
         app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
-    if (!owned && !probe.tryHold(folder, true)) return;
+    if (!owned && !probe.tryHold(folder, true, DirectoryLock::Holder::command)) return;
 
     if (journal) {
         const std::optional<std::string> bytes = journalBytes(app);

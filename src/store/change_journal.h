@@ -23,7 +23,8 @@
 // A journal is read as input that may be damaged or hostile: only a whole one (its end line
 // counts its steps and checks their bytes) whose steps name only the folder's own files, with
 // record ranges inside the bank and counts inside the bound, is carried through. Any other is
-// renamed CHANGE.BAD and reported (errc::journalSetAside); the folder stays usable.
+// renamed CHANGE.BAD (CHANGE.BAD-2, -3 ... beside those set aside before) and reported
+// (errc::journalSetAside); the folder stays usable.
 
 #include <cstddef>
 #include <cstdint>

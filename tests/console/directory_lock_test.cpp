@@ -54,5 +54,37 @@ TEST(DirectoryLock, FollowsTheDataPathToItsFolder) {
     EXPECT_FALSE(program.held());
 }
 
+TEST(DirectoryLock, TellsWhatHoldsTheFolderForAsLongAsItHoldsIt) {
+    test::TempFolder temp;
+    using Holder = DirectoryLock::Holder;
+    EXPECT_EQ(DirectoryLock::holderOf(temp.path()), std::nullopt);
+    EXPECT_EQ(DirectoryLock::holderOf(temp.path() / "missing"), std::nullopt);
+    for (const Holder who :
+         {Holder::program, Holder::import, Holder::restore, Holder::backup, Holder::command}) {
+        DirectoryLock lock;
+        ASSERT_TRUE(lock.tryHold(temp.path(), who != Holder::backup, who));
+        EXPECT_EQ(DirectoryLock::holderOf(temp.path()), who);
+        lock.release();
+        EXPECT_EQ(DirectoryLock::holderOf(temp.path()), std::nullopt);
+    }
+    // Moved to another folder, the lock tells nothing of the first any more.
+    fs::create_directory(temp.path() / "other");
+    DirectoryLock lock;
+    ASSERT_TRUE(lock.tryHold(temp.path(), true, Holder::import));
+    ASSERT_TRUE(lock.tryHold(temp.path() / "other", true, Holder::import));
+    EXPECT_EQ(DirectoryLock::holderOf(temp.path()), std::nullopt);
+    EXPECT_EQ(DirectoryLock::holderOf(temp.path() / "other"), Holder::import);
+    EXPECT_EQ(inUseText(temp.path() / "other"),
+              "is in use by a scholarkeep import, which is adding questions there; try again "
+              "when it is done");
+    lock.release();
+    EXPECT_EQ(inUseText(temp.path()),
+              "is in use by a running Scholarkeep PLUS or a scholarkeep command; try again when "
+              "it is done");
+    ASSERT_TRUE(lock.tryHold(temp.path(), true));
+    EXPECT_EQ(inUseText(temp.path()),
+              "is in use by a running Scholarkeep PLUS; quit it there first");
+}
+
 }  // namespace
 }  // namespace sk

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "console/directory_lock.h"
 #include "exchange/bank_question.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/subcommands.h"
@@ -284,6 +285,39 @@ TEST_F(ExchangeTest, ARunningProgramsLockRefusesTheImportUntilItQuits) {
     ImportRequest request;
     request.file = fixture;
     EXPECT_EQ(import(request), exitStatus::done) << err_.str();
+}
+
+// The loser of two writers is told what holds the folder.
+TEST_F(ExchangeTest, AnImportRefusedByTheLockNamesWhatHoldsTheFolder) {
+    writeCatalogue({{"Physics", 1}, {"NO DATA", 0}});
+    using Holder = DirectoryLock::Holder;
+    const struct {
+        Holder holder;
+        bool exclusive;
+        const char* told;
+    } cases[] = {
+        {Holder::import, true,
+         "is in use by a scholarkeep import, which is adding questions there; try again when it "
+         "is done"},
+        {Holder::restore, true,
+         "is in use by a scholarkeep restore, which is putting a backup back there; try again "
+         "when it is done"},
+        {Holder::backup, false,
+         "is in use by a scholarkeep backup, which is copying it; try again when it is done"},
+        {Holder::command, true,
+         "is in use by another scholarkeep command, which is finishing a change there; try "
+         "again when it is done"},
+    };
+    for (const auto& c : cases) {
+        DirectoryLock other;
+        ASSERT_TRUE(other.tryHold(driveC(), c.exclusive, c.holder));
+        err_.str("");
+        ImportRequest request;
+        request.file = fixture;
+        EXPECT_EQ(import(request), exitStatus::refused) << c.told;
+        EXPECT_EQ(err_.str(), std::string("scholarkeep: C:\\ ") + c.told + ". Nothing imported.\n");
+    }
+    EXPECT_EQ(catalogue(), catalogueText({{"Physics", 1}, {"NO DATA", 0}}));
 }
 
 TEST_F(ExchangeTest, GiftAndCsvGiveBackTheImportersRecordsByteForByte) {
@@ -682,7 +716,8 @@ TEST_F(ExchangeTest, OnlyARegularFileOfABoundedSizeIsImported) {
         std::string message;
     } cases[] = {
         {"/dev/zero", "/dev/zero: not a regular file (a link, a device, a pipe or a socket)"},
-        {fifo.string(), fifo.string() + ": not a regular file (a link, a device, a pipe or a socket)"},
+        {fifo.string(),
+         fifo.string() + ": not a regular file (a link, a device, a pipe or a socket)"},
         {root().string(), root().string() + ": is a directory"},
         {sparse.string(), sparse.string() +
                               ": larger than 1073741824 bytes, which no question bank is; nothing "

@@ -429,5 +429,28 @@ TEST_F(StartUpTest, AJournalSetAsideIsToldOnTheErrorScreenAndTheFolderStaysUsabl
     EXPECT_EQ(fileBytes(driveC() / "SUBJECT.DAT"), "\"Biology\",2\r\n\"NO DATA\",0\r\n");
 }
 
+// Beside a journal set aside before, the next gets a name of its own, and the error screen
+// gives that name.
+TEST_F(StartUpTest, AJournalSetAsideBesideAnEarlierOneIsToldByItsOwnName) {
+    writeFile(driveC() / "SUBJECT.DAT", "\"Biology\",2\r\n\"NO DATA\",0\r\n");
+    writeFile(driveC() / "SCORE.CNT", "0\r\n");
+    writeFile(driveC() / "CHANGE.BAD", "set aside before");
+    writeFile(driveC() / "CHANGE.JNL", "\"MARKS\",\"--\"\r\n\"RENAME\",\"TES");
+    backend_
+        .check([](const Screen& s) {
+            EXPECT_NE(s.rowText(8).find("its journal was kept as CHANGE.BAD-2, the disk"),
+                      std::string::npos)
+                << s.dump();
+        })
+        .key(" ")
+        .check([](const Screen& s) {
+            EXPECT_NE(s.rowText(3).find("M A I N     M E N U"), std::string::npos) << s.dump();
+        });
+    runProgramToEnd();
+    EXPECT_FALSE(fs::exists(driveC() / "CHANGE.JNL"));
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD"), "set aside before");
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-2"), "\"MARKS\",\"--\"\r\n\"RENAME\",\"TES");
+}
+
 }  // namespace
 }  // namespace sk::test

@@ -253,5 +253,29 @@ TEST_F(ReviewStoreTest, AFileThatIsNoDatabaseIsReportedDamaged) {
     }
 }
 
+// A damaged database set aside is named by the second it was found in; a second one found in
+// the same second gets "-2", a third "-3", its journal files going along, and none is lost.
+TEST(SetAsideDamaged, ASecondInTheSameSecondGetsANumber) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const fs::path file = folder.path() / reviewsFileName;
+    const std::int64_t found = 1798000000000 + 999;  // 2026-12-23 04:26:40.999 UTC
+    const std::string stamp = "REVIEWS.DB.damaged-20261223-042640";
+    for (const std::string& suffix : {std::string(), std::string("-2"), std::string("-3")}) {
+        writeBytes(file, "damaged" + suffix);
+        writeBytes(fs::path(file.string() + "-wal"), "wal" + suffix);
+        const fs::path aside = setAsideDamaged(file, found);
+        EXPECT_EQ(aside, folder.path() / (stamp + suffix));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readBytes(folder.path() / (stamp + suffix + "-wal")), "wal" + suffix);
+    }
+    for (const std::string& suffix : {std::string(), std::string("-2"), std::string("-3")})
+        EXPECT_EQ(readBytes(folder.path() / (stamp + suffix)), "damaged" + suffix);
+    // The next second starts without a number again.
+    writeBytes(file, "later");
+    EXPECT_EQ(setAsideDamaged(file, found + 1),
+              folder.path() / "REVIEWS.DB.damaged-20261223-042641");
+}
+
 }  // namespace
 }  // namespace sk::test

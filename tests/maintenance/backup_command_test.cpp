@@ -116,6 +116,25 @@ TEST_F(BackupCommandTest, RefusalsAndUsage) {
     EXPECT_TRUE(run({"restore", "--help"}).out.starts_with("Usage: scholarkeep restore NAME"));
 }
 
+// A copy of a terabyte (a sparse file) lists its 13-digit size apart from the reason, and the
+// rows stay in line.
+TEST_F(BackupCommandTest, TheListKeepsItsColumnsApartForAnySize) {
+    const fs::path store = drive() / "BACKUP";
+    for (const char* name : {"2026-12-24T0712", "2026-12-25T0800"}) {
+        fs::create_directories(store / name);
+        writeBytes(store / name / "BACKUP.TXT", "made by hand\n");
+        writeBytes(store / name / "SUBJECT.DAT", "\"NO DATA\",0\r\n");
+    }
+    writeBytes(store / "2026-12-25T0800" / "TEST.001", "");
+    fs::resize_file(store / "2026-12-25T0800" / "TEST.001", 1234567890123);
+    const CommandResult list = run({"backup", "--list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "Backups of C:\\, the oldest first (10 are kept):\n"
+              "  2026-12-24T0712    1 file    13 bytes                made by hand\n"
+              "  2026-12-25T0800    2 files   1,234,567,890,136 bytes made by hand\n");
+}
+
 class RestoreUnderTheLockTest : public BankTest {};
 
 TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
@@ -142,8 +161,8 @@ TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
     std::ostringstream copyErr;
     EXPECT_EQ(runBackupCommand({"backup", "/C:\\"}, getenv, out, copyErr), 1);
     EXPECT_EQ(copyErr.str(),
-              "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS or being changed by a "
-              "scholarkeep command; try again when it is done. No backup made.\n");
+              "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there first. "
+              "No backup made.\n");
     EXPECT_EQ(listBackups(driveC()).size(), kept);
 
     app().dataLock.release();  // the program has quit

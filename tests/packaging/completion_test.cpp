@@ -175,6 +175,37 @@ TEST_F(CompletionTest, OffersEveryOptionTheHelpTexts) {
     }
 }
 
+// In a real interactive bash: a file operand completes as bash completes files, a folder with
+// "/" and no blank after it, a name with a blank quoted (X is typed after each Tab).
+TEST_F(CompletionTest, FileOperandsCompleteAsBashCompletesFiles) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    fs::create_directories(folder_.path() / "work");
+    fs::create_directories(folder_.path() / "external");
+    writeBytes(folder_.path() / "my bank.gift", "");
+    TmuxSession session("exec env PS1='$ ' bash --norc --noprofile", folder_.path() / "work", 100,
+                        12);
+    ASSERT_TRUE(session.started());
+    session.pasteText("source " + quoted(script) + "; echo so''urced");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("\nsourced")) << session.capture();
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"scholarkeep import ../ext", "scholarkeep import ../external/X"},
+        {"scholarkeep import ../my", "scholarkeep import ../my\\ bank.gift X"},
+        {"scholarkeep export A -o ../ext", "scholarkeep export A -o ../external/X"},
+        {"scholarkeep --printer ../ext", "scholarkeep --printer ../external/X"},
+    };
+    for (const auto& c : cases) {
+        session.pasteText(c.typed);
+        session.sendKeys({"Tab"});
+        session.pasteText("X");
+        EXPECT_TRUE(session.waitFor(c.shown)) << session.capture();
+        session.sendKeys({"C-c"});
+    }
+}
+
 TEST_F(CompletionTest, RestoreOffersTheBackupsKept) {
     ASSERT_EQ(runCommand({SCHOLARKEEP_BINARY, "backup"},
                          {"SCHOLARKEEP_DRIVE_C=" + drive().string(),

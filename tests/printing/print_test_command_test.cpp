@@ -6,6 +6,7 @@
 #include "printing/print_test_command.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <iterator>
 #include <map>
@@ -249,6 +250,37 @@ TEST_F(PrintTestCommandTest, VersionsAsPdfSayWhatTheTextJobSays) {
     EXPECT_EQ(pdfPlacedWords(pdfs[0], 18, 0, offGrid),
               textJobPlacedWords(fileBytes(root() / "out.txt")));
     EXPECT_LT(offGrid, 0.02);
+}
+
+// A printer command that takes the whole job and fails only as it ends: the job is not
+// printed, and the command says so.
+TEST_F(PrintTestCommandTest, APrinterCommandFailingAtTheEndOfTheJobIsReported) {
+    const std::string taken = spool("taken.txt");
+    EXPECT_EQ(run({"A", "--count", "5", "--versions", "2"}, "|cat > '" + taken + "'; exit 3"), 1);
+    EXPECT_EQ(err_.str(), "scholarkeep print-test: the printer failed (|cat > '" + taken +
+                              "'; exit 3); the printout is not complete\n");
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(fileBytes(taken).find("VERSION 2 OF 2"), std::string::npos);  // the whole job
+
+    // So too where the program was started with SIGCHLD ignored, which would have the kernel
+    // reap the command before its failure is read.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+    const int status =
+        run({"A", "--count", "5", "--versions", "2"}, "|cat > '" + taken + "'; exit 3");
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(status, 1) << out_.str();
+    EXPECT_NE(err_.str().find("the printout is not complete"), std::string::npos) << err_.str();
+}
+
+TEST_F(PrintTestCommandTest, HelpExitsZeroAndPrintsNothing) {
+    EXPECT_EQ(run({"--help"}, spool("out.txt")), 0);
+    EXPECT_TRUE(out_.str().starts_with("Usage: scholarkeep print-test")) << out_.str();
+    EXPECT_EQ(err_.str(), "");
+    EXPECT_FALSE(fs::exists(root() / "out.txt"));
 }
 
 TEST_F(PrintTestCommandTest, APrinterThatFailsIsReported) {

@@ -133,6 +133,45 @@ TEST_F(StoreChangeJournal, ACatalogueLeftEmptyByAPowerCutIsWrittenAgainFromTheJo
     EXPECT_EQ(directoryContents(), done);
 }
 
+// At the bounds a journal is the program's own and carried through: a move that fills a bank
+// to exactly the most questions it may hold, and a catalogue step with every entry the
+// catalogue has, the last one written too.
+TEST_F(StoreChangeJournal, AJournalAtTheBoundsIsCarriedThroughWhole) {
+    writeSubjects(3);
+    const long most = largestQuestionCount;
+    // A bank one short of full (the records past the third blank, as a sparse file).
+    const std::string firstThree = fileBytes(bankPath(1));
+    fs::resize_file(bankPath(1), static_cast<std::uintmax_t>(most - 1) * questionRecord::length);
+    readCatalogue(app());
+    CatalogueState catalogue = app().catalogue;
+    catalogue.questionCounts[1] = static_cast<int>(most);
+    std::string expected;
+    for (int slot = 1; slot <= catalogueEntries; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        if (slot > 1) {
+            catalogue.subjectNames[index] = "Subject " + std::to_string(slot);
+            catalogue.questionCounts[index] = slot;
+        }
+        expected += "\"" + catalogue.subjectNames[index] + "\"," +
+                    std::to_string(catalogue.questionCounts[index]) + "\r\n";
+    }
+    Change change;
+    change.steps.push_back(moveStep("TEST.001", most - 1, most - 1, 1));
+    change.steps.push_back(replaceStep("TEST.001"));
+    change.steps.push_back(catalogueStep(catalogue, catalogueEntries));
+    writeJournalOf(change);
+    app().closeAllFiles();
+
+    EXPECT_NO_THROW(readCatalogue(app()));
+    app().closeAllFiles();
+    EXPECT_FALSE(fs::exists(journal()));
+    EXPECT_FALSE(fs::exists(driveC() / setAsideJournalName));
+    EXPECT_EQ(fs::file_size(bankPath(1)),
+              static_cast<std::uintmax_t>(most) * questionRecord::length);
+    EXPECT_EQ(fileBytes(bankPath(1)).substr(0, firstThree.size()), firstThree);
+    EXPECT_EQ(catalogueOnDisk(), expected);
+}
+
 TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     writeSubjects(3);
     fs::create_directories(root() / "OTHER");
@@ -200,6 +239,36 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
     fs::create_symlink(root() / "OTHER" / "TEST.001", journal());
     expectSetAside("a symbolic link", false);
     EXPECT_EQ(fileBytes(root() / "OTHER" / "TEST.001"), "another folder's bank");
+}
+
+// Each journal set aside keeps a name of its own: a later one never takes the place of (or
+// is stopped by) one set aside before, file or folder.
+TEST_F(StoreChangeJournal, ALaterJournalSetAsideGetsANameOfItsOwn) {
+    writeSubjects(3);
+    fs::create_directory(driveC() / "CHANGE.DEL-2-C");  // set aside as a folder
+    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    app().closeAllFiles();
+    ASSERT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
+    const auto before = directoryContents();
+    for (const char* bytes : {"first", "second"}) {
+        writeFile(journal(), bytes);
+        try {
+            readCatalogue(app());
+            ADD_FAILURE() << bytes << ": carried through";
+        } catch (const DeviceError& error) {
+            EXPECT_EQ(error.code, errc::journalSetAside) << bytes;
+        }
+        app().closeAllFiles();
+        EXPECT_FALSE(fs::exists(journal())) << bytes;
+    }
+    EXPECT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-2"), "first");
+    EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-3"), "second");
+    EXPECT_EQ(app().shell.journalSetAsideAs, "CHANGE.BAD-3");
+    EXPECT_NO_THROW(readCatalogue(app()));
+    auto after = directoryContents();
+    std::erase_if(after, [](const auto& f) { return f.first.starts_with("CHANGE.BAD-"); });
+    EXPECT_EQ(after, before);
 }
 
 // A subject deletion's file holds the catalogue it leaves and, in its name, its plan: one cut

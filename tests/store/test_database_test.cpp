@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "console/error_code_of.h"
 #include "console/errors.h"
 #include "flows/flow_fixture.h"
 #include "store/progress_throttle.h"
@@ -124,8 +125,26 @@ TEST_F(StoreTestDatabase, RecordsMissingFromAShortFileReadAsBlanks) {
 TEST_F(StoreTestDatabase, WithoutAnOpenDatabaseReadAndWriteFail) {
     app().catalogue.bankCount = 1;
     app().question.currentRecord = 1;
-    EXPECT_THROW(readQuestion(app()), DeviceError);
-    EXPECT_THROW(writeQuestion(app()), DeviceError);
+    EXPECT_EQ(codeOf([&] { readQuestion(app()); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { writeQuestion(app()); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { storeQuestion(app()); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { syncTestDatabase(app()); }), errc::badFileNumber);
+}
+
+// A saved question is on the disk when writeQuestion returns: it syncs the bank's data; a
+// stored one waits for syncTestDatabase.
+TEST_F(StoreTestDatabase, SavingAQuestionSyncsTheBank) {
+    openTestDatabase(app());
+    app().question.workingQuestion.fill("");
+    app().question.currentRecord = 1;
+    const long before = app().files.dataSyncs();
+    writeQuestion(app());
+    EXPECT_EQ(app().files.dataSyncs(), before + 1);
+    app().question.currentRecord = 2;
+    storeQuestion(app());
+    EXPECT_EQ(app().files.dataSyncs(), before + 1);
+    syncTestDatabase(app());
+    EXPECT_EQ(app().files.dataSyncs(), before + 2);
 }
 
 struct MoveCase {
