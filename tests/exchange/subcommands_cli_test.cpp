@@ -151,6 +151,7 @@ TEST_F(SubcommandTest, APlainFolderOrTheSettingsDataDirectoryServesAsWell) {
     EXPECT_NE(config.out.find("data-directory     = /Z:\\                      settings file"),
               std::string::npos)
         << config.out;
+}
 
 // Print jobs appended to a bank, the catalogue or the review history would ruin it: the
 // program and print-test refuse such a printer, from the option or the environment, before
