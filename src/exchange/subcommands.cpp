@@ -242,7 +242,7 @@ bool isDataFileName(std::string name) {
           newBankName, oldBankName, scoreLog::fileName, scoreLog::newFileName, "TEMPA"}) {
         if (name == own) return true;
     }
-    return isDeletionFileName(name);
+    return isDeletionFileName(name) || stagedSlotOf(name) != 0;
 }
 
 // Whether a path names one of a data folder's own files: the data folder exported from, or
