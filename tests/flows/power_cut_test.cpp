@@ -339,8 +339,7 @@ protected:
     PowerCutTest() { settings_.backupsKept = 0; }
 
     // Runs the change, recording from arm() on, then checks the states a cut may leave.
-    void checkEveryCut(const std::function<void(PowerCutTest&, const std::function<void()>&)>& run,
-                       bool changes = true);
+    void checkEveryCut(const std::function<void(PowerCutTest&, const std::function<void()>&)>& run);
 
     // The program started afresh on the folder, then question 1 of subject A deleted.
     void deleteFirstQuestionAfresh() {
@@ -377,7 +376,7 @@ struct PowerCutCase {
     int bankQuestions;  // subject A's bank; over 1 MiB from 1,425 questions
     bool backups;
     std::function<void(PowerCutTest&, const std::function<void()>& arm)> run;
-    bool changes = true;
+    int subjects = 3;
 };
 
 void PrintTo(const PowerCutCase& row, std::ostream* out) {
@@ -390,7 +389,7 @@ constexpr std::size_t statesOpened = 160;
 constexpr std::size_t subsetsTried = 64;
 
 void PowerCutTest::checkEveryCut(
-    const std::function<void(PowerCutTest&, const std::function<void()>&)>& run, bool changes) {
+    const std::function<void(PowerCutTest&, const std::function<void()>&)>& run) {
     const auto initial = directoryContents();
     const SavedState before = savedState();
     std::vector<FileEvent> events;
@@ -402,9 +401,7 @@ void PowerCutTest::checkEveryCut(
     // Each fresh start takes the folder's lock.
     app().dataLock.release();
     const SavedState after = savedState();
-    if (changes) {
-        ASSERT_NE(before, after) << "the change changed nothing";
-    }
+    ASSERT_NE(before, after) << "the change changed nothing";
     ASSERT_FALSE(events.empty());
     settings_.backupsKept = 0;
 
@@ -477,16 +474,17 @@ void PowerCutTest::checkEveryCut(
 
 TEST_P(PowerCutTest, EveryStateACutLeavesOpensWithTheChangeWhollyDoneOrUndone) {
     const PowerCutCase& row = GetParam();
-    writeSubjects(3);
+    writeSubjects(row.subjects);
     writeBank(1, tagOf(1), row.bankQuestions);
-    writeCatalogue({{subjectOf(1), row.bankQuestions},
-                    {subjectOf(2), countOf(2)},
-                    {subjectOf(3), countOf(3)},
-                    {"NO DATA", 0}});
+    std::vector<std::pair<std::string, int>> entries = {{subjectOf(1), row.bankQuestions}};
+    for (int slot = 2; slot <= row.subjects; ++slot)
+        entries.emplace_back(subjectOf(slot), countOf(slot));
+    entries.emplace_back("NO DATA", 0);
+    writeCatalogue(entries);
     writeFile(driveC() / scoreLog::fileName, std::string(2 * scoreLog::recordLength, 'o'));
     writeFile(driveC() / "SCORE.CNT", "2\r\n");
     if (row.backups) settings_.backupsKept = 10;
-    checkEveryCut(row.run, row.changes);
+    checkEveryCut(row.run);
 }
 
 // The keys up to the change, arm(), then the keys that make it, run to their end.
@@ -525,6 +523,8 @@ std::vector<PowerCutCase> powerCutCases() {
         {"AddAtTheEnd", 0, false, keysRun("Fa", questionKeys("Added"))},
         {"DeleteSubjectA", 0, false, keysRun("HA", "Y")},
         {"DeleteSubjectAWithItsBackup", 0, true, keysRun("HA", "Y")},
+        // Twenty banks renamed: far more states than are opened.
+        {"DeleteSubjectAOfTwenty", 0, false, keysRun("HA", "Y"), 20},
         {"MergeBIntoA", 0, false, keysRun("IA", "M")},
         {"ImportIntoA", 0, false, importIntoA},
         {"LogAScore", 0, false, keysRun(logAScore, "A")},
