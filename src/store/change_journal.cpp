@@ -424,7 +424,7 @@ bool present(App& app, const std::string& name) {
 // takes a name another rename freed before that is on the disk (where the other might be
 // lost and the bank under the name overwritten): first every bank from the deleted one up
 // goes to its staged name CHANGE.Bnn (names nothing else uses), then each later bank from
-// its staged name to the name of the slot below and the deleted one is removed; last the
+// its staged name to the name of the slot below and the deleted one to CHANGE.OLD; last the
 // plan's catalogue is renamed over SUBJECT.DAT and the folder synced again.
 //
 // Carried through after a power cut, the plan tells the rounds apart on the names alone:
@@ -464,11 +464,8 @@ void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
         }
         syncDataFolder(app);
     }
-    std::vector<hostfile::LostFile> removed;
     if (hasFile(plan.deleted)) {
-        const std::string staged = path + stagedBankName(plan.deleted);
-        if (TextFile::fileExists(files, staged))
-            removed.push_back(TextFile::removeFile(files, staged));
+        renameBank(stagedBankName(plan.deleted), oldBankName);
         if (bankMoved) bankMoved(0);
     }
     for (int slot = plan.deleted + 1; slot <= catalogueSlots; ++slot) {
@@ -481,6 +478,8 @@ void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
     // Done: on the disk before the next change can begin.
     syncDataFolder(app);
     if (bankMoved) bankMoved(0);
+    // Should this fail, or not reach the disk, the next start removes the old bank.
+    removeIfThere(app, oldBankName);
 }
 
 // Staged banks without a plan: a deletion whose plan the power cut lost, the first round of
@@ -676,11 +675,14 @@ bool isDeletionFileName(std::string_view name) {
 
 void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved) {
-    removeIfThere(app, oldBankName);
-    // A staged name already taken would look like a bank already renamed: such a file is
-    // none of the program's (a start puts back what a deletion staged), and it goes, for sure,
-    // before the plan that would count on its being gone.
+    // A staged name or CHANGE.OLD already taken would look like a bank already renamed: such
+    // a file is none of the program's (a start puts back what a deletion staged and removes
+    // an old bank), and it goes, for sure, before the plan that would count on its being gone.
     bool removed = false;
+    if (TextFile::fileExists(app.files, app.shell.dataPath + oldBankName)) {
+        removeIfThere(app, oldBankName);
+        removed = true;
+    }
     for (int slot = plan.deleted; slot <= catalogueSlots; ++slot) {
         if (TextFile::fileExists(app.files, app.shell.dataPath + stagedBankName(slot))) {
             TextFile::removeFile(app.files, app.shell.dataPath + stagedBankName(slot));

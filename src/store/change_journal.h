@@ -95,7 +95,7 @@ void runChange(App& app, Change change, const ChangeProgress& progress = {},
 // the slot deleted and, in hexadecimal, which slots from it on have a bank file (bit k for
 // slot k). Then two rounds of renames, the folder synced after each: the deleted bank and
 // every later one to its staged name CHANGE.Bnn (nn the slot), then each later bank to the
-// name of the slot below and the deleted one removed; last the plan's file is renamed over
+// name of the slot below and the deleted one to CHANGE.OLD; last the plan's file is renamed over
 // SUBJECT.DAT and the folder synced, which ends the deletion. No rename takes a name freed by
 // one that may not be on the disk yet, so a power cut leaves each bank under one of its two
 // names, whatever order the file system kept. Until its last rename the plan's file being
