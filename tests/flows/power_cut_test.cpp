@@ -9,7 +9,10 @@
 // Each state is then opened by the real start-up, which must find every question saved before
 // the change exactly once with every count matching its bank, the change wholly done or wholly
 // undone, and a new change working after it. Where the states are too many, they are sampled
-// with a fixed seed. A change is one row of the table at the end.
+// with a fixed seed. A change is one row of the table at the end: its name, the keys before
+// it, the keys that make it (or any code, arm() called just before the change), and the size
+// of subject A's bank. Only what goes through the file registry is recorded, and only the
+// data folder's own files are rebuilt.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -356,8 +359,12 @@ protected:
         }
     }
 
+    // The data files as the state has them; the folders in the data folder (the backups),
+    // which the model does not follow, stay as the change left them.
     void restoreState(const FolderState& state) {
-        for (const auto& entry : fs::directory_iterator(driveC())) fs::remove_all(entry.path());
+        for (const auto& entry : fs::directory_iterator(driveC())) {
+            if (!entry.is_directory()) fs::remove(entry.path());
+        }
         for (const auto& [name, bytes] : state) writeFile(driveC() / name, bytes);
     }
 
