@@ -342,7 +342,8 @@ protected:
     PowerCutTest() { settings_.backupsKept = 0; }
 
     // Runs the change, recording from arm() on, then checks the states a cut may leave.
-    void checkEveryCut(const std::function<void(PowerCutTest&, const std::function<void()>&)>& run);
+    void checkEveryCut(const std::function<void(PowerCutTest&, const std::function<void()>&)>& run,
+                       bool changes);
 
     // The program started afresh on the folder, then question 1 of subject A deleted.
     void deleteFirstQuestionAfresh() {
@@ -384,6 +385,7 @@ struct PowerCutCase {
     bool backups;
     std::function<void(PowerCutTest&, const std::function<void()>& arm)> run;
     int subjects = 3;
+    bool changes = true;  // false: the change is undone by the program itself
 };
 
 void PrintTo(const PowerCutCase& row, std::ostream* out) {
@@ -396,7 +398,7 @@ constexpr std::size_t statesOpened = 160;
 constexpr std::size_t subsetsTried = 64;
 
 void PowerCutTest::checkEveryCut(
-    const std::function<void(PowerCutTest&, const std::function<void()>&)>& run) {
+    const std::function<void(PowerCutTest&, const std::function<void()>&)>& run, bool changes) {
     const auto initial = directoryContents();
     const SavedState before = savedState();
     std::vector<FileEvent> events;
@@ -408,7 +410,11 @@ void PowerCutTest::checkEveryCut(
     // Each fresh start takes the folder's lock.
     app().dataLock.release();
     const SavedState after = savedState();
-    ASSERT_NE(before, after) << "the change changed nothing";
+    if (changes) {
+        ASSERT_NE(before, after) << "the change changed nothing";
+    } else {
+        ASSERT_EQ(before, after) << "the change was not undone";
+    }
     ASSERT_FALSE(events.empty());
     settings_.backupsKept = 0;
 
@@ -491,7 +497,7 @@ TEST_P(PowerCutTest, EveryStateACutLeavesOpensWithTheChangeWhollyDoneOrUndone) {
     writeFile(driveC() / scoreLog::fileName, std::string(2 * scoreLog::recordLength, 'o'));
     writeFile(driveC() / "SCORE.CNT", "2\r\n");
     if (row.backups) settings_.backupsKept = 10;
-    checkEveryCut(row.run);
+    checkEveryCut(row.run, row.changes);
 }
 
 // The keys up to the change, arm(), then the keys that make it, run to their end.
@@ -527,6 +533,8 @@ std::vector<PowerCutCase> powerCutCases() {
     const std::vector<PowerCutCase> changes = {
         {"InsertBeforeQuestion1", 0, false, keysRun("GaI", "B" + questionKeys("Inserted"))},
         {"DeleteQuestion2", 0, false, keysRun("GaN", "Dy")},
+        // The room made, then the new question abandoned: the room closed again.
+        {"AbandonAnInsertion", 0, false, keysRun("GaI", "B{CtrlD}xN"), 3, false},
         {"AddAtTheEnd", 0, false, keysRun("Fa", questionKeys("Added"))},
         {"DeleteSubjectA", 0, false, keysRun("HA", "Y")},
         {"DeleteSubjectAWithItsBackup", 0, true, keysRun("HA", "Y")},
