@@ -4,7 +4,10 @@
 // then a data sync of the copy: what it costs to put that many bytes on the disk for sure);
 // the aim is 1.5 for every ratio. Then deleting subject 1 of 20 through the delete screen
 // (deleteTestDatabase with the keys A and Y) against unlinking a file, renaming the other 19
-// down one name and one folder sync (aim: 3). Then reading a sparse catalogue of a gigabyte.
+// down one name and one folder sync (aim: 3), and against the same moves as they must be made
+// when a folder's entry changes may reach the disk in any order (a synced plan, two rounds of
+// renames and the plan renamed, each followed by a folder sync). Then reading a sparse
+// catalogue of a gigabyte.
 //
 // record_moves_bench [rounds] [folder] [records...]
 
@@ -192,7 +195,7 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
 // With backups kept (the default), the flow first copies the data directory into BACKUP/.
 double timeSubjectDeletion(const fs::path& base, int rounds, int backupsKept) {
     const fs::path folder = base / "subjects";
-    double flow = 1e9, plain = 1e9;
+    double flow = 1e9, plain = 1e9, safe = 1e9;
     for (int round = 0; round < rounds; ++round) {
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -219,12 +222,37 @@ double timeSubjectDeletion(const fs::path& base, int rounds, int backupsKept) {
             fs::rename(folder / sk::testFileNameFor(slot), folder / sk::testFileNameFor(slot - 1));
         syncPath(folder, true);
         plain = std::min(plain, secondsSince(start));
+
+        // The same moves made safe whatever order the file system keeps a folder's entry
+        // changes in: a small file written and synced, every bank to a name of its own, a
+        // folder sync, each to its new name, a folder sync, the small file renamed, a folder
+        // sync.
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (int slot = 1; slot <= 20; ++slot) writeBank(folder / sk::testFileNameFor(slot), 50);
+        syncPath(folder, true);
+        const auto safeStart = Clock::now();
+        { std::ofstream(folder / "PLAN", std::ios::binary) << std::string(500, 'x'); }
+        syncPath(folder / "PLAN", false);
+        for (int slot = 1; slot <= 20; ++slot)
+            fs::rename(folder / sk::testFileNameFor(slot), folder / ("S" + std::to_string(slot)));
+        syncPath(folder, true);
+        fs::rename(folder / "S1", folder / "OLD");
+        for (int slot = 2; slot <= 20; ++slot)
+            fs::rename(folder / ("S" + std::to_string(slot)),
+                       folder / sk::testFileNameFor(slot - 1));
+        syncPath(folder, true);
+        fs::rename(folder / "PLAN", folder / "SUBJECT.DAT");
+        syncPath(folder, true);
+        fs::remove(folder / "OLD");
+        safe = std::min(safe, secondsSince(safeStart));
     }
     std::printf(
         "delete subject 1 of 20%s: %.2f ms, unlink + 19 renames + folder sync %.2f ms: "
-        "ratio %.2f (aim < 3)\n",
+        "ratio %.2f (aim < 3); the same in two synced rounds of renames, a synced file renamed "
+        "after them and synced, %.2f ms: ratio %.2f\n",
         backupsKept > 0 ? " (with its backup first)" : " (backups off)", flow * 1e3, plain * 1e3,
-        flow / plain);
+        flow / plain, safe * 1e3, flow / safe);
     return flow;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -48,6 +49,87 @@ void FileRegistry::checkOperation() {
     }
     std::erase_if(faults_, [](const Fault& f) { return f.remaining <= 0; });
     if (code != 0) throw DeviceError(code);
+}
+
+void FileRegistry::record(FileEvent event) noexcept {
+    try {
+        recorder_(event);
+    } catch (...) {
+        // A recording that cannot be kept only spoils the test that asked for it.
+        std::terminate();
+    }
+}
+
+namespace {
+
+ino_t inodeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
+
+void FileRegistry::recordCreate(const std::filesystem::path& path, int fd) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::create;
+    event.path = path;
+    event.file = inodeOf(fd);
+    record(std::move(event));
+}
+
+void FileRegistry::recordWrite(int fd, off_t offset, std::string_view bytes) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::write;
+    event.file = inodeOf(fd);
+    event.offset =
+        offset >= 0 ? offset : ::lseek(fd, 0, SEEK_CUR) - static_cast<off_t>(bytes.size());
+    event.bytes = bytes;
+    record(std::move(event));
+}
+
+void FileRegistry::recordTruncate(int fd, off_t size) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::truncate;
+    event.file = inodeOf(fd);
+    event.size = size;
+    record(std::move(event));
+}
+
+void FileRegistry::recordRename(const std::filesystem::path& from,
+                                const std::filesystem::path& to) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::rename;
+    event.path = from;
+    event.to = to;
+    record(std::move(event));
+}
+
+void FileRegistry::recordUnlink(const std::filesystem::path& path) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::unlink;
+    event.path = path;
+    record(std::move(event));
+}
+
+void FileRegistry::recordSync(int fd) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::syncFile;
+    event.file = inodeOf(fd);
+    record(std::move(event));
+}
+
+void FileRegistry::recordFolderSync(const std::filesystem::path& folder) noexcept {
+    if (!recorder_) return;
+    FileEvent event;
+    event.kind = FileEvent::Kind::syncFolder;
+    event.path = folder;
+    record(std::move(event));
 }
 
 void FileRegistry::enrol(RegisteredFile* file) {

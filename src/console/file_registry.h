@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,6 +18,20 @@
 namespace sk {
 
 class RegisteredFile;
+
+// One operation that changes what a power cut may leave on the disk, as the file classes make
+// it: the power-cut tests record a change's operations and rebuild the states the disk may be
+// in after a cut at any point of them. A file is named by its inode, which renames keep.
+struct FileEvent {
+    enum class Kind { create, write, truncate, rename, unlink, syncFile, syncFolder };
+    Kind kind = Kind::write;
+    std::filesystem::path path;  // create, rename (the old name), unlink, syncFolder
+    std::filesystem::path to;    // rename
+    ino_t file = 0;              // create, write, truncate, syncFile
+    off_t offset = 0;            // write
+    std::string bytes;           // write
+    off_t size = 0;              // truncate: the file's new length
+};
 
 class FileRegistry {
 public:
@@ -72,6 +88,22 @@ public:
     long dataSyncs() const { return dataSyncs_; }
     void countDataSync() { ++dataSyncs_; }
 
+    // Every file operation done from now on is told to `recorder` (nothing: recording stops).
+    // The file classes tell the registry of each operation once it has succeeded.
+    void recordTo(std::function<void(const FileEvent&)> recorder) {
+        recorder_ = std::move(recorder);
+    }
+    bool recording() const { return static_cast<bool>(recorder_); }
+    void recordCreate(const std::filesystem::path& path, int fd) noexcept;
+    // Bytes written to fd at offset; a negative offset is where the file's offset stood
+    // before the write of `bytes`.
+    void recordWrite(int fd, off_t offset, std::string_view bytes) noexcept;
+    void recordTruncate(int fd, off_t size) noexcept;
+    void recordRename(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+    void recordUnlink(const std::filesystem::path& path) noexcept;
+    void recordSync(int fd) noexcept;
+    void recordFolderSync(const std::filesystem::path& folder) noexcept;
+
 private:
     friend class RegisteredFile;
     void enrol(RegisteredFile* file);
@@ -91,6 +123,8 @@ private:
     int tearAt_ = 0;
     bool tearDue_ = false;  // the operation to tear has come
     long dataSyncs_ = 0;
+    std::function<void(const FileEvent&)> recorder_;
+    void record(FileEvent event) noexcept;
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are

@@ -24,7 +24,10 @@ RecordFile::RecordFile(FileRegistry& registry, std::string_view dosName, std::si
     if (recordLength == 0) throw DeviceError(errc::illegalArgument);
     const std::filesystem::path path = registry.directory().resolve(dosName);
     registry.checkOperation();
+    struct stat before {};
+    const bool created = registry.recording() && ::lstat(path.c_str(), &before) != 0;
     fd_ = hostfile::open(path, O_RDWR | O_CREAT, FileOp::openWrite);
+    if (created) registry.recordCreate(path, fd_);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
@@ -109,10 +112,13 @@ void RecordFile::writeAt(off_t offset, std::string_view bytes) {
                     std::min<std::uintmax_t>(blanks.size(), start - size_));
                 hostfile::pwriteAll(fd_, std::string_view(blanks).substr(0, n),
                                     static_cast<off_t>(size_));
+                registry().recordWrite(fd_, static_cast<off_t>(size_),
+                                       std::string_view(blanks).substr(0, n));
                 size_ += n;
             }
         }
         hostfile::pwriteAll(fd_, bytes, offset);
+        registry().recordWrite(fd_, offset, bytes);
         size_ = std::max<std::uintmax_t>(size_, start + bytes.size());
     } catch (const DeviceError&) {
         refreshSize();
@@ -159,6 +165,7 @@ void RecordFile::sync() {
     registry().checkOperation();
     if (::fdatasync(fd_) != 0) throwHostError(errno, FileOp::write);
     registry().countDataSync();
+    registry().recordSync(fd_);
 }
 
 void RecordFile::reserve(long count) {
@@ -168,7 +175,9 @@ void RecordFile::reserve(long count) {
     // posix_fallocate gives its error as the result, not in errno.
     if (const int error = ::posix_fallocate(fd_, 0, end); error != 0)
         throwHostError(error, FileOp::write);
+    const std::uintmax_t before = size_;
     refreshSize();
+    if (size_ > before) registry().recordTruncate(fd_, static_cast<off_t>(size_));
 }
 
 void RecordFile::moveRecords(long first, long last, long by,

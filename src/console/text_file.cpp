@@ -109,9 +109,17 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
         case TextMode::read:
             fd_ = hostfile::open(path_, O_RDONLY, FileOp::openRead);
             break;
-        case TextMode::write:
+        case TextMode::write: {
+            struct stat st {};
+            const bool existed = registry.recording() && ::lstat(path_.c_str(), &st) == 0;
             fd_ = hostfile::open(path_, O_WRONLY | O_CREAT | O_TRUNC, FileOp::openWrite);
+            if (existed) {
+                registry.recordTruncate(fd_, 0);
+            } else {
+                registry.recordCreate(path_, fd_);
+            }
             break;
+        }
         case TextMode::replace: {
             struct stat st {};
             const bool exists = ::lstat(path_.c_str(), &st) == 0;
@@ -121,6 +129,7 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
             if (exists && S_ISLNK(st.st_mode)) throw DeviceError(errc::pathFileAccessError);
             fd_ = createTemporary(path_, temp_);
             tempPending_ = true;
+            registry.recordCreate(temp_, fd_);
             // The new file keeps the permissions of the one it replaces.
             if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
             break;
@@ -143,7 +152,7 @@ void TextFile::abandon() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     unwritten_.clear();
-    if (tempPending_) ::unlink(temp_.c_str());
+    if (tempPending_ && ::unlink(temp_.c_str()) == 0) registry().recordUnlink(temp_);
     tempPending_ = false;
 }
 
@@ -154,16 +163,25 @@ void TextFile::close(Durability durability) {
         registry().checkOperation();
         if (mode_ == TextMode::replace) {
             hostfile::writeAll(fd_, unwritten_);
+            registry().recordWrite(fd_, -1, unwritten_);
             unwritten_.clear();
-            if (durability != Durability::journalled && ::fsync(fd_) != 0)
-                throwHostError(errno, FileOp::write);
+            if (durability != Durability::journalled) {
+                if (::fsync(fd_) != 0) throwHostError(errno, FileOp::write);
+                registry().recordSync(fd_);
+            }
         }
         if (tempPending_) {
             if (::rename(temp_.c_str(), path_.c_str()) != 0) throwHostError(errno, FileOp::write);
             tempPending_ = false;
-            if (durability == Durability::journalled && ::fdatasync(fd_) != 0)
-                throwHostError(errno, FileOp::write);
-            if (durability != Durability::folderLater) hostfile::syncFolder(path_.parent_path());
+            registry().recordRename(temp_, path_);
+            if (durability == Durability::journalled) {
+                if (::fdatasync(fd_) != 0) throwHostError(errno, FileOp::write);
+                registry().recordSync(fd_);
+            }
+            if (durability != Durability::folderLater) {
+                hostfile::syncFolder(path_.parent_path());
+                registry().recordFolderSync(path_.parent_path());
+            }
         }
         if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) {
             throwHostError(errno, FileOp::write);
@@ -201,11 +219,13 @@ void TextFile::writeLine(std::string line) {
     const ExitDeferral whole;
     if (mode_ != TextMode::replace) {
         hostfile::writeAll(fd_, line);
+        registry().recordWrite(fd_, -1, line);
         return;
     }
     unwritten_ += line;
     if (unwritten_.size() >= gathered) {
         hostfile::writeAll(fd_, unwritten_);
+        registry().recordWrite(fd_, -1, unwritten_);
         unwritten_.clear();
     }
 }
@@ -363,7 +383,9 @@ std::string TextFile::readLine() {
 hostfile::LostFile TextFile::removeFile(FileRegistry& registry, std::string_view dosName) {
     const std::filesystem::path path = registry.directory().resolve(dosName);
     registry.checkOperation();
-    return hostfile::removeFile(path);
+    hostfile::LostFile removed = hostfile::removeFile(path);
+    registry.recordUnlink(path);
+    return removed;
 }
 
 namespace {
@@ -400,6 +422,7 @@ void TextFile::renameFile(FileRegistry& registry, std::string_view oldName,
     const std::filesystem::path to = registry.directory().resolve(newName);
     registry.checkOperation();
     renameWithoutReplacing(AT_FDCWD, from.c_str(), to.c_str(), from, to);
+    registry.recordRename(from, to);
 }
 
 FolderRenames::FolderRenames(FileRegistry& registry, std::filesystem::path folder)
@@ -416,6 +439,7 @@ void FolderRenames::rename(const std::string& oldName, const std::string& newNam
     registry_.checkOperation();
     renameWithoutReplacing(fd_, oldName.c_str(), newName.c_str(), folder_ / oldName,
                            folder_ / newName);
+    registry_.recordRename(folder_ / oldName, folder_ / newName);
 }
 
 hostfile::LostFile TextFile::replaceFile(FileRegistry& registry, std::string_view oldName,
@@ -423,7 +447,9 @@ hostfile::LostFile TextFile::replaceFile(FileRegistry& registry, std::string_vie
     const std::filesystem::path from = registry.directory().resolve(oldName);
     const std::filesystem::path to = registry.directory().resolve(newName);
     registry.checkOperation();
-    return hostfile::renameOver(from, to);
+    hostfile::LostFile replaced = hostfile::renameOver(from, to);
+    registry.recordRename(from, to);
+    return replaced;
 }
 
 bool TextFile::fileExists(FileRegistry& registry, std::string_view dosName) {

@@ -31,13 +31,13 @@ namespace {
 // "MOVE",file,first,last,by; "REPLACE",file. The last line, "END", the number of steps and a
 // hash of the step lines' bytes, says the journal was written whole.
 //
-// What reaches the disk when: every file is synced before the rename that gives it its name,
-// and the data folder is synced when a change ends (the catalogue step's rewrite), before a
-// mark of a move, and never in between. The file systems the program runs on journal their
-// metadata and put the changes of a folder's entries on the disk in the order they were made,
-// so any rename of a step that is on the disk has the journal's name (and CHANGE.NEW's) on the
-// disk before it. The renames of a subject deletion count on that order among themselves as
-// well: each takes the name the one before it freed.
+// What reaches the disk when: every file is synced before the rename that gives it its name.
+// A file system need not put the changes of a folder's entries (creations, renames, removals)
+// on the disk in the order they were made: until the folder is synced, any of them may be
+// there after a power cut and any not. So the folder is synced at each point where one entry
+// change must be on the disk before the next is made: after the journal is written (before
+// any step renames), when a change ends (the catalogue step's rewrite, then the journal's
+// removal), and before a mark of a move; never in between.
 
 constexpr std::string_view marksHead = "\"MARKS\",\"";
 constexpr char markDone = '+';
@@ -106,13 +106,17 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
     for (const std::string& line : lines) file.printRecord({PrintItem{line}});
     file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) +
                                 "," + inQuotes(contentHash(body))}});
-    // Its content is on the disk before its name; the name before any step's renaming.
-    file.close(TextFile::Durability::folderLater);
+    // Its content is on the disk before its name, and its name before any step's renaming: a
+    // file system may put a folder's renames on the disk in any order until the folder is
+    // synced, so a bank replaced without the journal there would be a change no start finishes.
+    file.close(TextFile::Durability::whole);
 }
 
 // The names the steps so far made or changed, put on the disk before a mark counts on them.
 void syncDataFolder(App& app) {
-    hostfile::syncFolder(app.files.directory().resolveFolder(app.shell.dataPath));
+    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    hostfile::syncFolder(folder);
+    app.files.recordFolderSync(folder);
 }
 
 // Step k marked done in place: one byte, then put on the disk. What the steps before it did
@@ -356,6 +360,7 @@ void removeIfThere(App& app, const char* name) {
 }
 
 constexpr std::string_view deletionPrefix = "CHANGE.DEL-";
+constexpr std::string_view stagedPrefix = "CHANGE.B";
 
 // The entries of the data folder, each with whether it is a folder (a link counts as none).
 struct FolderEntry {
@@ -405,6 +410,7 @@ void setAside(App& app, const std::string& name) {
 struct PendingChanges {
     bool journal = false;
     std::vector<std::string> deletions;
+    bool staged = false;  // a bank a deletion set aside, as the program spells it
 };
 
 PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
@@ -414,6 +420,8 @@ PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
             pending.deletions.push_back(entry.name);
         } else if (!entry.folder && sameIgnoringCase(entry.name, journalFileName)) {
             pending.journal = true;
+        } else if (!entry.folder && stagedSlotOf(entry.name) != 0) {
+            pending.staged = true;
         }
     }
     std::sort(pending.deletions.begin(), pending.deletions.end());
@@ -424,16 +432,30 @@ PendingChanges pendingChanges(App& app) {
     return pendingChanges(folderEntries(app));
 }
 
-// The renames of a deletion in order, each done unless its old name is missing or its new
-// one taken, then its catalogue renamed over SUBJECT.DAT and the folder synced. With
-// `checked`, the names are taken as the program spells them (see runSubjectDeletion).
+bool present(App& app, const std::string& name) {
+    return TextFile::fileExists(app.files, app.shell.dataPath + name);
+}
+
+// A deletion in two rounds of renames, the folder synced after each, so that no rename ever
+// takes a name another rename freed before that is on the disk (where the other might be
+// lost and the bank under the name overwritten): first every bank from the deleted one up
+// goes to its staged name CHANGE.Bnn (names nothing else uses), then each later bank from
+// its staged name to the name of the slot below and the deleted one to CHANGE.OLD; last the
+// plan's catalogue is renamed over SUBJECT.DAT and the folder synced again.
+//
+// Carried through after a power cut, the plan tells the rounds apart on the names alone:
+// while the first runs, each later bank with a file is under its own name or its staged one;
+// once a bank of the second has moved, the highest one moved is under neither (nothing
+// takes its old name). Each rename is done unless its old name is missing or its new one
+// taken. With `checked`, the names are taken as the program spells them (see
+// runSubjectDeletion).
 void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
                    const std::function<void(int slot)>& bankMoved) {
     FileRegistry& files = app.files;
     const std::string path = app.shell.dataPath;
     std::optional<FolderRenames> inFolder;
     if (checked) inFolder.emplace(files, files.directory().resolveFolder(path));
-    const auto renameBank = [&](const std::string& file, const std::string& newName, int slot) {
+    const auto renameBank = [&](const std::string& file, const std::string& newName) {
         try {
             if (inFolder) {
                 inFolder->rename(file, newName);
@@ -443,18 +465,54 @@ void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
         } catch (const DeviceError& error) {
             if (error.code != errc::fileNotFound && error.code != errc::fileAlreadyExists) throw;
         }
-        if (bankMoved) bankMoved(slot);
     };
     const auto hasFile = [&](int slot) { return (plan.withFiles >> slot & 1u) != 0; };
-    if (hasFile(plan.deleted)) renameBank(testFileNameFor(plan.deleted), oldBankName, 0);
-    for (int slot = plan.deleted + 1; slot <= catalogueSlots; ++slot) {
-        if (hasFile(slot)) renameBank(testFileNameFor(slot), testFileNameFor(slot - 1), slot - 1);
+    bool secondRound = false;
+    if (!checked) {
+        for (int slot = plan.deleted + 1; slot <= catalogueSlots && !secondRound; ++slot) {
+            secondRound = hasFile(slot) && !present(app, testFileNameFor(slot)) &&
+                          !present(app, stagedBankName(slot));
+        }
     }
+    if (!secondRound) {
+        for (int slot = plan.deleted; slot <= catalogueSlots; ++slot) {
+            if (hasFile(slot)) renameBank(testFileNameFor(slot), stagedBankName(slot));
+        }
+        syncDataFolder(app);
+    }
+    if (hasFile(plan.deleted)) {
+        renameBank(stagedBankName(plan.deleted), oldBankName);
+        if (bankMoved) bankMoved(0);
+    }
+    for (int slot = plan.deleted + 1; slot <= catalogueSlots; ++slot) {
+        if (!hasFile(slot)) continue;
+        renameBank(stagedBankName(slot), testFileNameFor(slot - 1));
+        if (bankMoved) bankMoved(slot - 1);
+    }
+    syncDataFolder(app);
     TextFile::replaceFile(files, path + deletionFileName(plan), path + catalogueFileName);
+    // Done: on the disk before the next change can begin.
     syncDataFolder(app);
     if (bankMoved) bankMoved(0);
-    // The deletion is done: should this fail, the next start removes the old bank.
+    // Should this fail, or not reach the disk, the next start removes the old bank.
     removeIfThere(app, oldBankName);
+}
+
+// Staged banks without a plan: a deletion whose plan the power cut lost, the first round of
+// renames only begun. Each goes back under its own name.
+void returnStagedBanks(App& app) {
+    for (const FolderEntry& entry : folderEntries(app)) {
+        const int slot = entry.folder ? 0 : stagedSlotOf(entry.name);
+        if (slot == 0) continue;
+        try {
+            TextFile::renameFile(app.files, app.shell.dataPath + entry.name,
+                                 app.shell.dataPath + testFileNameFor(slot));
+        } catch (const DeviceError& error) {
+            // A bank under the name already: the staged file is none of the program's.
+            if (error.code != errc::fileAlreadyExists) throw;
+        }
+    }
+    syncDataFolder(app);
 }
 
 // A deletion left part way: carried through when its file is the program's, else set aside.
@@ -505,6 +563,9 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         // The change is done: should this fail, the next start removes the old bank (unless a
         // deletion still needs it).
         if (pendingChanges(app).deletions.empty()) removeIfThere(app, oldBankName);
+        // The journal's going is put on the disk before anything else is changed: left there,
+        // it would take the CHANGE.NEW of the next change for its own.
+        syncDataFolder(app);
     }
 }
 
@@ -579,7 +640,8 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
         if (progress.stepDone) progress.stepDone(change.next);
         ++change.next;
     }
-    // The journal marks those moves done: its name reaches the disk after CHANGE.NEW's.
+    // The journal marks those moves done: its name may reach the disk only after CHANGE.NEW's.
+    if (change.next > 0) syncDataFolder(app);
     writeJournal(app, change, change.next);
     runSteps(app, change, progress, holdFrom, false);
 }
@@ -626,11 +688,42 @@ bool isDeletionFileName(std::string_view name) {
 
 void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved) {
-    // A leftover CHANGE.OLD would look like the deleted bank already moved out.
-    removeIfThere(app, oldBankName);
-    // Its content on the disk before its name, its name before any bank's rename.
+    // A staged name or CHANGE.OLD already taken would look like a bank already renamed: such
+    // a file is none of the program's (a start puts back what a deletion staged and removes
+    // an old bank), and it goes, for sure, before the plan that would count on its being gone.
+    bool removed = false;
+    if (TextFile::fileExists(app.files, app.shell.dataPath + oldBankName)) {
+        removeIfThere(app, oldBankName);
+        removed = true;
+    }
+    for (int slot = plan.deleted; slot <= catalogueSlots; ++slot) {
+        if (TextFile::fileExists(app.files, app.shell.dataPath + stagedBankName(slot))) {
+            TextFile::removeFile(app.files, app.shell.dataPath + stagedBankName(slot));
+            removed = true;
+        }
+    }
+    if (removed) syncDataFolder(app);
+    // Its content on the disk before its name; its name reaches the disk with the first
+    // round of renames, which it alone tells from a deletion to be undone.
     writeCatalogueAs(app, deletionFileName(plan), count, TextFile::Durability::folderLater);
     carryDeletion(app, plan, namesChecked, bankMoved);
+}
+
+std::string stagedBankName(int slot) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.*s%02d", static_cast<int>(stagedPrefix.size()),
+                  stagedPrefix.data(), slot);
+    return text;
+}
+
+int stagedSlotOf(std::string_view name) {
+    if (name.size() != stagedPrefix.size() + 2 || !name.starts_with(stagedPrefix)) return 0;
+    const char tens = name[stagedPrefix.size()], units = name[stagedPrefix.size() + 1];
+    if (!std::isdigit(static_cast<unsigned char>(tens)) ||
+        !std::isdigit(static_cast<unsigned char>(units)))
+        return 0;
+    const int slot = (tens - '0') * 10 + (units - '0');
+    return slot >= 1 && slot <= catalogueSlots ? slot : 0;
 }
 
 void dropHeldChange(App& app) {
@@ -638,8 +731,8 @@ void dropHeldChange(App& app) {
 }
 
 void finishInterruptedChange(App& app) {
-    const auto [journal, deletions] = pendingChanges(app);
-    if (!journal && deletions.empty()) return;
+    const auto [journal, deletions, staged] = pendingChanges(app);
+    if (!journal && deletions.empty() && !staged) return;
     // Only the holder of the folder's lock may carry a change through: with another program
     // holding it, the change may be that program's own, still under way.
     DirectoryLock probe;
@@ -665,7 +758,11 @@ void finishInterruptedChange(App& app) {
             throw DeviceError(errc::journalSetAside);
         }
     }
-    if (!deletions.empty()) finishDeletion(app, deletions);
+    if (!deletions.empty()) {
+        finishDeletion(app, deletions);
+    } else if (staged) {
+        returnStagedBanks(app);
+    }
 }
 
 void removeLeftovers(App& app) noexcept {
@@ -688,6 +785,7 @@ void removeLeftovers(App& app) noexcept {
             if (entry.folder || !isLeftover(entry.name)) continue;
             try {
                 hostfile::removeFile(folder / entry.name);
+                app.files.recordUnlink(folder / entry.name);
             } catch (const DeviceError&) {
             }
         }

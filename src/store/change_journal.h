@@ -94,11 +94,13 @@ void runChange(App& app, Change change, const ChangeProgress& progress = {},
 // Deleting a subject renames banks only, so it needs no journal of steps: the catalogue it
 // leaves is written whole first, synced, under a name that holds the plan, "CHANGE.DEL-" with
 // the slot deleted and, in hexadecimal, which slots from it on have a bank file (bit k for
-// slot k). The deleted bank is renamed to CHANGE.OLD, each later bank down one name, and that
-// file over SUBJECT.DAT, which ends the deletion: one sync of a file and one of the folder,
-// what renaming the banks durably costs anyway. Until its last rename the file's being there
-// says the renames are to be carried through; they tell by looking whether each is done, as
-// a journal's renames do.
+// slot k). Then two rounds of renames, the folder synced after each: the deleted bank and
+// every later one to its staged name CHANGE.Bnn (nn the slot), then each later bank to the
+// name of the slot below and the deleted one to CHANGE.OLD; last the plan's file is renamed over
+// SUBJECT.DAT and the folder synced, which ends the deletion. No rename takes a name freed by
+// one that may not be on the disk yet, so a power cut leaves each bank under one of its two
+// names, whatever order the file system kept. Until its last rename the plan's file being
+// there says the renames are to be carried through; staged banks without it are put back.
 struct SubjectDeletion {
     int deleted = 0;
     std::uint32_t withFiles = 0;  // bit k: slot k has a bank file
@@ -111,6 +113,10 @@ bool isDeletionFileName(std::string_view name);
 // A file's own hidden temporary while it is replaced whole: "." NAME ".new-" digits "-"
 // digits.
 bool isReplaceTemporary(std::string_view name);
+// Where a deletion stages the bank of `slot` between its two rounds of renames: "CHANGE.B07".
+std::string stagedBankName(int slot);
+// The slot a staged bank's name stands for (as the program spells it), else 0.
+int stagedSlotOf(std::string_view name);
 
 // Deletes subject plan.deleted's bank and moves the later ones down, the catalogue in memory
 // already closed up (its entries 1..count are written). With namesChecked, the plan was played

@@ -89,6 +89,9 @@ bool isDataFileName(std::string_view name) {
     // The review history, the files its database keeps beside it (-wal, -shm, -journal) and a
     // damaged one set aside.
     if (n.starts_with("REVIEWS.DB")) return true;
+    // Every file of a change: its journal, one set aside (CHANGE.BAD, CHANGE.BAD-2 ...), a
+    // moved bank's CHANGE.NEW and CHANGE.OLD, a deletion's plan and its staged CHANGE.Bnn.
+    if (n.starts_with("CHANGE.")) return true;
     // A data file staged by a restore: ".NAME.restoring".
     constexpr std::string_view restoring = ".RESTORING";
     if (n.size() > restoring.size() + 1 && n.front() == '.' && n.ends_with(restoring) &&

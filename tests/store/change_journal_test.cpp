@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "console/directory_lock.h"
 #include "console/errors.h"
 #include "maintenance/bank_fixture.h"
@@ -291,16 +293,37 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
     const auto done = directoryContents();
     EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
 
-    // Cut short after the deleted bank went: the next read carries the deletion through.
+    // Cut short in either round of renames: the next read carries the deletion through. In
+    // the second, bank 3 is under neither of its first two names, which tells the rounds apart.
+    const auto cutShort = [&](const std::function<void()>& renamesMade) {
+        for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
+        for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
+        deleteSubject2();
+        writeCatalogueAs(app(), deletionFileName(plan), 4, TextFile::Durability::whole);
+        renamesMade();
+        readCatalogue(app());
+        app().closeAllFiles();
+        EXPECT_EQ(directoryContents(), done);
+        EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
+    };
+    cutShort([&] { fs::rename(bankPath(3), driveC() / stagedBankName(3)); });
+    cutShort([&] {
+        fs::rename(bankPath(2), driveC() / stagedBankName(2));
+        fs::rename(bankPath(3), driveC() / stagedBankName(3));
+    });
+    cutShort([&] {
+        fs::rename(bankPath(2), driveC() / stagedBankName(2));
+        fs::rename(bankPath(3), bankPath(2));
+    });
+
+    // Staged banks without their plan (lost to a power cut): each goes back under its name.
     for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
     for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
-    deleteSubject2();
-    writeCatalogueAs(app(), deletionFileName(plan), 4, TextFile::Durability::whole);
-    fs::rename(bankPath(2), driveC() / oldBankName);
+    fs::rename(bankPath(2), driveC() / stagedBankName(2));
     readCatalogue(app());
     app().closeAllFiles();
-    EXPECT_EQ(directoryContents(), done);
-    EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
+    EXPECT_EQ(directoryContents(), initial);
+    cutShort([] {});
 
     struct Hostile {
         const char* why;
