@@ -9,6 +9,8 @@
 #include "console/data_directory.h"
 #include "console/directory_lock.h"
 #include "console/errors.h"
+#include "console/visible_text.h"
+#include "shell/headless_app.h"
 #include "shell/start_up.h"
 #include "store/backup.h"
 
@@ -64,13 +66,14 @@ void listAll(const fs::path& folder, const std::string& shownPath, int keep, std
         for (const BackupCopy& c : copies) {
             out << "  " << padded(c.name, 19)
                 << padded(std::to_string(c.files) + (c.files == 1 ? " file" : " files"), 10)
-                << padded(thousands(c.bytes) + " bytes", 17) << c.reason << '\n';
+                << padded(thousands(c.bytes) + " bytes", 17) << visibleText(c.reason) << '\n';
         }
     }
     if (!skipped.empty()) {
         out << "Skipped:\n";
         for (const SkippedBackup& s : skipped)
-            out << "  " << padded(s.when, 19) << s.reason << ": " << s.why << '\n';
+            out << "  " << padded(visibleText(s.when), 19) << visibleText(s.reason) << ": "
+                << visibleText(s.why) << '\n';
     }
 }
 
@@ -156,7 +159,9 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     }
     const std::time_t now = std::time(nullptr);
     if (restoring) {
-        const RestoreOutcome restored = restoreBackup(folder, operands[0], now, options);
+        HeadlessApp headless(settings);
+        headless.app.shell.dataPath = dataPath;
+        const RestoreOutcome restored = restoreBackup(headless.app, operands[0], now, options);
         if (!restored.done) {
             err << "scholarkeep: " << restored.why << "; nothing restored";
             if (!restored.savedAs.empty())

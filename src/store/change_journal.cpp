@@ -87,6 +87,12 @@ std::string stepLine(const ChangeStep& step) {
         case ChangeStep::Kind::replace:
             line = inQuotes("REPLACE") + "," + inQuotes(step.file);
             break;
+        case ChangeStep::Kind::put:
+            line = inQuotes("PUT") + "," + inQuotes(step.file);
+            break;
+        case ChangeStep::Kind::remove:
+            line = inQuotes("REMOVE") + "," + inQuotes(step.file);
+            break;
     }
     return line;
 }
@@ -203,6 +209,12 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
         step.kind = ChangeStep::Kind::replace;
         step.file = items[1];
         if (!isBankName(step.file)) return std::nullopt;
+        return step;
+    }
+    if ((kind == "PUT" || kind == "REMOVE") && items.size() == 2) {
+        step.kind = kind == "PUT" ? ChangeStep::Kind::put : ChangeStep::Kind::remove;
+        step.file = items[1];
+        if (!isRestorableName(step.file)) return std::nullopt;
         return step;
     }
     return std::nullopt;
@@ -346,6 +358,20 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             if (TextFile::fileExists(files, path + newBankName))
                 return TextFile::replaceFile(files, path + newBankName, path + step.file);
             break;
+        case ChangeStep::Kind::put:
+        case ChangeStep::Kind::remove: {
+            // Exact names: the restore lists the folder's own spellings, and another spelling
+            // of a file put back must not be taken for one to remove.
+            const std::filesystem::path folder = files.directory().resolveFolder(path);
+            const bool put = step.kind == ChangeStep::Kind::put;
+            const std::filesystem::path from =
+                folder / (put ? restoreStagingName(step.file) : step.file);
+            struct stat st {};
+            if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) break;
+            files.checkOperation();
+            if (put) return hostfile::renameOver(from, folder / step.file);
+            return hostfile::removeFile(from);
+        }
     }
     return {};
 }
@@ -391,10 +417,18 @@ struct PendingChanges {
     std::vector<std::string> deletions;
 };
 
+// A name that starts as the journal's does but is no spelling of it ("CHANGE.JNL" with a
+// line end after it): a plan the program never wrote, set aside as a deletion's bad file is.
+bool isStrayJournalName(std::string_view name) {
+    const std::string_view journal = journalFileName;
+    return name.size() > journal.size() &&
+           sameIgnoringCase(name.substr(0, journal.size()), journal);
+}
+
 PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
     PendingChanges pending;
     for (const FolderEntry& entry : entries) {
-        if (isDeletionFileName(entry.name)) {
+        if (isDeletionFileName(entry.name) || (!entry.folder && isStrayJournalName(entry.name))) {
             pending.deletions.push_back(entry.name);
         } else if (!entry.folder && sameIgnoringCase(entry.name, journalFileName)) {
             pending.journal = true;
@@ -452,14 +486,18 @@ void finishDeletion(App& app, const std::vector<std::string>& found) {
         carryDeletion(app, *plan, false, {});
         return;
     }
-    // Two deletions never wait at once: beside the first set aside, the others go.
+    // Two deletions never wait at once: beside the first set aside, the others go. The names
+    // are the listing's own, taken as they are: one the program cannot spell (a line end in
+    // it) is no name a DOS path could give.
     app.closeAllFiles();
     removeIfThere(app, setAsideJournalName);
-    const std::string path = app.shell.dataPath;
-    TextFile::renameFile(app.files, path + found.front(), path + setAsideJournalName);
+    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    app.files.checkOperation();
+    hostfile::renameOver(folder / found.front(), folder / setAsideJournalName);
     for (std::size_t k = 1; k < found.size(); ++k) {
         try {
-            TextFile::removeFile(app.files, path + found[k]);
+            app.files.checkOperation();
+            hostfile::removeFile(folder / found[k]);
         } catch (const DeviceError&) {
             // No file to remove (a folder of that name): it is set aside at the next read.
         }
@@ -549,6 +587,31 @@ ChangeStep replaceStep(std::string file) {
     step.kind = ChangeStep::Kind::replace;
     step.file = std::move(file);
     return step;
+}
+
+ChangeStep putStep(std::string file) {
+    ChangeStep step;
+    step.kind = ChangeStep::Kind::put;
+    step.file = std::move(file);
+    return step;
+}
+
+ChangeStep removeStep(std::string file) {
+    ChangeStep step;
+    step.kind = ChangeStep::Kind::remove;
+    step.file = std::move(file);
+    return step;
+}
+
+bool isRestorableName(std::string_view name) {
+    const bool spelled = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < 127 && c != '"' && c != '/';
+    });
+    return spelled && isDataFileName(name) && !sameIgnoringCase(name, journalFileName);
+}
+
+std::string restoreStagingName(std::string_view file) {
+    return "." + std::string(file) + ".restoring";
 }
 
 void runChange(App& app, Change change, const ChangeProgress& progress, std::size_t holdFrom) {
@@ -651,6 +714,16 @@ void finishInterruptedChange(App& app) {
             setJournalAside(app);
             throw DeviceError(errc::journalSetAside);
         }
+        const bool restore =
+            std::any_of(change->steps.begin(), change->steps.end(),
+                        [](const ChangeStep& step) { return step.kind == ChangeStep::Kind::put; });
+        if (restore && app.shell.pendingError == 0) app.shell.pendingError = errc::restoreFinished;
+        // A restore removes the deletion files it found: what is left is looked at afresh.
+        if (!deletions.empty()) {
+            const std::vector<std::string> left = pendingChanges(app).deletions;
+            if (!left.empty()) finishDeletion(app, left);
+        }
+        return;
     }
     if (!deletions.empty()) finishDeletion(app, deletions);
 }
@@ -669,7 +742,8 @@ void removeLeftovers(App& app) noexcept {
             if (!pending.journal && pending.deletions.empty() &&
                 sameIgnoringCase(name, oldBankName))
                 return true;
-            return isReplaceTemporary(name) || isRestoreStaging(name);
+            // A restore's staged copies are what its journal still puts in place.
+            return isReplaceTemporary(name) || (!pending.journal && isRestoreStaging(name));
         };
         for (const FolderEntry& entry : entries) {
             if (entry.folder || !isLeftover(entry.name)) continue;
@@ -678,6 +752,7 @@ void removeLeftovers(App& app) noexcept {
             } catch (const DeviceError&) {
             }
         }
+        removeBackupLeftovers(folder);
     } catch (const DeviceError&) {
     } catch (const std::filesystem::filesystem_error&) {
     }
