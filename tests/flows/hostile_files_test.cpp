@@ -192,14 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                 }
                 EXPECT_NE(results[1].out.find("full^[[2J"), std::string::npos) << results[1].out;
             }},
-        HostileCase{"HistoryAPipe",
-                    [](const fs::path& folder, const std::string&) {
-                        makeFifo(folder / "REVIEWS.DB");
-                    }},
-        HostileCase{"HistoryALinkToDevZero",
-                    [](const fs::path& folder, const std::string&) {
-                        fs::create_symlink("/dev/zero", folder / "REVIEWS.DB");
-                    }},
+        HostileCase{"HistoryAPipe", [](const fs::path& folder,
+                                       const std::string&) { makeFifo(folder / "REVIEWS.DB"); }},
+        HostileCase{
+            "HistoryALinkToDevZero",
+            [](const fs::path& folder,
+               const std::string&) { fs::create_symlink("/dev/zero", folder / "REVIEWS.DB"); }},
         HostileCase{"SparseHistoryOfAGigabyte",
                     [](const fs::path& folder, const std::string&) {
                         historyWithEvent(folder, "made");
