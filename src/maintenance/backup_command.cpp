@@ -163,7 +163,8 @@ int runBackupCommand(const std::vector<std::string>& arguments,
         headless.app.shell.dataPath = dataPath;
         const RestoreOutcome restored = restoreBackup(headless.app, operands[0], now, options);
         if (!restored.done) {
-            err << "scholarkeep: " << restored.why << "; nothing restored";
+            err << "scholarkeep: " << visibleText(restored.why)
+                << (restored.underWay ? "" : "; nothing restored");
             if (!restored.savedAs.empty())
                 err << " (what was there is in backup " << restored.savedAs << ")";
             err << '\n';
@@ -181,7 +182,8 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     }
     const BackupOutcome made = backUpFolder(folder, "made by hand", now, options);
     if (!made.made) {
-        err << "scholarkeep: " << shownPath << ": " << made.why << "; no backup made\n";
+        err << "scholarkeep: " << shownPath << ": " << visibleText(made.why)
+            << "; no backup made\n";
         return 1;
     }
     out << "Backed up " << shownPath << " as " << made.name << ".\n";

@@ -571,6 +571,13 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
         runChange(app, std::move(change));
     } catch (const DeviceError& failed) {
         app.closeAllFiles();
+        // Failed before its journal was in place, the restore has changed nothing.
+        if (!restoreUnderWay(app)) {
+            dropStaged();
+            outcome.why = "the restore could not begin (error " + std::to_string(failed.code) + ")";
+            return outcome;
+        }
+        outcome.underWay = true;
         outcome.why = "the restore stopped (error " + std::to_string(failed.code) +
                       "); it is carried through at the program's next start";
         return outcome;

@@ -78,6 +78,7 @@ struct RestoreOutcome {
     bool done = false;
     std::string savedAs;  // the backup of what the restore replaced, when one was made
     std::string why;
+    bool underWay = false;  // begun and stopped: the journal finishes it at the next start
 };
 
 // Gives back the data files of backup name of app.shell.dataPath byte for byte, as a change of

@@ -683,6 +683,21 @@ void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool n
     carryDeletion(app, plan, namesChecked, bankMoved);
 }
 
+bool restoreUnderWay(App& app) {
+    try {
+        if (!TextFile::fileExists(app.files, journalName(app))) return false;
+        const std::optional<std::string> bytes = journalBytes(app);
+        const std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
+        return change &&
+               std::any_of(change->steps.begin(), change->steps.end(), [](const ChangeStep& step) {
+                   return step.kind == ChangeStep::Kind::put;
+               });
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
+        return false;
+    }
+}
+
 void dropHeldChange(App& app) {
     removeIfThere(app, journalFileName);
 }

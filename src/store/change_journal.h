@@ -130,6 +130,10 @@ bool isDeletionFileName(std::string_view name);
 void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved = {});
 
+// Whether the journal in place is a whole one of a restore (one with a step putting a file in
+// place): after a failure, whether a restore had begun.
+bool restoreUnderWay(App& app);
+
 // Deletes the journal of a held change (nothing when there is none).
 void dropHeldChange(App& app);
 

@@ -14,8 +14,10 @@
 #include <map>
 
 #include "app/settings.h"
+#include "console/errors.h"
 #include "console/temp_folder.h"
 #include "shell/headless_app.h"
+#include "store/change_journal.h"
 
 namespace sk::test {
 namespace {
@@ -220,6 +222,44 @@ TEST_F(BackupTest, ARestoreLeavesNoLogOfNowBesideTheHistoryGivenBack) {
     EXPECT_EQ(readBytes(data() / "REVIEWS.DB"), "history");
     EXPECT_FALSE(fs::exists(data() / "REVIEWS.DB-wal"));
     EXPECT_EQ(filesOf(store() / restored.savedAs)["REVIEWS.DB-wal"], "frames of the history since");
+}
+
+// A restore failing at each of its file operations in turn: before its journal nothing has
+// changed; after it, the restore says it is under way and the next catalogue read finishes it.
+TEST_F(BackupTest, ARestoreThatFailsPartWayIsFinishedByTheNextRead) {
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    auto backup = filesOf(store() / name);
+    backup.erase("BACKUP.TXT");
+    writeBytes(data() / "TEST.001", "changed since");
+    writeBytes(data() / "TEST.003", "a bank made since");
+    const auto before = filesOf(data());
+    Settings settings;
+    settings.drives['C'] = data();
+    settings.dataHome = folder_.path() / "home";
+    bool underWay = false;
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n));
+        for (const auto& [file, bytes] : filesOf(data())) fs::remove(data() / file);
+        for (const auto& [file, bytes] : before) writeBytes(data() / file, bytes);
+        HeadlessApp headless(settings);
+        headless.app.files.failOperation(n, errc::deviceIoError);
+        const RestoreOutcome outcome = restoreBackup(headless.app, name, at(24, 30));
+        if (outcome.done) {
+            EXPECT_EQ(filesOf(data()), backup);
+            if (headless.app.files.faultPending()) break;
+            continue;
+        }
+        if (!outcome.underWay) {
+            EXPECT_EQ(filesOf(data()), before) << outcome.why;
+            continue;
+        }
+        underWay = true;
+        HeadlessApp next(settings);
+        finishInterruptedChange(next.app);
+        EXPECT_EQ(next.app.shell.pendingError, errc::restoreFinished);
+        EXPECT_EQ(filesOf(data()), backup);
+    }
+    EXPECT_TRUE(underWay);
 }
 
 // Backups the program never makes, and a folder where a file is to go back: each refused
