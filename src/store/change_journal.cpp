@@ -28,8 +28,9 @@ namespace {
 // The journal is text, one quoted item after another, lines ended by CR LF. The first line
 // holds a mark per step, '-' until the step is marked done: "MARKS","+--". Then a line per
 // step: "CATALOGUE" and a name and a count per entry; "RENAME",file,new name;
-// "MOVE",file,first,last,by; "REPLACE",file. The last line, "END", the number of steps and a
-// hash of the step lines' bytes, says the journal was written whole.
+// "MOVE",file,first,last,by; "REPLACE",file; a restore's "REMOVE",file and "PUT",file (the
+// staged ".file.restoring" renamed over file). The last line, "END", the number of steps and
+// a hash of the step lines' bytes, says the journal was written whole.
 //
 // What reaches the disk when: every file is synced before the rename that gives it its name,
 // and the data folder is synced when a change ends (the catalogue step's rewrite), before a
@@ -631,6 +632,11 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
     }
     // The journal marks those moves done: its name reaches the disk after CHANGE.NEW's.
     writeJournal(app, change, change.next);
+    // A restore's plan is on the disk, its name too, before its first removal or rename.
+    if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
+            return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
+        }))
+        syncDataFolder(app);
     runSteps(app, change, progress, holdFrom, false);
 }
 
