@@ -29,9 +29,11 @@ inline constexpr int diskMediaError = 72;
 inline constexpr int pathFileAccessError = 75;
 inline constexpr int pathNotFound = 76;
 // The program's own: a change journal that could not be carried through was set aside, and
-// a change would take a bank past the largest count a bank may hold.
+// a change would take a bank past the largest count a bank may hold; a restore that was cut
+// short has been carried through (told, not a failure).
 inline constexpr int journalSetAside = 80;
 inline constexpr int tooManyQuestions = 81;
+inline constexpr int restoreFinished = 82;
 }  // namespace errc
 
 struct DeviceError : std::runtime_error {

@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/data_directory.h"
 #include "console/errors.h"
+#include "console/visible_text.h"
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
@@ -396,7 +397,7 @@ void writeStatsText(const Report& report, const HistoryRequest& request,
         << heatMap(report.reviewsByDay, report.today, request.utf8);
     if (!report.notes.empty()) {
         out << "\nNotes\n";
-        for (const std::string& note : report.notes) out << "   " << note << '\n';
+        for (const std::string& note : report.notes) out << "   " << visibleText(note) << '\n';
     }
 }
 

@@ -1,6 +1,7 @@
 #include "history/review_store.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +165,11 @@ void ReviewStore::fail(int code, const char* doing) const {
 void ReviewStore::open(bool readOnly) {
     if (db_) return;
     readOnly_ = readOnly;
+    // A named pipe in the history's place would hold the open up for good, and a device
+    // never ends: anything that is no regular file is no history.
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw StoreError(StoreTrouble::damaged, file_.string() + ": not a regular file");
     const int flags =
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
         SQLITE_OPEN_NOMUTEX;

@@ -10,6 +10,8 @@
 #include "console/data_directory.h"
 #include "console/directory_lock.h"
 #include "console/errors.h"
+#include "console/visible_text.h"
+#include "shell/headless_app.h"
 #include "shell/start_up.h"
 #include "store/backup.h"
 
@@ -75,13 +77,14 @@ void listAll(const fs::path& folder, const std::string& shownPath, int keep, std
         }
         for (const BackupCopy& c : copies) {
             out << "  " << padded(c.name, 19) << padded(filesText(c), filesWidth)
-                << padded(bytesText(c), bytesWidth) << c.reason << '\n';
+                << padded(bytesText(c), bytesWidth) << visibleText(c.reason) << '\n';
         }
     }
     if (!skipped.empty()) {
         out << "Skipped:\n";
         for (const SkippedBackup& s : skipped)
-            out << "  " << padded(s.when, 19) << s.reason << ": " << s.why << '\n';
+            out << "  " << padded(visibleText(s.when), 19) << visibleText(s.reason) << ": "
+                << visibleText(s.why) << '\n';
     }
 }
 
@@ -165,9 +168,12 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     }
     const std::time_t now = std::time(nullptr);
     if (restoring) {
-        const RestoreOutcome restored = restoreBackup(folder, operands[0], now, options);
+        HeadlessApp headless(settings);
+        headless.app.shell.dataPath = dataPath;
+        const RestoreOutcome restored = restoreBackup(headless.app, operands[0], now, options);
         if (!restored.done) {
-            err << "scholarkeep: " << restored.why << "; nothing restored";
+            err << "scholarkeep: " << visibleText(restored.why)
+                << (restored.underWay ? "" : "; nothing restored");
             if (!restored.savedAs.empty())
                 err << " (what was there is in backup " << restored.savedAs << ")";
             err << '\n';
@@ -185,7 +191,8 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     }
     const BackupOutcome made = backUpFolder(folder, "made by hand", now, options);
     if (!made.made) {
-        err << "scholarkeep: " << shownPath << ": " << made.why << "; no backup made\n";
+        err << "scholarkeep: " << shownPath << ": " << visibleText(made.why)
+            << "; no backup made\n";
         return 1;
     }
     out << "Backed up " << shownPath << " as " << made.name << ".\n";

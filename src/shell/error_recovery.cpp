@@ -49,6 +49,10 @@ RecoveryExit centralRecovery(App& app, int code) {
                         (app.shell.journalSetAsideAs.empty() ? std::string(setAsideJournalName)
                                                              : app.shell.journalSetAsideAs) +
                         ", the disk left as it was.");
+    } else if (code == errc::restoreFinished) {
+        app.closeAllFiles();
+        showMessage(c, "A restore of a backup was cut short; it has been carried",
+                    "through, and the data files are those of the backup now.");
     } else if (code == errc::tooManyQuestions) {
         app.closeAllFiles();
         showMessage(c, "This TEST DATA BASE holds 100,000 questions, the most it can",

@@ -1,6 +1,7 @@
 #include "store/backup.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* noteFileName = "BACKUP.TXT";
 constexpr const char* skippedFileName = "SKIPPED.TXT";
 constexpr const char* partialSuffix = ".partial";
-constexpr const char* restoringSuffix = ".restoring";
 constexpr const char* dailyReason = "the day's first start";
 constexpr std::size_t skippedKept = 20;
 constexpr std::size_t stampLength = 15;  // 2026-12-24T0712
@@ -42,8 +42,10 @@ bool allDigits(std::string_view text) {
     });
 }
 
-bool isDataFileName(const std::string& name) {
-    const std::string n = upper(name);
+}  // namespace
+
+bool isDataFileName(std::string_view name) {
+    const std::string n = upper(std::string(name));
     if (n == "SUBJECT.DAT" || n == "SCORES.DAT" || n == "SCORE.CNT" || n == "CHANGE.JNL" ||
         isDeletionFileName(n))
         return true;
@@ -52,6 +54,8 @@ bool isDataFileName(const std::string& name) {
     // The review history with whatever files its database keeps beside it.
     return n.starts_with("REVIEWS.DB");
 }
+
+namespace {
 
 std::string stampOf(std::time_t now) {
     std::tm local{};
@@ -93,7 +97,29 @@ bool syncFolder(const fs::path& folder) {
     return synced;
 }
 
+// Copies the bytes [from, to) of in to the same place in out; 0, or the errno of the failure.
+int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer) {
+    for (off_t at = from; at < to;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(buffer.size())));
+        const ssize_t n = ::pread(in, buffer.data(), want, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;  // the file was cut short meanwhile
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+            if (w < 0 && errno != EINTR) return errno;
+            if (w > 0) done += w;
+        }
+        at += n;
+    }
+    return 0;
+}
+
 // Copies a file to a new one and puts the copy on the disk; 0, or the errno of the failure.
+// The holes of a sparse file stay holes in the copy, so a copy takes no more of the disk
+// than the file does.
 int copyFile(const fs::path& from, const fs::path& to) {
     // Only a regular file is copied: a symbolic link put in a data file's place is refused
     // (ELOOP), and a pipe is neither waited on nor read.
@@ -104,7 +130,8 @@ int copyFile(const fs::path& from, const fs::path& to) {
         ::close(in);
         return EINVAL;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(
+        to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -112,26 +139,58 @@ int copyFile(const fs::path& from, const fs::path& to) {
     }
     std::vector<char> buffer(std::size_t{1} << 18);
     int error = 0;
-    while (error == 0) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n && error == 0;) {
-            const ssize_t w =
-                ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno != EINTR) error = errno;
-            if (w > 0) done += w;
-        }
+    for (off_t at = 0; at < st.st_size && error == 0;) {
+        off_t data = ::lseek(in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole is left
+        if (data < 0) data = at;                // no holes told: all of it is data
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0 || hole <= data) hole = st.st_size;
+        hole = std::min(hole, st.st_size);
+        error = copyRange(in, out, data, hole, buffer);
+        at = hole;
     }
+    if (error == 0 && ::ftruncate(out, st.st_size) != 0) error = errno;
     if (error == 0 && ::fsync(out) != 0) error = errno;
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     return error;
 }
 
+// The review history copied through SQLite's backup interface: a consistent copy of its
+// pages, what its write-ahead log holds included, and nothing of a file grown past them.
+// False when SQLite cannot read it as a database (the copy is then made of its bytes).
+bool copyHistory(const fs::path& from, const fs::path& to) {
+    // A reader of a history with a write-ahead log makes SQLite's shared-memory index beside
+    // it; one this copy made goes again (SQLite builds it afresh whenever it is missing).
+    const fs::path index = from.string() + "-shm";
+    std::error_code ignored;
+    const bool indexThere = fs::exists(fs::symlink_status(index, ignored));
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    bool copied = false;
+    if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) == SQLITE_OK &&
+        sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+            SQLITE_OK) {
+        sqlite3_busy_timeout(source, 2000);
+        if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
+            const int stepped = sqlite3_backup_step(backup, -1);
+            copied = sqlite3_backup_finish(backup) == SQLITE_OK && stepped == SQLITE_DONE;
+        }
+    }
+    sqlite3_close(source);
+    if (sqlite3_close(target) != SQLITE_OK) copied = false;
+    if (!indexThere) fs::remove(index, ignored);
+    if (!copied) {
+        fs::remove(to, ignored);
+        fs::remove(fs::path(to.string() + "-journal"), ignored);
+    }
+    return copied;
+}
+
 int writeText(const fs::path& file, const std::string& text) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return errno;
     int error = 0;
     if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
@@ -141,11 +200,29 @@ int writeText(const fs::path& file, const std::string& text) {
     return error;
 }
 
+// No note or list of skipped copies comes near this; the rest of a longer file is not read.
+constexpr std::size_t largestNote = 64 * 1024;
+
+// A note of the BACKUP folder, up to the bound: a named pipe is not waited on, and a link (to
+// a device that never ends) or anything but a regular file reads as nothing.
 std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.resize(largestNote);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return text;
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -208,7 +285,9 @@ void prune(const fs::path& store, int keep, const std::string& made, const std::
     syncFolder(store);
 }
 
-// Kept for the list; best effort, since the disk it goes to may be the full one.
+// Kept for the list; best effort, since the disk it goes to may be the full one. The list is
+// written whole under a temporary name and renamed over the old one, which replaces whatever
+// was in its place (a pipe or a link is never written through).
 void keepNotice(const fs::path& store, const std::string& when, std::string_view reason,
                 const std::string& why) {
     std::error_code ec;
@@ -216,16 +295,13 @@ void keepNotice(const fs::path& store, const std::string& when, std::string_view
     const fs::path file = store / skippedFileName;
     std::vector<std::string> lines = linesOf(readText(file));
     lines.push_back(when + "\t" + std::string(reason) + "\t" + why);
-    if (lines.size() > skippedKept) {
+    if (lines.size() > skippedKept)
         lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(skippedKept));
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        const fs::path temporary = store / (std::string(skippedFileName) + partialSuffix);
-        if (writeText(temporary, text) == 0) fs::rename(temporary, file, ec);
-        return;
-    }
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << lines.back() << '\n';
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    const fs::path temporary = store / (std::string(skippedFileName) + partialSuffix);
+    fs::remove(temporary, ec);
+    if (writeText(temporary, text) == 0) fs::rename(temporary, file, ec);
 }
 
 struct Copied {
@@ -249,7 +325,14 @@ Copied copyFolder(const fs::path& folder, std::string_view givenReason, std::tim
         const std::vector<fs::path> files = dataFilesIn(folder);
         if (files.empty()) return {false, "", "there are no data files to copy"};
         std::uintmax_t bytes = 0;
-        for (const fs::path& f : files) bytes += fs::file_size(f) + 4096;
+        for (const fs::path& f : files) {
+            // What the file takes on the disk: a sparse one's holes stay holes in the copy.
+            struct stat st {};
+            if (::lstat(f.c_str(), &st) != 0) continue;
+            bytes += std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size),
+                                              static_cast<std::uintmax_t>(st.st_blocks) * 512) +
+                     4096;
+        }
         struct statvfs disk {};
         if (options.checkRoom && ::statvfs(folder.c_str(), &disk) == 0) {
             const std::uintmax_t room = static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
@@ -269,10 +352,25 @@ Copied copyFolder(const fs::path& folder, std::string_view givenReason, std::tim
             std::error_code ec;
             fs::create_directory(partial, ec);
             int error = ec ? ec.value() : 0;
-            for (std::size_t i = 0; i < files.size() && error == 0; ++i)
+            // A history SQLite copies whole needs none of the files its database keeps beside
+            // it; one it cannot read is copied as its bytes, with them.
+            bool historyCopied = false;
+            for (std::size_t i = 0; i < files.size() && error == 0; ++i) {
+                const std::string file = upper(files[i].filename().string());
+                if (file != "REVIEWS.DB") continue;
+                if (options.beforeOperation) options.beforeOperation();
+                historyCopied = copyHistory(files[i], partial / files[i].filename());
+            }
+            for (std::size_t i = 0; i < files.size() && error == 0; ++i) {
+                const std::string file = upper(files[i].filename().string());
+                if (historyCopied && file.starts_with("REVIEWS.DB")) continue;
+                if (options.beforeOperation) options.beforeOperation();
                 error = copyFile(files[i], partial / files[i].filename());
+            }
+            if (error == 0 && options.beforeOperation) options.beforeOperation();
             if (error == 0) error = writeText(partial / noteFileName, std::string(reason) + "\n");
             if (error == 0 && !syncFolder(partial)) error = errno;
+            if (error == 0 && options.beforeOperation) options.beforeOperation();
             if (error == 0) {
                 fs::rename(partial, store / name, ec);
                 if (ec) error = ec.value();
@@ -300,7 +398,7 @@ fs::path dataFolderOf(App& app) {
 }  // namespace
 
 bool isRestoreStaging(std::string_view name) {
-    const std::string_view suffix = restoringSuffix;
+    const std::string_view suffix = ".restoring";
     if (name.size() <= suffix.size() + 1 || name.front() != '.' || !name.ends_with(suffix))
         return false;
     return isDataFileName(std::string(name.substr(1, name.size() - 1 - suffix.size())));
@@ -382,27 +480,60 @@ bool backedUpOn(const fs::path& folder, std::time_t now) {
     return false;
 }
 
-RestoreOutcome restoreBackup(const fs::path& folder, std::string_view name, std::time_t now,
-                             const BackupOptions& options) {
+RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
+                             const BackupOptions& givenOptions) {
+    const fs::path folder = dataFolderOf(app);
     const std::string wanted(name);
     const fs::path source = folder / backupFolderName / wanted;
+    const std::string refused = "backup " + wanted + " is none the program makes: ";
     std::error_code ec;
-    if (!isBackupName(wanted) || !fs::is_regular_file(source / noteFileName, ec))
+    if (!isBackupName(wanted) || !fs::exists(fs::symlink_status(source, ec)) ||
+        !fs::is_regular_file(fs::symlink_status(source / noteFileName, ec)))
         return {false, "", "there is no backup named " + wanted};
+    // Each copy is a folder of regular files the program wrote; a link would give back files
+    // from anywhere.
+    if (fs::is_symlink(fs::symlink_status(source, ec)))
+        return {false, "", refused + "it is a link to a folder elsewhere"};
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_symlink(ignored))
+            return {false, "",
+                    refused + "it holds a link (" + it->path().filename().string() + ")"};
+    }
     std::vector<fs::path> files = dataFilesIn(source);
     if (files.empty()) return {false, "", "backup " + wanted + " holds no data files"};
+    const auto catalogueFile = [](const fs::path& f) {
+        return upper(f.filename().string()) == "SUBJECT.DAT";
+    };
+    if (std::none_of(files.begin(), files.end(), catalogueFile))
+        return {false, "", refused + "it holds no catalogue (SUBJECT.DAT)"};
+    for (const fs::path& f : files) {
+        if (!isRestorableName(f.filename().string()))
+            return {false, "", refused + "it holds " + f.filename().string()};
+        std::error_code ignored;
+        if (fs::is_directory(fs::symlink_status(folder / f.filename(), ignored)))
+            return {false, "", f.filename().string() + ": a folder of that name is in the way"};
+    }
     // The catalogue goes in last, once every bank it counts is in place.
-    std::stable_partition(files.begin(), files.end(), [](const fs::path& f) {
-        return upper(f.filename().string()) != "SUBJECT.DAT";
-    });
+    std::stable_partition(files.begin(), files.end(),
+                          [&](const fs::path& f) { return !catalogueFile(f); });
 
+    BackupOptions options = givenOptions;
+    options.beforeOperation = [&app] { app.files.checkOperation(); };
     // Everything is copied beside its place first: a failure here changes nothing.
     std::vector<fs::path> staged;
     int error = 0;
-    for (const fs::path& f : files) {
-        staged.push_back(folder / ("." + f.filename().string() + restoringSuffix));
-        error = copyFile(f, staged.back());
-        if (error != 0) break;
+    try {
+        for (const fs::path& f : files) {
+            staged.push_back(folder / restoreStagingName(f.filename().string()));
+            app.files.checkOperation();
+            error = copyFile(f, staged.back());
+            if (error != 0) break;
+        }
+        app.files.checkOperation();
+        if (error == 0 && !syncFolder(folder)) error = errno;
+    } catch (const DeviceError&) {
+        error = EIO;
     }
     const auto dropStaged = [&] {
         std::error_code ignored;
@@ -427,20 +558,44 @@ RestoreOutcome restoreBackup(const fs::path& folder, std::string_view name, std:
     // history given back, by a crash between the two, would be played into it.
     std::set<std::string> restored;
     for (const fs::path& f : files) restored.insert(f.filename().string());
-    for (const fs::path& f : dataFilesIn(folder))
-        if (!restored.contains(f.filename().string())) fs::remove(f, ec);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const fs::path target = folder / files[i].filename();
-        fs::rename(staged[i], target, ec);
-        if (ec) {
+    Change change;
+    for (const fs::path& f : dataFilesIn(folder)) {
+        const std::string file = f.filename().string();
+        // The journal is replaced by this one; a name it cannot hold is set aside at the
+        // next start.
+        if (!restored.contains(file) && isRestorableName(file))
+            change.steps.push_back(removeStep(file));
+    }
+    for (const fs::path& f : files) change.steps.push_back(putStep(f.filename().string()));
+    try {
+        runChange(app, std::move(change));
+    } catch (const DeviceError& failed) {
+        app.closeAllFiles();
+        // Failed before its journal was in place, the restore has changed nothing.
+        if (!restoreUnderWay(app)) {
             dropStaged();
-            outcome.why = target.filename().string() + ": " + hostMessage(ec.value());
+            outcome.why = "the restore could not begin (error " + std::to_string(failed.code) + ")";
             return outcome;
         }
+        outcome.underWay = true;
+        outcome.why = "the restore stopped (error " + std::to_string(failed.code) +
+                      "); it is carried through at the program's next start";
+        return outcome;
     }
     syncFolder(folder);
     outcome.done = true;
     return outcome;
+}
+
+void removeBackupLeftovers(const fs::path& folder) noexcept {
+    try {
+        const fs::path store = folder / backupFolderName;
+        std::error_code ec;
+        if (!fs::is_directory(store, ec)) return;
+        removeLeftovers(store);
+        fs::remove(store / (std::string(skippedFileName) + partialSuffix), ec);
+    } catch (const std::exception&) {
+    }
 }
 
 void backUpDataDirectory(App& app, std::string_view reason) {

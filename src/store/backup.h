@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct BackupOptions {
     std::uintmax_t spareRoom = std::uintmax_t{1} << 20;
     // Off, the copy is tried whatever the room, as when the disk fills while it is written.
     bool checkRoom = true;
+    // Called before each file a copy writes and before it is named, so that a test can stop a
+    // copy there (FileRegistry::checkOperation); a DeviceError from it fails the copy.
+    std::function<void()> beforeOperation;
 };
 
 struct BackupCopy {
@@ -50,8 +54,12 @@ struct BackupOutcome {
 };
 
 // The program's own files in folder: the catalogue, the banks, the score log and counter, the
-// change journal and the review history. Scratch files are left out.
+// change journal and the review history. Scratch files are left out. A copy holds the history
+// as SQLite's backup interface gives it (its pages, what its write-ahead log holds included,
+// without the log); a history SQLite cannot read is copied as its bytes, holes kept as holes.
 std::vector<std::filesystem::path> dataFilesIn(const std::filesystem::path& folder);
+// Whether name (in any case) is one of those files' names.
+bool isDataFileName(std::string_view name);
 
 // Copies the data files of folder into a new backup, then removes the oldest beyond
 // options.keep. Never throws: what a failed copy wrote is removed, a notice is kept, and the
@@ -70,14 +78,24 @@ struct RestoreOutcome {
     bool done = false;
     std::string savedAs;  // the backup of what the restore replaced, when one was made
     std::string why;
+    bool underWay = false;  // begun and stopped: the journal finishes it at the next start
 };
 
-// Gives back the data files of backup name byte for byte: a copy of what is there now is made
-// first (the restore is refused when it cannot be, unless options.keep is 0), then the
-// program's files that the backup does not hold go, and each file is put in place through a
-// temporary name. The caller holds the data directory's lock.
-RestoreOutcome restoreBackup(const std::filesystem::path& folder, std::string_view name,
-                             std::time_t now, const BackupOptions& options = {});
+// Gives back the data files of backup name of app.shell.dataPath byte for byte, as a change of
+// the journal (see change_journal.h): each is copied beside its place as ".NAME.restoring"
+// and synced, a copy of what is there now is made (the restore is refused when it cannot be,
+// unless options.keep is 0), then the journal is written, listing the program's files that
+// the backup does not hold (and other spellings of those it does) to remove and the staged
+// copies to put in place, the catalogue last. Cut short anywhere after that (a kill, a power
+// cut, a failed rename), the next catalogue read carries it through. A backup the program
+// never makes is refused: one that is a link, holds a link, lacks the catalogue or holds a
+// journal. The caller holds the data directory's lock.
+RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
+                             const BackupOptions& options = {});
+
+// Removes what a killed backup left in folder's BACKUP folder (a copy under its temporary
+// name "<stamp>.partial", a list of skipped copies half written).
+void removeBackupLeftovers(const std::filesystem::path& folder) noexcept;
 
 // Whether name is that of a data file staged by a restore (".NAME.restoring"), as a restore
 // that was killed leaves it in the data folder.

@@ -28,8 +28,9 @@ namespace {
 // The journal is text, one quoted item after another, lines ended by CR LF. The first line
 // holds a mark per step, '-' until the step is marked done: "MARKS","+--". Then a line per
 // step: "CATALOGUE" and a name and a count per entry; "RENAME",file,new name;
-// "MOVE",file,first,last,by; "REPLACE",file. The last line, "END", the number of steps and a
-// hash of the step lines' bytes, says the journal was written whole.
+// "MOVE",file,first,last,by; "REPLACE",file; a restore's "REMOVE",file and "PUT",file (the
+// staged ".file.restoring" renamed over file). The last line, "END", the number of steps and
+// a hash of the step lines' bytes, says the journal was written whole.
 //
 // What reaches the disk when: every file is synced before the rename that gives it its name.
 // A file system need not put the changes of a folder's entries (creations, renames, removals)
@@ -86,6 +87,12 @@ std::string stepLine(const ChangeStep& step) {
             break;
         case ChangeStep::Kind::replace:
             line = inQuotes("REPLACE") + "," + inQuotes(step.file);
+            break;
+        case ChangeStep::Kind::put:
+            line = inQuotes("PUT") + "," + inQuotes(step.file);
+            break;
+        case ChangeStep::Kind::remove:
+            line = inQuotes("REMOVE") + "," + inQuotes(step.file);
             break;
     }
     return line;
@@ -207,6 +214,12 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
         step.kind = ChangeStep::Kind::replace;
         step.file = items[1];
         if (!isBankName(step.file)) return std::nullopt;
+        return step;
+    }
+    if ((kind == "PUT" || kind == "REMOVE") && items.size() == 2) {
+        step.kind = kind == "PUT" ? ChangeStep::Kind::put : ChangeStep::Kind::remove;
+        step.file = items[1];
+        if (!isRestorableName(step.file)) return std::nullopt;
         return step;
     }
     return std::nullopt;
@@ -350,6 +363,20 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             if (TextFile::fileExists(files, path + newBankName))
                 return TextFile::replaceFile(files, path + newBankName, path + step.file);
             break;
+        case ChangeStep::Kind::put:
+        case ChangeStep::Kind::remove: {
+            // Exact names: the restore lists the folder's own spellings, and another spelling
+            // of a file put back must not be taken for one to remove.
+            const std::filesystem::path folder = files.directory().resolveFolder(path);
+            const bool put = step.kind == ChangeStep::Kind::put;
+            const std::filesystem::path from =
+                folder / (put ? restoreStagingName(step.file) : step.file);
+            struct stat st {};
+            if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) break;
+            files.checkOperation();
+            if (put) return hostfile::renameOver(from, folder / step.file);
+            return hostfile::removeFile(from);
+        }
     }
     return {};
 }
@@ -390,7 +417,9 @@ std::vector<FolderEntry> folderEntries(App& app) {
 
 // The file `name` of the data folder renamed CHANGE.BAD, or CHANGE.BAD-2, -3 ... where one
 // set aside before (a file or a folder) has that name already: each is kept for a look.
-void setAside(App& app, const std::string& name) {
+// name is as the program spells it, or with exactName as the folder's listing gives it (a
+// name the program cannot spell, a line end in it, is renamed as it stands).
+void setAside(App& app, const std::string& name, bool exactName = false) {
     const std::vector<FolderEntry> entries = folderEntries(app);
     const auto taken = [&entries](const std::string& candidate) {
         return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
@@ -400,7 +429,14 @@ void setAside(App& app, const std::string& name) {
     std::string aside = setAsideJournalName;
     for (int n = 2; taken(aside); ++n)
         aside = std::string(setAsideJournalName) + "-" + std::to_string(n);
-    TextFile::renameFile(app.files, app.shell.dataPath + name, app.shell.dataPath + aside);
+    if (exactName) {
+        const std::filesystem::path folder =
+            app.files.directory().resolveFolder(app.shell.dataPath);
+        app.files.checkOperation();
+        hostfile::renameOver(folder / name, folder / aside);
+    } else {
+        TextFile::renameFile(app.files, app.shell.dataPath + name, app.shell.dataPath + aside);
+    }
     app.shell.journalSetAsideAs = aside;
 }
 
@@ -413,10 +449,18 @@ struct PendingChanges {
     bool staged = false;  // a bank a deletion set aside, as the program spells it
 };
 
+// A name that starts as the journal's does but is no spelling of it ("CHANGE.JNL" with a
+// line end after it): a plan the program never wrote, set aside as a deletion's bad file is.
+bool isStrayJournalName(std::string_view name) {
+    const std::string_view journal = journalFileName;
+    return name.size() > journal.size() &&
+           sameIgnoringCase(name.substr(0, journal.size()), journal);
+}
+
 PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
     PendingChanges pending;
     for (const FolderEntry& entry : entries) {
-        if (isDeletionFileName(entry.name)) {
+        if (isDeletionFileName(entry.name) || (!entry.folder && isStrayJournalName(entry.name))) {
             pending.deletions.push_back(entry.name);
         } else if (!entry.folder && sameIgnoringCase(entry.name, journalFileName)) {
             pending.journal = true;
@@ -526,13 +570,16 @@ void finishDeletion(App& app, const std::vector<std::string>& found) {
         carryDeletion(app, *plan, false, {});
         return;
     }
-    // Two deletions never wait at once: beside the first set aside, the others go.
+    // Two deletions never wait at once: beside the first set aside, the others go. The names
+    // are the listing's own, taken as they are: one the program cannot spell (a line end in
+    // it) is no name a DOS path could give.
     app.closeAllFiles();
-    const std::string path = app.shell.dataPath;
-    setAside(app, found.front());
+    setAside(app, found.front(), true);
+    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
     for (std::size_t k = 1; k < found.size(); ++k) {
         try {
-            TextFile::removeFile(app.files, path + found[k]);
+            app.files.checkOperation();
+            hostfile::removeFile(folder / found[k]);
         } catch (const DeviceError&) {
             // No file to remove (a folder of that name): it is set aside at the next read.
         }
@@ -625,6 +672,31 @@ ChangeStep replaceStep(std::string file) {
     return step;
 }
 
+ChangeStep putStep(std::string file) {
+    ChangeStep step;
+    step.kind = ChangeStep::Kind::put;
+    step.file = std::move(file);
+    return step;
+}
+
+ChangeStep removeStep(std::string file) {
+    ChangeStep step;
+    step.kind = ChangeStep::Kind::remove;
+    step.file = std::move(file);
+    return step;
+}
+
+bool isRestorableName(std::string_view name) {
+    const bool spelled = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c > ' ' && c < 127 && c != '"' && c != '/';
+    });
+    return spelled && isDataFileName(name) && !sameIgnoringCase(name, journalFileName);
+}
+
+std::string restoreStagingName(std::string_view file) {
+    return "." + std::string(file) + ".restoring";
+}
+
 void runChange(App& app, Change change, const ChangeProgress& progress, std::size_t holdFrom) {
     // A leftover of an earlier change would look like a step already done.
     removeIfThere(app, newBankName);
@@ -643,6 +715,11 @@ void runChange(App& app, Change change, const ChangeProgress& progress, std::siz
     // The journal marks those moves done: its name may reach the disk only after CHANGE.NEW's.
     if (change.next > 0) syncDataFolder(app);
     writeJournal(app, change, change.next);
+    // A restore's plan is on the disk, its name too, before its first removal or rename.
+    if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
+            return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
+        }))
+        syncDataFolder(app);
     runSteps(app, change, progress, holdFrom, false);
 }
 
@@ -726,6 +803,21 @@ int stagedSlotOf(std::string_view name) {
     return slot >= 1 && slot <= catalogueSlots ? slot : 0;
 }
 
+bool restoreUnderWay(App& app) {
+    try {
+        if (!TextFile::fileExists(app.files, journalName(app))) return false;
+        const std::optional<std::string> bytes = journalBytes(app);
+        const std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
+        return change &&
+               std::any_of(change->steps.begin(), change->steps.end(), [](const ChangeStep& step) {
+                   return step.kind == ChangeStep::Kind::put;
+               });
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
+        return false;
+    }
+}
+
 void dropHeldChange(App& app) {
     removeIfThere(app, journalFileName);
 }
@@ -757,6 +849,16 @@ void finishInterruptedChange(App& app) {
             setJournalAside(app);
             throw DeviceError(errc::journalSetAside);
         }
+        const bool restore =
+            std::any_of(change->steps.begin(), change->steps.end(),
+                        [](const ChangeStep& step) { return step.kind == ChangeStep::Kind::put; });
+        if (restore && app.shell.pendingError == 0) app.shell.pendingError = errc::restoreFinished;
+        // A restore removes the deletion files it found: what is left is looked at afresh.
+        if (!deletions.empty()) {
+            const std::vector<std::string> left = pendingChanges(app).deletions;
+            if (!left.empty()) finishDeletion(app, left);
+        }
+        return;
     }
     if (!deletions.empty()) {
         finishDeletion(app, deletions);
@@ -779,7 +881,8 @@ void removeLeftovers(App& app) noexcept {
             if (!pending.journal && pending.deletions.empty() &&
                 sameIgnoringCase(name, oldBankName))
                 return true;
-            return isReplaceTemporary(name) || isRestoreStaging(name);
+            // A restore's staged copies are what its journal still puts in place.
+            return isReplaceTemporary(name) || (!pending.journal && isRestoreStaging(name));
         };
         for (const FolderEntry& entry : entries) {
             if (entry.folder || !isLeftover(entry.name)) continue;
@@ -789,6 +892,7 @@ void removeLeftovers(App& app) noexcept {
             } catch (const DeviceError&) {
             }
         }
+        removeBackupLeftovers(folder);
     } catch (const DeviceError&) {
     } catch (const std::filesystem::filesystem_error&) {
     }

@@ -48,14 +48,14 @@ inline constexpr const char* newBankName = "CHANGE.NEW";
 inline constexpr const char* oldBankName = "CHANGE.OLD";
 
 struct ChangeStep {
-    enum class Kind { catalogue, rename, move, replace };
+    enum class Kind { catalogue, rename, move, replace, put, remove };
     Kind kind = Kind::catalogue;
     // catalogue: entries 1..n as the change leaves them.
     std::vector<CatalogueLine> entries;
     // rename (the old name), move (the bank moved), replace (the bank replaced): a file of
     // the data directory, without the path.
     std::string file;
-    std::string newName;  // rename
+    std::string newName;  // rename; put: the file's name once in place
     // move: records first..last by `by` places (1 or -1).
     long first = 0, last = 0, by = 0;
 };
@@ -74,6 +74,17 @@ ChangeStep renameStep(std::string file, std::string newName);
 ChangeStep moveStep(std::string file, long first, long last, long by);
 // Renames CHANGE.NEW over the bank `file` when it is there.
 ChangeStep replaceStep(std::string file);
+// A restore's steps, which name the folder's files exactly as they are spelled there (no
+// other spelling is looked up): put renames the staged copy ".NAME.restoring" over NAME when
+// the copy is there (done once it is gone); remove deletes a data file when it is there. A
+// restore of every file, of one subject or of the history alone is a list of these.
+ChangeStep putStep(std::string file);
+ChangeStep removeStep(std::string file);
+// Whether a data file's name can be a restore step's: a data file of the program, spelled in
+// printable ASCII without a quote, and not the journal itself.
+bool isRestorableName(std::string_view name);
+// The name a restore stages a data file under beside its place.
+std::string restoreStagingName(std::string_view file);
 
 // Told after each step (its index) and as records move.
 struct ChangeProgress {
@@ -129,6 +140,10 @@ int stagedSlotOf(std::string_view name);
 void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
                         const std::function<void(int slot)>& bankMoved = {});
 
+// Whether the journal in place is a whole one of a restore (one with a step putting a file in
+// place): after a failure, whether a restore had begun.
+bool restoreUnderWay(App& app);
+
 // Deletes the journal of a held change (nothing when there is none).
 void dropHeldChange(App& app);
 
@@ -136,15 +151,19 @@ void dropHeldChange(App& app);
 // subject deletion its CHANGE.DEL file does; nothing when there is none, or when another
 // program holds the folder's lock (the change is its own). A journal that cannot be carried
 // through is set aside and errc::journalSetAside raised; so is a deletion's file that is not
-// the program's (a malformed name, a second one, a catalogue not whole).
+// the program's (a malformed name, a second one, a catalogue not whole, a name the program
+// cannot spell), and a file named like a journal in a spelling the program never gives it.
+// A restore carried through is told at the next menu entry (shell.pendingError is
+// errc::restoreFinished unless another error waits there).
 // Other failures go to the handler in force and leave the journal for next time.
 void finishInterruptedChange(App& app);
 
 // Removes what a program killed part way leaves behind in the data directory and nothing
 // else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when
 // no journal or deletion needs them, the hidden temporaries ".NAME.new-PID-N" of files replaced
-// whole and the data files ".NAME.restoring" a restore staged. Only for the holder of the
-// folder's lock; trouble removing one is ignored (it is tried again next time).
+// whole, the data files ".NAME.restoring" a restore staged when no journal still needs them,
+// and the copies a killed backup left in BACKUP. Only for the holder of the folder's lock;
+// trouble removing one is ignored (it is tried again next time).
 void removeLeftovers(App& app) noexcept;
 
 }  // namespace sk

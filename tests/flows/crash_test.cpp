@@ -12,12 +12,14 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "editing/key_script.h"
 #include "exchange/subcommands.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
+#include "store/backup.h"
 
 namespace sk::test {
 namespace {
@@ -282,6 +284,115 @@ TEST_F(CrashTest, AKillWhileAnInsertedQuestionIsTypedLeavesTheBankAsItWas) {
     startAfresh();
     EXPECT_EQ(savedState(), before);
     expectNothingLeftBehind("after the kill");
+}
+
+// A restore killed at each of its file operations (the copies it stages, the copy of what is
+// there made first, its journal and each file it removes or puts in place): a start after it
+// finds the data files as they were or as the backup holds them, each count over a bank that
+// holds it, and nothing the restore left behind.
+TEST_F(CrashTest, ARestoreKilledAnywhereIsFinishedOrNeverBegunAtTheNextStart) {
+    writeSubjects(3);
+    writeFile(driveC() / "REVIEWS.DB", "history then");
+    const std::time_t then = 1798000000;
+    const std::string name = backUpFolder(driveC(), "by hand", then).name;
+    ASSERT_FALSE(name.empty());
+    // Since then: a fourth subject, more questions in the first and a history log.
+    writeSubjects(4);
+    writeBank(1, "since", 6);
+    writeCatalogue({{subjectOf(1), 6},
+                    {subjectOf(2), 4},
+                    {subjectOf(3), 5},
+                    {subjectOf(4), 6},
+                    {"NO DATA", 0}});
+    writeFile(driveC() / "REVIEWS.DB-wal", "frames since");
+    const auto before = directoryContents();
+    std::vector<std::pair<std::string, std::string>> backup;
+    for (const auto& entry : fs::directory_iterator(driveC() / "BACKUP" / name))
+        if (entry.path().filename() != "BACKUP.TXT")
+            backup.emplace_back(entry.path().filename().string(), fileBytes(entry.path()));
+    std::sort(backup.begin(), backup.end());
+    const auto copies = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(driveC() / "BACKUP"))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> copiesBefore = copies();
+
+    const auto restoreKilledAt = [&](int n) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            BackupOptions options;
+            options.keep = 10;
+            app().files.killAtOperation(n);
+            const RestoreOutcome restored = restoreBackup(app(), name, then + 600, options);
+            ::_exit(restored.done ? 0 : 3);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << "at operation " << n;
+        return WIFSIGNALED(status);
+    };
+    int tried = 0;
+    for (int n = 1;; ++n) {
+        const std::string where = "killed at operation " + std::to_string(n);
+        SCOPED_TRACE(where);
+        for (const auto& entry : fs::directory_iterator(driveC()))
+            if (entry.path().filename() != "BACKUP") fs::remove_all(entry.path());
+        for (const auto& [file, bytes] : before) writeFile(driveC() / file, bytes);
+        for (const auto& entry : fs::directory_iterator(driveC() / "BACKUP"))
+            if (!copiesBefore.contains(entry.path().filename().string()))
+                fs::remove_all(entry.path());
+        const bool killed = restoreKilledAt(n);
+
+        // A fresh start: it finishes the restore before its first screen, and says so.
+        DataDirectory directory(settings_.drives, settings_.dataHome);
+        FileRegistry files(directory);
+        Printer printer(settings_.printer);
+        ScriptedBackend backend;
+        Console console(backend);
+        App fresh(console, files, printer, settings_);
+        try {
+            runProgram(fresh);
+        } catch (const ScriptEnded&) {
+        }
+        const Screen& screen = console.screen();
+        const bool told =
+            screen.rowText(7).find("A restore of a backup was cut short") != std::string::npos;
+        EXPECT_TRUE(told || showsMenu(screen)) << screen.dump();
+
+        auto found = directoryContents();
+        // SQLite's shared-memory index, which the copy of the history makes beside it while it
+        // reads and removes after: a kill in between leaves it, and SQLite rebuilds it.
+        std::erase_if(found, [](const auto& file) { return file.first == "REVIEWS.DB-shm"; });
+        EXPECT_TRUE(found == before || found == backup) << [&] {
+            std::string names;
+            for (const auto& [file, bytes] : found)
+                names += file + " (" + std::to_string(bytes.size()) + ") ";
+            return names;
+        }();
+        if (found == backup && killed) {
+            EXPECT_TRUE(told) << screen.dump();
+        }
+        const SavedState state = savedState();
+        for (std::size_t i = 0; i < state.subjects.size(); ++i)
+            EXPECT_GE(
+                fs::file_size(bankPath(static_cast<int>(i) + 1)),
+                static_cast<std::uintmax_t>(state.subjects[i].second) * questionRecord::length)
+                << state.subjects[i].first;
+        // Only the data files themselves, and the backups.
+        for (const auto& entry : fs::directory_iterator(driveC())) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_TRUE(file == "BACKUP" || (isDataFileName(file) && file != "CHANGE.JNL"))
+                << file << " is left";
+        }
+        for (const std::string& copy : copies())
+            EXPECT_TRUE(isBackupName(copy)) << copy << " is left in BACKUP";
+        if (!killed || ::testing::Test::HasFailure()) break;
+        tried = n;
+    }
+    EXPECT_GT(tried, 12);
 }
 
 }  // namespace

@@ -5,11 +5,19 @@
 #include "store/backup.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 
+#include "app/settings.h"
+#include "console/errors.h"
 #include "console/temp_folder.h"
+#include "shell/headless_app.h"
+#include "store/change_journal.h"
 
 namespace sk::test {
 namespace {
@@ -56,6 +64,15 @@ protected:
     }
     fs::path data() const { return folder_.path() / "data"; }
     fs::path store() const { return data() / backupFolderName; }
+    // A restore as the command makes it: the program's services over drive C, the data folder.
+    RestoreOutcome restore(const std::string& name, std::time_t now,
+                           const BackupOptions& options = {}) {
+        Settings settings;
+        settings.drives['C'] = data();
+        settings.dataHome = folder_.path() / "home";
+        HeadlessApp headless(settings);
+        return restoreBackup(headless.app, name, now, options);
+    }
 
     TempFolder folder_;
 };
@@ -181,7 +198,7 @@ TEST_F(BackupTest, RestoreGivesBackTheFilesByteForByteAndKeepsWhatItReplaced) {
     auto replaced = filesOf(data());
     replaced.erase("notes.txt");
 
-    const RestoreOutcome restored = restoreBackup(data(), name, at(24, 30));
+    const RestoreOutcome restored = restore(name, at(24, 30));
     ASSERT_TRUE(restored.done) << restored.why;
     auto expected = saved;
     expected["notes.txt"] = "changed since";  // not the program's: left as it is
@@ -195,20 +212,163 @@ TEST_F(BackupTest, RestoreGivesBackTheFilesByteForByteAndKeepsWhatItReplaced) {
     EXPECT_EQ(namesOf(listBackups(data())), (std::vector<std::string>{name, restored.savedAs}));
 }
 
-TEST_F(BackupTest, ARestoreStoppedMidwayLeavesNoLogOfNowBesideTheHistoryGivenBack) {
+TEST_F(BackupTest, ARestoreLeavesNoLogOfNowBesideTheHistoryGivenBack) {
     const std::string name = backUpFolder(data(), "by hand", at(24)).name;
     writeBytes(data() / "REVIEWS.DB", "history since");
     writeBytes(data() / "REVIEWS.DB-wal", "frames of the history since");
-    // A folder in a bank's place: that bank cannot be put back, after the history has been.
-    fs::remove(data() / "Test.002");
-    fs::create_directories(data() / "Test.002" / "in the way");
 
-    const RestoreOutcome stopped = restoreBackup(data(), name, at(24, 30));
-    EXPECT_FALSE(stopped.done);
-    EXPECT_TRUE(stopped.why.starts_with("Test.002: ")) << stopped.why;
+    const RestoreOutcome restored = restore(name, at(24, 30));
+    ASSERT_TRUE(restored.done) << restored.why;
     EXPECT_EQ(readBytes(data() / "REVIEWS.DB"), "history");
     EXPECT_FALSE(fs::exists(data() / "REVIEWS.DB-wal"));
-    EXPECT_EQ(filesOf(store() / stopped.savedAs)["REVIEWS.DB-wal"], "frames of the history since");
+    EXPECT_EQ(filesOf(store() / restored.savedAs)["REVIEWS.DB-wal"], "frames of the history since");
+}
+
+// A restore failing at each of its file operations in turn: before its journal nothing has
+// changed; after it, the restore says it is under way and the next catalogue read finishes it.
+TEST_F(BackupTest, ARestoreThatFailsPartWayIsFinishedByTheNextRead) {
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    auto backup = filesOf(store() / name);
+    backup.erase("BACKUP.TXT");
+    writeBytes(data() / "TEST.001", "changed since");
+    writeBytes(data() / "TEST.003", "a bank made since");
+    const auto before = filesOf(data());
+    Settings settings;
+    settings.drives['C'] = data();
+    settings.dataHome = folder_.path() / "home";
+    bool underWay = false;
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE("failing operation " + std::to_string(n));
+        for (const auto& [file, bytes] : filesOf(data())) fs::remove(data() / file);
+        for (const auto& [file, bytes] : before) writeBytes(data() / file, bytes);
+        HeadlessApp headless(settings);
+        headless.app.files.failOperation(n, errc::deviceIoError);
+        const RestoreOutcome outcome = restoreBackup(headless.app, name, at(24, 30));
+        if (outcome.done) {
+            EXPECT_EQ(filesOf(data()), backup);
+            if (headless.app.files.faultPending()) break;
+            continue;
+        }
+        if (!outcome.underWay) {
+            EXPECT_EQ(filesOf(data()), before) << outcome.why;
+            continue;
+        }
+        underWay = true;
+        HeadlessApp next(settings);
+        finishInterruptedChange(next.app);
+        EXPECT_EQ(next.app.shell.pendingError, errc::restoreFinished);
+        EXPECT_EQ(filesOf(data()), backup);
+    }
+    EXPECT_TRUE(underWay);
+}
+
+// Backups the program never makes, and a folder where a file is to go back: each refused
+// before anything in the data folder changes.
+TEST_F(BackupTest, RestoreRefusesABackupTheProgramNeverMakes) {
+    const std::string name = backUpFolder(data(), "by hand", at(24)).name;
+    writeBytes(data() / "TEST.001", "changed since");
+    const auto before = filesOf(data());
+    const fs::path copy = store() / name;
+    const fs::path elsewhere = folder_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::copy(copy, elsewhere);
+    struct Case {
+        const char* what;
+        std::function<void()> make, undo;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"no catalogue", [&] { fs::rename(copy / "SUBJECT.DAT", folder_.path() / "kept"); },
+         [&] { fs::rename(folder_.path() / "kept", copy / "SUBJECT.DAT"); },
+         "it holds no catalogue (SUBJECT.DAT)"},
+        {"a link in it",
+         [&] {
+             writeBytes(folder_.path() / "bank", "from elsewhere");
+             fs::create_symlink(folder_.path() / "bank", copy / "TEST.003");
+         },
+         [&] { fs::remove(copy / "TEST.003"); }, "it holds a link (TEST.003)"},
+        {"the copy a link to a folder elsewhere",
+         [&] {
+             fs::rename(copy, folder_.path() / "real");
+             fs::create_directory_symlink(elsewhere, copy);
+         },
+         [&] {
+             fs::remove(copy);
+             fs::rename(folder_.path() / "real", copy);
+         },
+         "it is a link to a folder elsewhere"},
+        {"a journal in it", [&] { writeBytes(copy / "CHANGE.JNL", "a change under way"); },
+         [&] { fs::remove(copy / "CHANGE.JNL"); }, "it holds CHANGE.JNL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const RestoreOutcome refused = restore(name, at(24, 30));
+        EXPECT_FALSE(refused.done);
+        EXPECT_EQ(refused.why, "backup " + name + " is none the program makes: " + c.why);
+        EXPECT_EQ(filesOf(data()), before);
+        c.undo();
+    }
+    // A folder in a bank's place: that bank could not be put back, so nothing is.
+    fs::remove(data() / "Test.002");
+    fs::create_directories(data() / "Test.002" / "in the way");
+    const auto withFolder = filesOf(data());
+    const RestoreOutcome refused = restore(name, at(24, 30));
+    EXPECT_FALSE(refused.done);
+    EXPECT_EQ(refused.why, "Test.002: a folder of that name is in the way");
+    EXPECT_EQ(filesOf(data()), withFolder);
+    EXPECT_EQ(namesOf(listBackups(data())), std::vector<std::string>{name});
+}
+
+// A history of 1 GB that holds 8 KB: the copy takes what the history holds, not its length.
+TEST_F(BackupTest, ASparseHistoryCopiesWhatItHolds) {
+    const auto onDisk = [](const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+        return static_cast<std::uintmax_t>(st.st_blocks) * 512;
+    };
+    const std::uintmax_t gigabyte = std::uintmax_t{1} << 30;
+    // One SQLite cannot read: its bytes, with the holes kept.
+    writeBytes(data() / "REVIEWS.DB", "not a database" + std::string(8192, 'x'));
+    fs::resize_file(data() / "REVIEWS.DB", gigabyte);
+    const BackupOutcome bytes = backUpFolder(data(), "by hand", at(24));
+    ASSERT_TRUE(bytes.made) << bytes.why;
+    const fs::path copied = store() / bytes.name / "REVIEWS.DB";
+    EXPECT_EQ(fs::file_size(copied), gigabyte);
+    EXPECT_LT(onDisk(copied), std::uintmax_t{1} << 20);
+    std::ifstream head(copied, std::ios::binary);
+    std::string start(14, '\0');
+    head.read(start.data(), 14);
+    EXPECT_EQ(start, "not a database");
+
+    // A database grown past its pages, with what its log holds: SQLite's copy of its pages.
+    fs::remove(data() / "REVIEWS.DB");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data() / "REVIEWS.DB").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE t(x); INSERT INTO t VALUES ('kept');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(fs::exists(data() / "REVIEWS.DB-wal"));
+    fs::resize_file(data() / "REVIEWS.DB", gigabyte);
+    const BackupOutcome pages = backUpFolder(data(), "by hand", at(24, 1));
+    sqlite3_close(db);
+    ASSERT_TRUE(pages.made) << pages.why;
+    const fs::path history = store() / pages.name / "REVIEWS.DB";
+    EXPECT_LT(fs::file_size(history), std::uintmax_t{1} << 20);
+    EXPECT_FALSE(fs::exists(store() / pages.name / "REVIEWS.DB-wal"));
+    ASSERT_EQ(sqlite3_open_v2(history.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string found;
+    sqlite3_exec(
+        db, "SELECT x FROM t",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &found, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(found, "kept");
 }
 
 TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAFolderItCannotCopyFirst) {
@@ -219,13 +379,13 @@ TEST_F(BackupTest, RestoreRefusesWhatIsNoBackupAndAFolderItCannotCopyFirst) {
     const auto before = filesOf(data());
     for (const char* bad : {"2026-12-01T0000", "2026-12-24T1201", "..", "../data/BACKUP/x",
                             "2026-12-24T1200/../../data"}) {
-        const RestoreOutcome refused = restoreBackup(data(), bad, at(24, 30));
+        const RestoreOutcome refused = restore(bad, at(24, 30));
         EXPECT_FALSE(refused.done) << bad;
         EXPECT_EQ(refused.why, std::string("there is no backup named ") + bad);
     }
     BackupOptions noRoom;
     noRoom.spareRoom = std::uintmax_t{1} << 62;
-    const RestoreOutcome refused = restoreBackup(data(), name, at(24, 30), noRoom);
+    const RestoreOutcome refused = restore(name, at(24, 30), noRoom);
     EXPECT_FALSE(refused.done);
     EXPECT_NE(refused.why.find("no copy of the files there now could be made"), std::string::npos);
     EXPECT_EQ(filesOf(data()), before);

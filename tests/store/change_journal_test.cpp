@@ -197,6 +197,10 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
         {"a rename to a name not the folder's own", renameStep("TEST.003", "TES")},
         {"a replacement of the catalogue", replaceStep("SUBJECT.DAT")},
         {"a count past the bound", catalogueStep(beyond, 4)},
+        {"a restore putting in place a file not the program's", putStep("notes.txt")},
+        {"a restore removing another folder's bank", removeStep("..\\OTHER\\TEST.001")},
+        {"a restore removing a bank by a path", removeStep("../OTHER/TEST.001")},
+        {"a restore putting the journal itself in place", putStep("CHANGE.JNL")},
     };
     for (const Hostile& h : hostile) {
         Change change;
