@@ -253,6 +253,9 @@ void ReviewStore::open(bool readOnly) {
             throw StoreError(StoreTrouble::notAFile,
                              path.string() + ": not a regular file (a link, a pipe or a device)");
     }
+    std::error_code ec;
+    const bool hadLog = std::filesystem::exists(file_.string() + "-wal", ec);
+    const bool hadShared = std::filesystem::exists(file_.string() + "-shm", ec);
     // Read-write without create when only reading: SQLite opens a file it may not write
     // read-only by itself.
     const int flags = (readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
@@ -270,6 +273,9 @@ void ReviewStore::open(bool readOnly) {
         sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &set);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &set);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &set);
+        // Until its schema is found to be the program's, closing must not put a log found
+        // beside it into the file: the log may be another database's.
+        if (hadLog) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &set);
         sqlite3_progress_handler(db_, stepsPerProgressCall, &ReviewStore::onProgress, this);
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &ReviewStore::onStatement, this);
         sqlite3_busy_timeout(db_, busyTimeoutMs);
@@ -289,6 +295,7 @@ void ReviewStore::open(bool readOnly) {
                              file_.string() + ": written by a newer Scholarkeep PLUS (schema " +
                                  std::to_string(found) + ")");
         checkSchema(found);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, &set);
         if (readOnly) {
             run("PRAGMA query_only=1");
             return;
@@ -308,6 +315,13 @@ void ReviewStore::open(bool readOnly) {
                 throw StoreError(StoreTrouble::damaged, file_.string() + ": damaged");
         }
         migrate(found);
+    } catch (const StoreError& error) {
+        close();
+        // A reader leaves a history it does not take as it found it; the program sets it
+        // aside with its log.
+        if (readOnly && error.trouble == StoreTrouble::foreign && !hadShared)
+            std::filesystem::remove(file_.string() + "-shm", ec);
+        throw;
     } catch (...) {
         close();
         throw;
