@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -258,9 +260,26 @@ void ReviewStore::open(bool readOnly) {
     const bool hadShared = std::filesystem::exists(file_.string() + "-shm", ec);
     // Read-write without create when only reading: SQLite opens a file it may not write
     // read-only by itself.
-    const int flags = (readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-    const int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
+    int flags = (readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    std::string name = file_.string();
+    // On a read-only medium the log's shared memory cannot be made beside it. With no log
+    // there either, nothing can change the file while it is read: it is opened as immutable.
+    if (readOnly && ::access(file_.parent_path().c_str(), W_OK) != 0 && !hadLog) {
+        flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        std::string uri = "file:";
+        for (unsigned char ch : name) {
+            if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
+                uri += static_cast<char>(ch);
+            } else {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+                uri += escaped;
+            }
+        }
+        name = uri + "?immutable=1";
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
         close();
