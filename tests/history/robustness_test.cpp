@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "exchange/subcommands.h"
+#include "printing/print_test_command.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
 
@@ -230,6 +231,15 @@ TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersN
               0)
         << err.str();
     EXPECT_TRUE(has(fileBytes(exported), "Question 1")) << fileBytes(exported);
+    const fs::path printed = driveC().parent_path() / "printed.txt";
+    std::ostringstream printOut, printErr;
+    EXPECT_EQ(runPrintTestCommand({"print-test", "A", "--count", "2", "--versions", "1", "--printer",
+                                   printed.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
+                                  [](const char*) -> const char* { return nullptr; }, printOut,
+                                  printErr),
+              0)
+        << printErr.str();
+    EXPECT_TRUE(has(fileBytes(printed), "Question ")) << printErr.str();
 
     for (int n = 1; n <= 3; ++n)
         history().answerJudged("C:\\", {"Biology", numberedQuestion(n), "learn", true, 2, "A", 1});
@@ -240,6 +250,29 @@ TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersN
     EXPECT_TRUE(has(notes, "an answer at 2026-12-22T10:00:00Z was not recorded: REVIEWS.DB or "
                            "its folder could not be written"))
         << notes << statsText_;
+}
+
+// A read-only folder chosen at the drive question (a directory named on the command line must
+// take a file) is studied: learn asks every question, the history notes each answer it could
+// not take, and only the score log at the end meets the write protection.
+TEST_F(RobustnessTest, AReadOnlyFolderChosenAtTheDriveQuestionIsLearnt) {
+    if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(::mount(nullptr, driveC().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    settings_.commandLine = "";
+    writeFile(cwd() / "ZEB.CRT", " 15            0 \r\n");
+    historyApp();
+    backend_.key("C").key(keys::enter).key("L").key("A").type("ALL").key(keys::enter);
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  1. Question 1 ste"); });
+    backend_.key("A").key("B").key(" ").key("A");
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  3. Question 3 ste"); });
+    backend_.key("A");
+    runProgramToEnd();
+    EXPECT_TRUE(has(screen().dump(), "is WRITE PROTECTED!")) << screen().dump();
+    ASSERT_EQ(history().troubles().size(), 3u);
+    EXPECT_TRUE(has(history().troubles()[2], "could not be written")) << history().troubles()[2];
+    history_.reset();
+    EXPECT_TRUE(has(statsNotes(), "was not recorded: REVIEWS.DB or its folder could not be written"))
+        << statsText_;
 }
 
 // The history is let go at the main menu: REVIEWS.DB alone, copied while the program runs on,
