@@ -676,9 +676,9 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
     // An empty file is what a full disk leaves of a database it could not make. Anything but
     // a regular file in its place (a dangling link too) is there, and refused when opened.
     const auto status = std::filesystem::symlink_status(store.file(), ec);
-    const bool exists = std::filesystem::exists(status) &&
-                        (!std::filesystem::is_regular_file(status) ||
-                         std::filesystem::file_size(store.file(), ec) > 0);
+    const bool exists =
+        std::filesystem::exists(status) && (!std::filesystem::is_regular_file(status) ||
+                                            std::filesystem::file_size(store.file(), ec) > 0);
     if (exists) {
         try {
             store.open(true);

@@ -118,8 +118,8 @@ namespace {
 bool appendNote(const std::filesystem::path& notesFile, const HistoryEvent& event) {
     std::error_code ec;
     std::filesystem::create_directories(notesFile.parent_path(), ec);
-    const int fd = ::open(notesFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(notesFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const std::string line = event.at + "\t" + event.what + "\n";
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());

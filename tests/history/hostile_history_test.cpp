@@ -68,8 +68,8 @@ const std::string endless =
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c";
 
 enum class Expect {
-    refused,  // not opened at all: the file in its place stays as it is
-    setAside, // set aside as damaged, a fresh history takes the answer
+    refused,   // not opened at all: the file in its place stays as it is
+    setAside,  // set aside as damaged, a fresh history takes the answer
 };
 
 struct Hostile {
@@ -96,8 +96,9 @@ void programHistory(const fs::path& database) {
 const std::vector<Hostile> hostiles = {
     {"LinkToAnotherDatabase", Expect::refused, "is not a regular file",
      [](const fs::path& database, const fs::path& outside) {
-         execAll(outside / "OTHER.DB", "CREATE TABLE accounts(id INTEGER, sum REAL);"
-                                       "INSERT INTO accounts VALUES(1, 2.5);");
+         execAll(outside / "OTHER.DB",
+                 "CREATE TABLE accounts(id INTEGER, sum REAL);"
+                 "INSERT INTO accounts VALUES(1, 2.5);");
          fs::create_symlink(outside / "OTHER.DB", database);
      }},
     {"DanglingLink", Expect::refused, "is not a regular file",
@@ -111,8 +112,8 @@ const std::vector<Hostile> hostiles = {
     {"TriggerWithAnEndlessQuery", Expect::setAside, "is not a review history of this program",
      [](const fs::path& database, const fs::path&) {
          programHistory(database);
-         execAll(database, "CREATE TRIGGER endless AFTER INSERT ON reviews BEGIN " + endless +
-                               "; END;");
+         execAll(database,
+                 "CREATE TRIGGER endless AFTER INSERT ON reviews BEGIN " + endless + "; END;");
      }},
     {"ViewInPlaceOfATable", Expect::setAside, "is not a review history of this program",
      [](const fs::path& database, const fs::path&) {

@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "exchange/subcommands.h"
-#include "printing/print_test_command.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
+#include "printing/print_test_command.h"
 
 namespace sk::test {
 namespace {
@@ -198,6 +198,9 @@ TEST_F(RobustnessTest, AFullDiskRecordsNothing) {
     ASSERT_FALSE(history().troubles().empty());
     EXPECT_TRUE(has(history().troubles()[0], "was not recorded")) << history().troubles()[0];
     EXPECT_TRUE(has(statsNotes(), "the disk is full")) << statsNotes() << statsText_;
+    // Each answer passed over is listed, though the disk was full from the start.
+    EXPECT_TRUE(has(statsNotes(), "an answer at 2026-12-22T10:00:00Z was not recorded"))
+        << statsText_;
 }
 
 }  // namespace
@@ -225,18 +228,19 @@ TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersN
     }
     const fs::path exported = driveC().parent_path() / "biology.csv";
     std::ostringstream out, err;
-    EXPECT_EQ(runSubcommand({"export", "A", "-o", exported.string(), "--drive",
-                             "C=" + driveC().string(), "/C:\\"},
-                            [](const char*) -> const char* { return nullptr; }, out, err),
-              0)
+    EXPECT_EQ(
+        runSubcommand(
+            {"export", "A", "-o", exported.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
+            [](const char*) -> const char* { return nullptr; }, out, err),
+        0)
         << err.str();
     EXPECT_TRUE(has(fileBytes(exported), "Question 1")) << fileBytes(exported);
     const fs::path printed = driveC().parent_path() / "printed.txt";
     std::ostringstream printOut, printErr;
-    EXPECT_EQ(runPrintTestCommand({"print-test", "A", "--count", "2", "--versions", "1", "--printer",
-                                   printed.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
-                                  [](const char*) -> const char* { return nullptr; }, printOut,
-                                  printErr),
+    EXPECT_EQ(runPrintTestCommand(
+                  {"print-test", "A", "--count", "2", "--versions", "1", "--printer",
+                   printed.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
+                  [](const char*) -> const char* { return nullptr; }, printOut, printErr),
               0)
         << printErr.str();
     EXPECT_TRUE(has(fileBytes(printed), "Question ")) << printErr.str();
@@ -247,8 +251,9 @@ TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersN
     EXPECT_TRUE(has(history().troubles()[0], "could not be written")) << history().troubles()[0];
     history_.reset();
     const std::string notes = statsNotes();
-    EXPECT_TRUE(has(notes, "an answer at 2026-12-22T10:00:00Z was not recorded: REVIEWS.DB or "
-                           "its folder could not be written"))
+    EXPECT_TRUE(has(notes,
+                    "an answer at 2026-12-22T10:00:00Z was not recorded: REVIEWS.DB or "
+                    "its folder could not be written"))
         << notes << statsText_;
 }
 
@@ -271,7 +276,8 @@ TEST_F(RobustnessTest, AReadOnlyFolderChosenAtTheDriveQuestionIsLearnt) {
     ASSERT_EQ(history().troubles().size(), 3u);
     EXPECT_TRUE(has(history().troubles()[2], "could not be written")) << history().troubles()[2];
     history_.reset();
-    EXPECT_TRUE(has(statsNotes(), "was not recorded: REVIEWS.DB or its folder could not be written"))
+    EXPECT_TRUE(
+        has(statsNotes(), "was not recorded: REVIEWS.DB or its folder could not be written"))
         << statsText_;
 }
 
