@@ -139,7 +139,7 @@ void addFolderNotes(const std::filesystem::path& folder, Report& report) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with(std::string(reviewsFileName) + ".damaged-") &&
-            !name.ends_with("-wal") && !name.ends_with("-shm"))
+            !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal"))
             report.notes.push_back("a damaged review history was set aside as " + name);
     }
     if (::access(folder.c_str(), W_OK) != 0) {

@@ -78,7 +78,7 @@ std::filesystem::path setAsideDamaged(const std::filesystem::path& file, std::in
     std::filesystem::rename(file, aside, ec);
     if (ec) throw StoreError(StoreTrouble::readOnly, file.string() + ": cannot be set aside");
     // The journal files belong to the damaged file; a fresh database must not take them up.
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::filesystem::path journal = file;
         journal += suffix;
         std::filesystem::path journalAside = aside;
