@@ -72,6 +72,13 @@ public:
         write(size / 2);
         dieNow();
     }
+    // Every open for writing from now on fails with 70, as on a write-protected disk (the
+    // flow tests' stand-in for a read-only medium); opens for reading go on as ever.
+    void refuseWrites(bool refuse) { refuseWrites_ = refuse; }
+    // Called by the file classes before an open that may write or create.
+    void checkOpenForWriting() const {
+        if (refuseWrites_) throw DeviceError(errc::permissionDenied);
+    }
     // A fault told by failOperation is still waiting for its operation.
     bool faultPending() const { return !faults_.empty(); }
     void clearFaults() {
@@ -122,6 +129,7 @@ private:
     int killAt_ = 0;
     int tearAt_ = 0;
     bool tearDue_ = false;  // the operation to tear has come
+    bool refuseWrites_ = false;
     long dataSyncs_ = 0;
     std::function<void(const FileEvent&)> recorder_;
     void record(FileEvent event) noexcept;

@@ -19,15 +19,27 @@ constexpr std::size_t chunkBytes = 1024 * 1024;
 
 }  // namespace
 
-RecordFile::RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength)
+RecordFile::RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength,
+                       RecordAccess access)
     : RegisteredFile(registry), length_(recordLength) {
     if (recordLength == 0) throw DeviceError(errc::illegalArgument);
     const std::filesystem::path path = registry.directory().resolve(dosName);
     registry.checkOperation();
-    struct stat before {};
-    const bool created = registry.recording() && ::lstat(path.c_str(), &before) != 0;
-    fd_ = hostfile::open(path, O_RDWR | O_CREAT, FileOp::openWrite);
-    if (created) registry.recordCreate(path, fd_);
+    if (access == RecordAccess::readOnly) {
+        try {
+            fd_ = hostfile::open(path, O_RDONLY, FileOp::openRead);
+            readOnly_ = true;
+        } catch (const DeviceError& error) {
+            if (error.code != errc::fileNotFound) throw;
+        }
+    }
+    if (fd_ < 0) {
+        registry.checkOpenForWriting();
+        struct stat before {};
+        const bool created = registry.recording() && ::lstat(path.c_str(), &before) != 0;
+        fd_ = hostfile::open(path, O_RDWR | O_CREAT, FileOp::openWrite);
+        if (created) registry.recordCreate(path, fd_);
+    }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
@@ -64,6 +76,11 @@ void RecordFile::close() {
 
 void RecordFile::requireOpen() const {
     if (fd_ < 0) throw DeviceError(errc::badFileNumber);
+}
+
+void RecordFile::requireWritable() const {
+    requireOpen();
+    if (readOnly_) throw DeviceError(errc::badFileMode);
 }
 
 off_t RecordFile::offsetOf(long record) const {
@@ -134,7 +151,7 @@ std::string RecordFile::read(long record) {
 }
 
 void RecordFile::write(long record, std::string_view bytes) {
-    requireOpen();
+    requireWritable();
     const off_t offset = offsetOf(record);
     (void)offsetOf(record + 1);
     if (bytes.size() >= length_) {
@@ -147,7 +164,7 @@ void RecordFile::write(long record, std::string_view bytes) {
 }
 
 void RecordFile::writeRecords(long first, std::string_view bytes) {
-    requireOpen();
+    requireWritable();
     const off_t offset = offsetOf(first);
     const long count = static_cast<long>((bytes.size() + length_ - 1) / length_);
     (void)offsetOf(first + count);
@@ -169,7 +186,7 @@ void RecordFile::sync() {
 }
 
 void RecordFile::reserve(long count) {
-    requireOpen();
+    requireWritable();
     const off_t end = offsetOf(count + 1);
     registry().checkOperation();
     // posix_fallocate gives its error as the result, not in errno.
@@ -183,7 +200,7 @@ void RecordFile::reserve(long count) {
 void RecordFile::moveRecords(long first, long last, long by,
                              const std::function<void(long done, long total)>& progress,
                              const ChunkHook& beforeChunk) {
-    requireOpen();
+    requireWritable();
     if (last < first || by == 0) return;
     (void)offsetOf(first);
     (void)offsetOf(first + by);

@@ -14,11 +14,18 @@
 
 namespace sk {
 
+enum class RecordAccess {
+    readWrite,  // made empty when it is missing
+    readOnly,   // for what only reads, so that a write-protected disk can still be read; a
+                // missing file is made empty as for readWrite (where the folder can be written)
+};
+
 class RecordFile : public RegisteredFile {
 public:
     // Opens for reading and writing, creating the file empty when it is missing. A record
     // length of 0 is refused with 5.
-    RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength);
+    RecordFile(FileRegistry& registry, std::string_view dosName, std::size_t recordLength,
+               RecordAccess access = RecordAccess::readWrite);
     ~RecordFile() override;
 
     // Exactly recordLength bytes; what lies past the end of the file reads as blanks.
@@ -60,16 +67,20 @@ public:
     // Closes; closing a closed file does nothing. After a failed close the file is closed.
     void close();
     bool isOpen() const { return fd_ >= 0; }
+    bool readOnly() const { return readOnly_; }
 
 private:
     void abandon() noexcept override;
     void requireOpen() const;
+    // A file opened read-only takes no write (54).
+    void requireWritable() const;
     off_t offsetOf(long record) const;
     // Writes at offset, blanks filling any gap between the end of the file and offset.
     void writeAt(off_t offset, std::string_view bytes);
     void refreshSize() noexcept;
 
     int fd_ = -1;
+    bool readOnly_ = false;
     std::size_t length_;
     std::uintmax_t size_ = 0;
 };

@@ -110,6 +110,7 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
             fd_ = hostfile::open(path_, O_RDONLY, FileOp::openRead);
             break;
         case TextMode::write: {
+            registry.checkOpenForWriting();
             struct stat st {};
             const bool existed = registry.recording() && ::lstat(path_.c_str(), &st) == 0;
             fd_ = hostfile::open(path_, O_WRONLY | O_CREAT | O_TRUNC, FileOp::openWrite);
@@ -127,6 +128,7 @@ TextFile::TextFile(FileRegistry& registry, std::string_view dosName, TextMode mo
             // rename never opens it. A symbolic link is refused, as opening it is.
             if (exists && S_ISDIR(st.st_mode)) throwHostError(EISDIR, FileOp::openWrite);
             if (exists && S_ISLNK(st.st_mode)) throw DeviceError(errc::pathFileAccessError);
+            registry.checkOpenForWriting();
             fd_ = createTemporary(path_, temp_);
             tempPending_ = true;
             registry.recordCreate(temp_, fd_);

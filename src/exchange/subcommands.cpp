@@ -604,7 +604,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     QuestionWriter writer(format, catalogue.subjectName);
     std::vector<Notice> leftOut;
     const auto eachQuestion = [&](const std::function<void(long, const BankQuestion&)>& take) {
-        openTestDatabase(app);
+        openTestDatabase(app, RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
             readQuestion(app);

@@ -67,6 +67,10 @@ bool orderDueFirst(App& app, long first) {
     return true;
 }
 
+void putHistoryAway(App& app) {
+    if (app.history) app.history->putAway();
+}
+
 void noteQuestionChanged(App& app, const WorkingQuestion& before) {
     if (!app.history) return;
     app.history->questionChanged(app.shell.dataPath, before, app.question.workingQuestion);

@@ -22,6 +22,10 @@ void noteLaterTry(App& app, const std::string& chosen, int number);
 // when the history cannot be read, so that the caller draws its random order.
 bool orderDueFirst(App& app, long first = 1);
 
+// Back at the main menu: every answer recorded goes into REVIEWS.DB itself and the database
+// is let go, so that the file alone holds the history while nothing is being studied.
+void putHistoryAway(App& app);
+
 // The question on screen (workingQuestion) was saved changed from `before`.
 void noteQuestionChanged(App& app, const WorkingQuestion& before);
 

@@ -140,7 +140,7 @@ void addFolderNotes(const std::filesystem::path& folder, Report& report) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with(std::string(reviewsFileName) + ".damaged-") &&
-            !name.ends_with("-wal") && !name.ends_with("-shm"))
+            !name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal"))
             report.notes.push_back("a damaged review history was set aside as " + name);
     }
     if (::access(folder.c_str(), W_OK) != 0) {
@@ -152,6 +152,27 @@ void addFolderNotes(const std::filesystem::path& folder, Report& report) {
             report.notes.push_back("the disk is full: the program records no answers there");
     }
 }
+
+}  // namespace
+
+std::string storeRefusal(const StoreError& error) {
+    switch (error.trouble) {
+        case StoreTrouble::damaged:
+            return "is damaged; the program sets it aside and starts a fresh one when it next "
+                   "records an answer";
+        case StoreTrouble::foreign:
+            return "is not a review history of this program; the program sets it aside and "
+                   "starts a fresh one when it next records an answer";
+        case StoreTrouble::notAFile:
+            return "is not a regular file (a link, a pipe or a device) and is not read";
+        case StoreTrouble::tooLong:
+            return "a statement on it ran too long and was stopped";
+        default:
+            return error.what();
+    }
+}
+
+namespace {
 
 std::string firstLineOf(const WorkingQuestion& question) {
     return shown(trimmed(question[1]));
@@ -262,6 +283,14 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
         weights = store.weightsInForce({}, &report.notes);
         for (const HistoryEvent& e : store.events()) report.notes.push_back(e.at + " " + e.what);
     }
+    // What the program could not note in the database waits in the notes file.
+    try {
+        const auto folder = app.files.directory().resolveFolder(app.shell.dataPath);
+        for (const HistoryEvent& e :
+             readUnrecordedNotes(unrecordedNotesFile(app.files.directory(), folder)))
+            report.notes.push_back(e.at + " " + e.what);
+    } catch (const DeviceError&) {
+    }
     std::vector<QuestionId> ids;
     schedules.clear();
     schedules.reserve(sequences.size());
@@ -284,7 +313,7 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
         subject.name = shown(catalogue.subjectNames[static_cast<std::size_t>(slot)]);
         chooseSubject(catalogue, slot);
         try {
-            openTestDatabase(app);
+            openTestDatabase(app, RecordAccess::readOnly);
             for (long r = 1; r <= catalogue.bankCount; ++r) {
                 app.question.currentRecord = r;
                 readQuestion(app);
@@ -528,7 +557,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
     std::map<QuestionId, long> recordOf;
     int widest = 0;
     try {
-        openTestDatabase(app);
+        openTestDatabase(app, RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
             readQuestion(app);
@@ -650,19 +679,18 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
     }
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
-    // An empty file is what a full disk leaves of a database it could not make.
-    const bool exists = std::filesystem::exists(store.file(), ec) &&
-                        std::filesystem::file_size(store.file(), ec) > 0;
+    // An empty file is what a full disk leaves of a database it could not make. Anything but
+    // a regular file in its place (a dangling link too) is there, and refused when opened.
+    const auto status = std::filesystem::symlink_status(store.file(), ec);
+    const bool exists =
+        std::filesystem::exists(status) && (!std::filesystem::is_regular_file(status) ||
+                                            std::filesystem::file_size(store.file(), ec) > 0);
     if (exists) {
         try {
             store.open(true);
         } catch (const StoreError& error) {
             err << "scholarkeep: " << shown(app.shell.dataPath) << reviewsFileName << ": "
-                << (error.trouble == StoreTrouble::damaged
-                        ? "is damaged; the program sets it aside and starts a fresh one when it "
-                          "next records an answer"
-                        : error.what())
-                << '\n';
+                << storeRefusal(error) << '\n';
             return 1;
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "history/review_store.h"
 #include "history/scheduler.h"
 
 namespace sk {
@@ -40,6 +41,9 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
 // weekday (Monday first), a column of two cells for each week, shaded by the day's share of
 // the busiest day; blocks, or plain characters where the terminal may lack them.
 std::string heatMap(const std::map<int, int>& reviewsByDay, int today, bool utf8);
+
+// Why a database the command could not open is not read, after its name.
+std::string storeRefusal(const StoreError& error);
 
 // "2026-12-24" for a day number (days since 1970-01-01).
 std::string dayText(int day);

@@ -129,7 +129,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
 
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
-    if (!std::filesystem::exists(store.file(), ec)) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(store.file(), ec))) {
         out << (request.reset ? "No weights were ever fitted here; the defaults are in use.\n"
                               : "No answer has been recorded here yet: too little history to "
                                 "fit. The default weights stay in use.\n");
@@ -191,12 +191,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
             out << "Stored: the scheduler uses these weights for " << whose << " from now on.\n";
         }
     } catch (const StoreError& error) {
-        err << "scholarkeep: " << where << reviewsFileName << ": "
-            << (error.trouble == StoreTrouble::damaged
-                    ? "is damaged; the program sets it aside and starts a fresh one when it "
-                      "next records an answer"
-                    : error.what())
-            << '\n';
+        err << "scholarkeep: " << where << reviewsFileName << ": " << storeRefusal(error) << '\n';
         return 1;
     }
     out.flush();

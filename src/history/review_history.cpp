@@ -1,7 +1,11 @@
 #include "history/review_history.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "console/calendar.h"
 #include "console/errors.h"
@@ -18,6 +22,12 @@ std::string troubleText(StoreTrouble trouble) {
             return "another process held REVIEWS.DB";
         case StoreTrouble::damaged:
             return "REVIEWS.DB was damaged";
+        case StoreTrouble::foreign:
+            return "REVIEWS.DB was not a review history of this program";
+        case StoreTrouble::notAFile:
+            return "REVIEWS.DB is not a regular file (a link, a pipe or a device)";
+        case StoreTrouble::tooLong:
+            return "a statement on REVIEWS.DB ran too long and was stopped";
         case StoreTrouble::full:
             return "the disk was full";
         case StoreTrouble::readOnly:
@@ -68,7 +78,7 @@ std::filesystem::path setAsideDamaged(const std::filesystem::path& file, std::in
     std::filesystem::rename(file, aside, ec);
     if (ec) throw StoreError(StoreTrouble::readOnly, file.string() + ": cannot be set aside");
     // The journal files belong to the damaged file; a fresh database must not take them up.
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         std::filesystem::path journal = file;
         journal += suffix;
         std::filesystem::path journalAside = aside;
@@ -79,17 +89,66 @@ std::filesystem::path setAsideDamaged(const std::filesystem::path& file, std::in
     return aside;
 }
 
+std::filesystem::path unrecordedNotesFile(const DataDirectory& directory,
+                                          const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) where = folder;
+    // FNV-1a of the folder's path names its file.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char ch : where.string()) hash = (hash ^ ch) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.txt", static_cast<unsigned long long>(hash));
+    return directory.dataHome().parent_path() / "unrecorded" / name;
+}
+
+std::vector<HistoryEvent> readUnrecordedNotes(const std::filesystem::path& notesFile) {
+    std::vector<HistoryEvent> notes;
+    std::ifstream in(notesFile, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos) notes.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return notes;
+}
+
+namespace {
+
+// Appends a note to the notes file (made with its folder when missing); false when it cannot.
+bool appendNote(const std::filesystem::path& notesFile, const HistoryEvent& event) {
+    std::error_code ec;
+    std::filesystem::create_directories(notesFile.parent_path(), ec);
+    const int fd =
+        ::open(notesFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const std::string line = event.at + "\t" + event.what + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && written;
+}
+
+}  // namespace
+
 ReviewHistory::ReviewHistory(const DataDirectory& directory, HistorySettings settings,
                              UtcClock clock)
     : directory_(directory), settings_(settings), clock_(std::move(clock)) {}
 
 ReviewHistory::~ReviewHistory() {
-    if (unwritten_.empty() || lastDataPath_.empty()) return;
-    try {
-        attempt(lastDataPath_, "the notes of this run", [](ReviewStore& store) { store.open(); });
-    } catch (const std::exception&) {
-        // Nothing of the history may end the program.
+    putAway();
+}
+
+void ReviewHistory::putAway() noexcept {
+    if (!store_) return;
+    // One more try for the notes kept outside the database; still no room for them, they wait
+    // in the notes file.
+    if (!unwritten_.empty() || notesFileMayHold_) {
+        try {
+            store_->open();
+            writeNotes(*store_);
+        } catch (const std::exception&) {
+            // Nothing of the history may end the program.
+        }
     }
+    store_->checkpointAndClose();
 }
 
 ReviewStore* ReviewHistory::storeFor(const std::string& dataPath) {
@@ -100,13 +159,36 @@ ReviewStore* ReviewHistory::storeFor(const std::string& dataPath) {
         return nullptr;
     }
     const std::filesystem::path file = folder / reviewsFileName;
-    if (!store_ || store_->file() != file) store_.emplace(file);
+    if (!store_ || store_->file() != file) {
+        if (store_) store_->checkpointAndClose();
+        store_.emplace(file);
+        notesFile_ = unrecordedNotesFile(directory_, folder);
+        // An earlier run may have left notes there.
+        notesFileMayHold_ = true;
+    }
     return &*store_;
 }
 
 void ReviewHistory::note(const std::string& what) {
     troubles_.push_back(what);
-    unwritten_.push_back({utcText(clock_()), what});
+    const HistoryEvent event{utcText(clock_()), what};
+    if (!notesFile_.empty() && appendNote(notesFile_, event)) {
+        notesFileMayHold_ = true;
+    } else {
+        unwritten_.push_back(event);
+    }
+}
+
+void ReviewHistory::writeNotes(ReviewStore& store) {
+    std::vector<HistoryEvent> notes;
+    std::error_code ec;
+    const bool fromFile = notesFileMayHold_ && std::filesystem::exists(notesFile_, ec);
+    if (fromFile) notes = readUnrecordedNotes(notesFile_);
+    notes.insert(notes.end(), unwritten_.begin(), unwritten_.end());
+    if (!notes.empty()) store.noteEvents(notes);
+    unwritten_.clear();
+    if (fromFile) std::filesystem::remove(notesFile_, ec);
+    notesFileMayHold_ = false;
 }
 
 bool ReviewHistory::attempt(const std::string& dataPath, const char* what,
@@ -117,18 +199,20 @@ bool ReviewHistory::attempt(const std::string& dataPath, const char* what,
         try {
             use(*store);
             // The notes kept while the database could not be written go in now.
-            while (!unwritten_.empty()) {
-                store->noteEvent(unwritten_.front());
-                unwritten_.erase(unwritten_.begin());
-            }
+            if (!unwritten_.empty() || notesFileMayHold_) writeNotes(*store);
             return true;
         } catch (const StoreError& error) {
             store->close();
-            if (error.trouble == StoreTrouble::damaged && round == 0) {
+            const bool setAside =
+                error.trouble == StoreTrouble::damaged || error.trouble == StoreTrouble::foreign;
+            if (setAside && round == 0) {
                 try {
                     const auto aside = setAsideDamaged(store->file(), clock_());
-                    note("REVIEWS.DB was damaged; it was set aside as " +
-                         aside.filename().string() + " and a fresh one started");
+                    note(std::string(error.trouble == StoreTrouble::damaged
+                                         ? "REVIEWS.DB was damaged"
+                                         : "REVIEWS.DB was not a review history of this program") +
+                         "; it was set aside as " + aside.filename().string() +
+                         " and a fresh one started");
                     continue;
                 } catch (const StoreError&) {
                 }

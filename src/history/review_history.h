@@ -62,8 +62,14 @@ public:
                                                    const std::string& subject,
                                                    const std::vector<WorkingQuestion>& questions);
 
+    // Puts every answer recorded into REVIEWS.DB itself and lets the database go (the main
+    // menu and the way out call it), after one more try to write the notes of answers passed
+    // over. The next answer opens it again.
+    void putAway() noexcept;
+
     // What kept answers out of the history in this run, latest last (also noted in the
-    // database as soon as it can be written again).
+    // database as soon as it can be written again, and until then in the notes file of the
+    // folder, unrecordedNotesFile).
     const std::vector<std::string>& troubles() const { return troubles_; }
     const HistorySettings& settings() const { return settings_; }
 
@@ -75,18 +81,30 @@ private:
     bool attempt(const std::string& dataPath, const char* what,
                  const std::function<void(ReviewStore&)>& use);
     void note(const std::string& what);
+    // The notes kept outside the database go in, in one change.
+    void writeNotes(ReviewStore& store);
 
     const DataDirectory& directory_;
     HistorySettings settings_;
     UtcClock clock_;
     std::optional<ReviewStore> store_;
     std::vector<std::string> troubles_;
-    std::vector<HistoryEvent> unwritten_;  // notes waiting for a writable database
+    std::vector<HistoryEvent> unwritten_;  // notes in neither the database nor the notes file
+    std::filesystem::path notesFile_;      // the notes file of the store's folder
+    bool notesFileMayHold_ = false;        // it may hold notes the database has not
     std::string lastDataPath_;             // where the last answer went
     long runNumber_ = -1;                  // the program's run the run id is for
     std::int64_t runId_ = 0;               // the UTC ms of that run's first answer
     std::int64_t lastReview_ = 0;          // the last review recorded, 0 when it was not
 };
+
+// Where the notes of answers the history of `folder` could not take wait while its database
+// cannot be written (a read-only or full disk): a file of its own for each data folder under
+// the program's data home, `unrecorded/` beside `drives/`, outside the folder that cannot take
+// them. Its lines are the notes' times and texts; it goes once the notes are in the database.
+std::filesystem::path unrecordedNotesFile(const DataDirectory& directory,
+                                          const std::filesystem::path& folder);
+std::vector<HistoryEvent> readUnrecordedNotes(const std::filesystem::path& notesFile);
 
 // Sets a damaged database aside under a dated name beside it (its journal files with it) and
 // returns the new name.

@@ -2,11 +2,17 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sstream>
+
+#include "console/program_exit.h"
 
 namespace sk {
 
@@ -58,6 +64,8 @@ StoreTrouble troubleOf(int code) {
             return StoreTrouble::damaged;
         case SQLITE_FULL:
             return StoreTrouble::full;
+        case SQLITE_INTERRUPT:
+            return StoreTrouble::tooLong;
         case SQLITE_READONLY:
         case SQLITE_PERM:
         case SQLITE_CANTOPEN:
@@ -143,6 +151,62 @@ std::optional<fsrs::Weights> weightsFrom(const std::string& text) {
     return weights;
 }
 
+// The progress handler is asked every this many virtual-machine steps.
+constexpr int stepsPerProgressCall = 1000;
+
+// Every object of a schema as sqlite_schema lists it: type, name, table and SQL text.
+using SchemaRows = std::vector<std::array<std::string, 4>>;
+
+// nullopt when the schema cannot be read.
+std::optional<SchemaRows> schemaOf(sqlite3* db, int& rc) {
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db,
+                            "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
+                            "ORDER BY type, name",
+                            -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) return std::nullopt;
+    SchemaRows rows;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto& row = rows.emplace_back();
+        for (int c = 0; c < 4; ++c) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row[static_cast<std::size_t>(c)] = p ? p : "";
+        }
+        // The SQL text without its layout: the same statement, however it was spaced or
+        // cased (the schema has no quoted text whose blanks would count).
+        std::string& sql = row[3];
+        std::erase_if(sql, [](unsigned char ch) { return std::isspace(ch) != 0; });
+        for (char& ch : sql) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    rc = SQLITE_OK;
+    return rows;
+}
+
+// The schema the migrations make for each version, made once in a database in memory.
+const SchemaRows& programSchema(int version) {
+    static const std::vector<SchemaRows> schemas = [] {
+        std::vector<SchemaRows> made;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+        int rc = SQLITE_OK;
+        for (int v = 0; v <= ReviewStore::schemaVersion; ++v) {
+            if (v > 0) sqlite3_exec(db, migrations[v - 1], nullptr, nullptr, nullptr);
+            made.push_back(schemaOf(db, rc).value_or(SchemaRows{}));
+        }
+        sqlite3_close(db);
+        return made;
+    }();
+    return schemas[static_cast<std::size_t>(version)];
+}
+
+// Present and anything but a regular file (a symbolic link, a pipe, a device, a folder).
+bool presentButNoFile(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 ReviewStore::ReviewStore(std::filesystem::path file) : file_(std::move(file)) {}
@@ -162,18 +226,62 @@ void ReviewStore::fail(int code, const char* doing) const {
     throw StoreError(troubleOf(code), what);
 }
 
+int ReviewStore::onProgress(void* store) {
+    auto* self = static_cast<ReviewStore*>(store);
+    return ++self->stepsTaken_ > self->stepBudget_ / stepsPerProgressCall ? 1 : 0;
+}
+
+int ReviewStore::onStatement(unsigned, void* store, void*, void*) {
+    // Each statement starts its budget afresh.
+    static_cast<ReviewStore*>(store)->stepsTaken_ = 0;
+    return 0;
+}
+
+void ReviewStore::checkpointAndClose() noexcept {
+    if (!db_) return;
+    // The forced end after an exit signal waits for this: a checkpoint cut short is no harm,
+    // but the file alone would not hold every answer.
+    const ExitDeferral whole;
+    if (!readOnly_ && !sqlite3_db_readonly(db_, "main"))
+        sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    close();
+}
+
 void ReviewStore::open(bool readOnly) {
     if (db_) return;
     readOnly_ = readOnly;
-    // A named pipe in the history's place would hold the open up for good, and a device
-    // never ends: anything that is no regular file is no history.
-    struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw StoreError(StoreTrouble::damaged, file_.string() + ": not a regular file");
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::path path = file_;
+        path += suffix;
+        if (presentButNoFile(path))
+            throw StoreError(StoreTrouble::notAFile,
+                             path.string() + ": not a regular file (a link, a pipe or a device)");
+    }
+    std::error_code ec;
+    const bool hadLog = std::filesystem::exists(file_.string() + "-wal", ec);
+    const bool hadShared = std::filesystem::exists(file_.string() + "-shm", ec);
+    // Read-write without create when only reading: SQLite opens a file it may not write
+    // read-only by itself.
+    int flags = (readOnly ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    std::string name = file_.string();
+    // On a read-only medium the log's shared memory cannot be made beside it. With no log
+    // there either, nothing can change the file while it is read: it is opened as immutable.
+    if (readOnly && ::access(file_.parent_path().c_str(), W_OK) != 0 && !hadLog) {
+        flags = (flags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        std::string uri = "file:";
+        for (unsigned char ch : name) {
+            if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
+                uri += static_cast<char>(ch);
+            } else {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", ch);
+                uri += escaped;
+            }
+        }
+        name = uri + "?immutable=1";
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
         close();
@@ -181,60 +289,92 @@ void ReviewStore::open(bool readOnly) {
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
+        int set = 0;
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &set);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &set);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &set);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &set);
+        // Until its schema is found to be the program's, closing must not put a log found
+        // beside it into the file: the log may be another database's.
+        if (hadLog) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &set);
+        sqlite3_progress_handler(db_, stepsPerProgressCall, &ReviewStore::onProgress, this);
+        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &ReviewStore::onStatement, this);
         sqlite3_busy_timeout(db_, busyTimeoutMs);
         const auto run = [this](const char* sql) {
             const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
             if (code != SQLITE_OK) fail(code, sql);
         };
+        const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
         // A file that is no database shows here, at the first read of its header.
-        if (!readOnly) {
-            // WAL: a reader (the stats command) never blocks the recording program, and an
-            // answer is in the file once its transaction ends, so a kill loses nothing
-            // recorded. NORMAL syncs the log at its checkpoints rather than at every answer: a
-            // power cut may cost the last answers, never the database, and an answer costs
-            // microseconds instead of a disk sync.
-            run("PRAGMA journal_mode=WAL");
-            run("PRAGMA synchronous=NORMAL");
+        int found = 0;
+        {
+            Statement version(db_, "PRAGMA user_version", failHere);
+            found = version.step() ? static_cast<int>(version.integer(0)) : 0;
         }
+        if (found > schemaVersion)
+            throw StoreError(StoreTrouble::other,
+                             file_.string() + ": written by a newer Scholarkeep PLUS (schema " +
+                                 std::to_string(found) + ")");
+        checkSchema(found);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, &set);
+        if (readOnly) {
+            run("PRAGMA query_only=1");
+            return;
+        }
+        // WAL: a reader (the stats command) never blocks the recording program, and an
+        // answer is in the file once its transaction ends, so a kill loses nothing
+        // recorded. NORMAL syncs the log at its checkpoints rather than at every answer: a
+        // power cut may cost the last answers, never the database, and an answer costs
+        // microseconds instead of a disk sync.
+        run("PRAGMA journal_mode=WAL");
+        run("PRAGMA synchronous=NORMAL");
         // A damaged page shows at once instead of part way through a report; the stats
         // (read only) leave that to the reads.
-        if (!readOnly) {
-            Statement check(db_, "PRAGMA quick_check(1)",
-                            [this](int code, const char* doing) { fail(code, doing); });
+        {
+            Statement check(db_, "PRAGMA quick_check(1)", failHere);
             if (!check.step() || check.text(0) != "ok")
                 throw StoreError(StoreTrouble::damaged, file_.string() + ": damaged");
         }
-        migrate();
+        migrate(found);
+    } catch (const StoreError& error) {
+        close();
+        // A reader leaves a history it does not take as it found it; the program sets it
+        // aside with its log.
+        if (readOnly && error.trouble == StoreTrouble::foreign && !hadShared)
+            std::filesystem::remove(file_.string() + "-shm", ec);
+        throw;
     } catch (...) {
         close();
         throw;
     }
 }
 
-void ReviewStore::migrate() {
-    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
-    Statement version(db_, "PRAGMA user_version", failHere);
-    const int found = version.step() ? static_cast<int>(version.integer(0)) : 0;
-    if (found > schemaVersion)
-        throw StoreError(StoreTrouble::other, file_.string() +
-                                                  ": written by a newer Scholarkeep PLUS (schema " +
-                                                  std::to_string(found) + ")");
-    if (found == schemaVersion || readOnly_) return;
-    // Each migration and its new version number in one transaction.
+void ReviewStore::checkSchema(int version) {
+    int rc = SQLITE_OK;
+    const auto rows = schemaOf(db_, rc);
+    if (!rows) fail(rc, "reading the schema");
+    if (*rows != programSchema(version))
+        throw StoreError(StoreTrouble::foreign,
+                         file_.string() + ": not the schema of a review history of version " +
+                             std::to_string(version));
+}
+
+void ReviewStore::migrate(int found) {
+    if (found == schemaVersion) return;
+    // Every migration due and the new version number in one transaction: a power cut leaves
+    // the database as it was or wholly brought up to date.
     const auto run = [this](const std::string& sql) {
         const int code = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
         if (code != SQLITE_OK) fail(code, "migrating");
     };
-    for (int v = found; v < schemaVersion; ++v) {
-        run("BEGIN IMMEDIATE");
-        try {
-            run(migrations[v]);
-            run("PRAGMA user_version=" + std::to_string(v + 1));
-            run("COMMIT");
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
+    run("BEGIN IMMEDIATE");
+    try {
+        for (int v = found; v < schemaVersion; ++v) run(migrations[v]);
+        run("PRAGMA user_version=" + std::to_string(schemaVersion));
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -329,6 +469,18 @@ void ReviewStore::noteEvent(const HistoryEvent& event) {
         Statement insert(db_, "INSERT INTO events(at, what) VALUES(?, ?)", failHere);
         insert.bind(1, event.at).bind(2, event.what);
         insert.step();
+    });
+}
+
+void ReviewStore::noteEvents(const std::vector<HistoryEvent>& events) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    inTransaction(db_, failHere, [&] {
+        for (const HistoryEvent& event : events) {
+            Statement insert(db_, "INSERT INTO events(at, what) VALUES(?, ?)", failHere);
+            insert.bind(1, event.at).bind(2, event.what);
+            insert.step();
+        }
     });
 }
 

@@ -3,6 +3,17 @@
 // connection, opened when first needed; statements with bound parameters only; every change in
 // a transaction; the schema's version in user_version, brought up to date by numbered
 // migrations when the database is opened.
+//
+// The file is treated as coming from outside, since anything can be put in its place:
+//  1. REVIEWS.DB (and its -wal, -shm and -journal) is a regular file or absent; a link, a pipe
+//     or a device is never opened (notAFile).
+//  2. Before any statement runs on it, its schema is exactly the one the numbered migrations
+//     make for the version it claims: no other table, index, view or trigger, no column more
+//     or less (foreign otherwise). SQLite's defensive mode is on, the schema is not trusted,
+//     and triggers and views are off, since the program has none.
+//  3. No one statement runs for more than stepBudget virtual-machine steps; one that would is
+//     stopped (tooLong).
+//  4. A new database gets its whole schema in one transaction.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +34,9 @@ inline constexpr const char* reviewsFileName = "REVIEWS.DB";
 enum class StoreTrouble {
     busy,      // another process holds it past the busy timeout
     damaged,   // not a database, or a damaged one
+    foreign,   // a database, but not with the schema this program makes
+    notAFile,  // a link, a pipe, a device or a folder in its place
+    tooLong,   // a statement ran past its step budget and was stopped
     full,      // the disk is full
     readOnly,  // the disk or the file may not be written
     other,
@@ -76,6 +90,9 @@ class ReviewStore {
 public:
     static constexpr int schemaVersion = 2;
     static constexpr int busyTimeoutMs = 200;
+    // Far more than the largest history needs for any one statement (the stats of 100,000
+    // reviews take a few million), far less than an endless query gets through.
+    static constexpr long defaultStepBudget = 500'000'000;
 
     // Nothing is opened until the first call that needs the database.
     explicit ReviewStore(std::filesystem::path file);
@@ -85,10 +102,17 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
     // Opens (making the database if it is missing, and migrating it); throws StoreError.
-    // readOnly opens an existing database for reading only and makes nothing.
+    // readOnly opens an existing database for reading only and makes nothing; where the file
+    // can be written it is opened for writing all the same (but changes nothing), so that the
+    // last connection to close puts the log into the file and leaves no -wal or -shm.
     void open(bool readOnly = false);
     bool isOpen() const { return db_ != nullptr; }
     void close() noexcept;
+    // Puts every answer of the log into REVIEWS.DB itself and closes: the way out of the
+    // program, so that the file alone holds the history.
+    void checkpointAndClose() noexcept;
+    // The steps any one statement may take (tests lower it).
+    void setStepBudget(long steps) { stepBudget_ = steps; }
 
     // Each of these opens the database when it is not open yet and throws StoreError.
     // record returns the new review's number, for the later tries of learn.
@@ -98,6 +122,8 @@ public:
     // The later reviews of one question count for another (a question changed in the editor).
     void moveHistory(QuestionId from, QuestionId to);
     void noteEvent(const HistoryEvent& event);
+    // Several notes in one change.
+    void noteEvents(const std::vector<HistoryEvent>& events);
     std::vector<HistoryEvent> events();
 
     // Every review in time order, with its letters.
@@ -120,12 +146,17 @@ public:
 
 private:
     void need();
-    void migrate();
+    void checkSchema(int version);
+    void migrate(int found);
+    static int onProgress(void* store);
+    static int onStatement(unsigned type, void* store, void*, void*);
     [[noreturn]] void fail(int code, const char* doing) const;
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     bool readOnly_ = false;
+    long stepBudget_ = defaultStepBudget;
+    long stepsTaken_ = 0;  // by the statement running, in progress-handler calls
 };
 
 }  // namespace sk

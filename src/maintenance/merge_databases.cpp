@@ -120,7 +120,7 @@ void copyQuestions(App& app) {
     const std::string sourceName = app.shell.dataPath + state.mergeFileName;
     // Opening would create a missing bank and copy blanks as questions.
     if (!TextFile::fileExists(app.files, sourceName)) throw DeviceError(errc::fileNotFound);
-    RecordFile source(app.files, sourceName, questionRecord::length);
+    RecordFile source(app.files, sourceName, questionRecord::length, RecordAccess::readOnly);
     openTestDatabase(app);
 
     drawCopyScreen(app);

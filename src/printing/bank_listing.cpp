@@ -12,7 +12,7 @@ namespace sk {
 
 void printWholeDatabase(App& app) {
     selectSubject(app);
-    openTestDatabase(app);
+    openTestDatabase(app, RecordAccess::readOnly);
     printBankListing(app);
 }
 

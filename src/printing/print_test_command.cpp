@@ -202,7 +202,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
         request.versions = static_cast<int>(*p.versions);
         request.seed = p.seed ? *p.seed : std::random_device{}();
         request.shuffleAnswers = p.shuffleAnswers;
-        openTestDatabase(app);
+        openTestDatabase(app, RecordAccess::readOnly);
         versions = drawTestVersions(app, request);
         app.closeAllFiles();
     } catch (const DeviceError& error) {

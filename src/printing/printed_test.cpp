@@ -148,7 +148,7 @@ private:
 void printTest(App& app, TestOrder order) {
     PrintState& p = app.printing;
     selectSubject(app);
-    openTestDatabase(app);
+    openTestDatabase(app, RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     const long workCount = app.study.workCount;

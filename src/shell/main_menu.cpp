@@ -11,6 +11,7 @@
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
 #include "editing/modify_database.h"
+#include "history/flow_history.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
 #include "printing/print_menu.h"
@@ -173,6 +174,7 @@ void quitProgram(App& app) {
 void mainMenuEntry(App& app) {
     Console& c = app.console;
     app.closeAllFiles();
+    putHistoryAway(app);
     if (!app.shell.startedFlag) {
         app.shell.dataPath.clear();
         startUp(app, StartUpFrom::colours);

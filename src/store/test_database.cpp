@@ -32,14 +32,14 @@ void moveAndSync(App& app, long first, long last, long by, const MoveProgress& p
 
 }  // namespace
 
-void openTestDatabase(App& app) {
+void openTestDatabase(App& app, RecordAccess access) {
     auto& database = app.question.testDatabase;
     if (database) {
         database->close();
         database.reset();
     }
     database.emplace(app.files, app.shell.dataPath + app.catalogue.testFileName,
-                     questionRecord::length);
+                     questionRecord::length, access);
 }
 
 void readQuestion(App& app) {

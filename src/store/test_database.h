@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "console/record_file.h"
 
 namespace sk {
 
@@ -12,8 +13,9 @@ namespace sk {
 using MoveProgress = std::function<void(long done, long total)>;
 
 // Closes the test database if one is open, then opens dataPath + testFileName, creating it
-// empty when it is missing.
-void openTestDatabase(App& app);
+// empty when it is missing. What only reads the bank (study, printing, the reports, export)
+// opens it read-only, so that a write-protected disk can be read.
+void openTestDatabase(App& app, RecordAccess access = RecordAccess::readWrite);
 
 // Record currentRecord into workingQuestion; outside 1..bankCount it does nothing at all.
 // A record past the end of the file, or cut short, reads as blanks.

@@ -327,7 +327,7 @@ void showWholeQuestion(App& app) {
 void runFlashDrill(App& app) {
     StudyState& study = app.study;
     selectSubject(app);
-    openTestDatabase(app);
+    openTestDatabase(app, RecordAccess::readOnly);
     if (mode(app) == perfectMatch)
         drawMatchScreen(app);
     else

@@ -14,7 +14,7 @@ namespace sk {
 void runLearn(App& app) {
     StudyState& study = app.study;
     selectSubject(app);
-    openTestDatabase(app);
+    openTestDatabase(app, RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     askStartNumber(app);

@@ -72,7 +72,7 @@ void runPracticeTest(App& app) {
     study.orderList.clear();
     study.hurryFlag = false;
     selectSubject(app);
-    openTestDatabase(app);
+    openTestDatabase(app, RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     drawRandomOrder(app);

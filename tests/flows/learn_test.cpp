@@ -158,3 +158,24 @@ TEST_F(LearnTest, AQuestionWithoutAnAnswerLetterIsPassedOverUncounted) {
 
 }  // namespace
 }  // namespace sk::test
+
+namespace sk::test {
+namespace {
+
+// On a medium that takes no writes (every open for writing refused as write-protected), learn
+// reads the bank and asks every question; only the score log at the end meets the write
+// protection.
+TEST_F(LearnTest, AWriteProtectedBankIsLearnt) {
+    writeNumberedBank(2);
+    backend_.key("L").then([this] { app().files.refuseWrites(true); });
+    backend_.key("A").type("ALL").key(keys::enter);
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  1. Question 1 ste"); });
+    backend_.key("A");
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  2. Question 2 ste"); });
+    backend_.key("A");
+    runProgramToEnd();
+    EXPECT_NE(screen().dump().find("is WRITE PROTECTED!"), std::string::npos) << screen().dump();
+}
+
+}  // namespace
+}  // namespace sk::test

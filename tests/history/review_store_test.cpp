@@ -279,3 +279,31 @@ TEST(SetAsideDamaged, ASecondInTheSameSecondGetsANumber) {
 
 }  // namespace
 }  // namespace sk::test
+
+namespace sk::test {
+namespace {
+
+// A statement that runs past its step budget is stopped and told as such; the same reads go
+// through within the budget every history has.
+TEST_F(ReviewStoreTest, AStatementPastItsStepBudgetIsStoppedAsTooLong) {
+    {
+        ReviewStore store(file);
+        for (int q = 1; q <= 300; ++q)
+            store.record(reviewOf(q, 10 + q % 7, fsrs::Rating::good, "Biology"));
+    }
+    ReviewStore store(file);
+    store.open();
+    store.setStepBudget(3000);
+    try {
+        store.reviews();
+        ADD_FAILURE() << "the reading went through";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.trouble, StoreTrouble::tooLong) << error.what();
+    }
+    store.close();
+    store.setStepBudget(ReviewStore::defaultStepBudget);
+    EXPECT_EQ(store.reviews().size(), 300u);
+}
+
+}  // namespace
+}  // namespace sk::test

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "exchange/subcommands.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
+#include "printing/print_test_command.h"
 
 namespace sk::test {
 namespace {
@@ -196,6 +198,102 @@ TEST_F(RobustnessTest, AFullDiskRecordsNothing) {
     ASSERT_FALSE(history().troubles().empty());
     EXPECT_TRUE(has(history().troubles()[0], "was not recorded")) << history().troubles()[0];
     EXPECT_TRUE(has(statsNotes(), "the disk is full")) << statsNotes() << statsText_;
+    // Each answer passed over is listed, though the disk was full from the start.
+    EXPECT_TRUE(has(statsNotes(), "an answer at 2026-12-22T10:00:00Z was not recorded"))
+        << statsText_;
+}
+
+}  // namespace
+}  // namespace sk::test
+
+namespace sk::test {
+namespace {
+
+// A data directory on a read-only medium (a tmpfs mounted read-only) is read as ever: the
+// reports and an export; answers the history cannot take there are noted as not recorded,
+// outside the folder, for the stats.
+TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersNoted) {
+    if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    recordReview(numberedQuestion(1), 5, true);
+    history_.reset();
+    ASSERT_EQ(::mount(nullptr, driveC().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (const char* command : {"stats", "due", "items"}) {
+        std::ostringstream out, err;
+        HistoryRequest request;
+        request.command = command;
+        request.nowMs = nowMs_;
+        if (std::string(command) == "items") request.letter = 'A';
+        app().shell.dataPath = "C:\\";
+        EXPECT_EQ(historyCommand(app(), request, out, err), 0) << command << ": " << err.str();
+    }
+    const fs::path exported = driveC().parent_path() / "biology.csv";
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        runSubcommand(
+            {"export", "A", "-o", exported.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
+            [](const char*) -> const char* { return nullptr; }, out, err),
+        0)
+        << err.str();
+    EXPECT_TRUE(has(fileBytes(exported), "Question 1")) << fileBytes(exported);
+    const fs::path printed = driveC().parent_path() / "printed.txt";
+    std::ostringstream printOut, printErr;
+    EXPECT_EQ(runPrintTestCommand(
+                  {"print-test", "A", "--count", "2", "--versions", "1", "--printer",
+                   printed.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
+                  [](const char*) -> const char* { return nullptr; }, printOut, printErr),
+              0)
+        << printErr.str();
+    EXPECT_TRUE(has(fileBytes(printed), "Question ")) << printErr.str();
+
+    for (int n = 1; n <= 3; ++n)
+        history().answerJudged("C:\\", {"Biology", numberedQuestion(n), "learn", true, 2, "A", 1});
+    ASSERT_EQ(history().troubles().size(), 3u);
+    EXPECT_TRUE(has(history().troubles()[0], "could not be written")) << history().troubles()[0];
+    history_.reset();
+    const std::string notes = statsNotes();
+    EXPECT_TRUE(has(notes,
+                    "an answer at 2026-12-22T10:00:00Z was not recorded: REVIEWS.DB or "
+                    "its folder could not be written"))
+        << notes << statsText_;
+}
+
+// A read-only folder chosen at the drive question (a directory named on the command line must
+// take a file) is studied: learn asks every question, the history notes each answer it could
+// not take, and only the score log at the end meets the write protection.
+TEST_F(RobustnessTest, AReadOnlyFolderChosenAtTheDriveQuestionIsLearnt) {
+    if (!mountSmallDisk()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(::mount(nullptr, driveC().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    settings_.commandLine = "";
+    writeFile(cwd() / "ZEB.CRT", " 15            0 \r\n");
+    historyApp();
+    backend_.key("C").key(keys::enter).key("L").key("A").type("ALL").key(keys::enter);
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  1. Question 1 ste"); });
+    backend_.key("A").key("B").key(" ").key("A");
+    backend_.check([](const Screen& s) { EXPECT_EQ(cellsOf(s, 6, 5, 19), "  3. Question 3 ste"); });
+    backend_.key("A");
+    runProgramToEnd();
+    EXPECT_TRUE(has(screen().dump(), "is WRITE PROTECTED!")) << screen().dump();
+    ASSERT_EQ(history().troubles().size(), 3u);
+    EXPECT_TRUE(has(history().troubles()[2], "could not be written")) << history().troubles()[2];
+    history_.reset();
+    EXPECT_TRUE(
+        has(statsNotes(), "was not recorded: REVIEWS.DB or its folder could not be written"))
+        << statsText_;
+}
+
+// The history is let go at the main menu: REVIEWS.DB alone, copied while the program runs on,
+// holds every answer, and a report leaves no log beside it.
+TEST_F(RobustnessTest, BackAtTheMainMenuTheFileAloneHoldsEveryAnswer) {
+    runLearn(&history());
+    EXPECT_FALSE(fs::exists(databasePath().string() + "-wal"));
+    const fs::path copy = driveC().parent_path() / "copy";
+    fs::create_directories(copy);
+    fs::copy_file(databasePath(), copy / reviewsFileName);
+    EXPECT_EQ(ReviewStore(copy / reviewsFileName).reviews().size(), 3u);
+    statsNotes();
+    EXPECT_TRUE(has(statsText_, "3 reviews")) << statsText_;
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(fs::exists(databasePath().string() + suffix)) << suffix;
 }
 
 }  // namespace

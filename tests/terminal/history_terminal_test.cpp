@@ -3,6 +3,7 @@
 // binary show the five reviews.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "console/temp_folder.h"
 #include "history/history_commands.h"
 #include "history/review_history.h"
+#include "history/review_store.h"
 #include "store/question_record.h"
 #include "terminal/tmux_session.h"
 
@@ -107,6 +109,63 @@ TEST(HistoryTerminalTest, FiveLearntWithTwoWrongThenDueAndStatsShowThem) {
     }
     EXPECT_NE(stats.out.find("\u2588\u2588"), std::string::npos) << stats.out;  // today
 }
+
+// However the program ends but by a crash (Q at the menu, a closed terminal's hang-up, SIGTERM
+// part way through a run), REVIEWS.DB alone, copied without its log, holds every answer.
+class HistoryExitTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(HistoryExitTest, TheFileAloneHoldsEveryAnswerOnTheWayOut) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    const int signal = GetParam();
+    test::TempFolder folder;
+    const std::filesystem::path drive = folder.path() / "c";
+    std::filesystem::create_directories(drive);
+    test::writeBytes(drive / "TEST.001", keptOrderQuestion(1) + keptOrderQuestion(2));
+    test::writeBytes(drive / "SUBJECT.DAT", "\"Biology\",2\r\n\"NO DATA\",0\r\n");
+    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
+
+    TmuxSession session(test::programOnDriveC(folder.path(), drive, false), folder.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+    const int pid = std::atoi(session.format("#{pane_pid}").c_str());
+    ASSERT_GT(pid, 0);
+    session.sendText("l");
+    ASSERT_TRUE(session.waitFor("<A> Biology")) << session.capture();
+    session.sendText("a");
+    ASSERT_TRUE(session.waitFor("want to work with, or 'ALL':")) << session.capture();
+    session.sendText("all");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("  1. Question 1 stem")) << session.capture();
+    session.sendText("a");
+    ASSERT_TRUE(session.waitFor("  2. Question 2 stem")) << session.capture();
+    std::size_t answers = 1;
+    if (signal == 0) {
+        session.sendText("a");
+        ASSERT_TRUE(session.waitFor("For a Final Score of")) << session.capture();
+        session.sendKeys({"Enter"});
+        ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+        session.sendText("q");
+        answers = 2;
+    } else {
+        ::kill(pid, signal);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return session.paneDead(); })) << session.capture();
+
+    for (const char* suffix : {"-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(drive / (std::string(reviewsFileName) + suffix)))
+            << suffix;
+    const std::filesystem::path copy = folder.path() / "copy";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(drive / reviewsFileName, copy / reviewsFileName);
+    EXPECT_EQ(ReviewStore(copy / reviewsFileName).reviews().size(), answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, HistoryExitTest, ::testing::Values(0, SIGHUP, SIGTERM),
+                         [](const auto& info) {
+                             return std::string(info.param == 0        ? "QuitAtTheMenu"
+                                                : info.param == SIGHUP ? "HangUp"
+                                                                       : "Sigterm");
+                         });
 
 }  // namespace
 }  // namespace sk
