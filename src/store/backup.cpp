@@ -44,7 +44,7 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
-bool isDataFileName(std::string_view name) {
+bool isBackedUpFileName(std::string_view name) {
     const std::string n = upper(std::string(name));
     if (n == "SUBJECT.DAT" || n == "SCORES.DAT" || n == "SCORE.CNT" || n == "CHANGE.JNL" ||
         isDeletionFileName(n))
@@ -401,7 +401,7 @@ bool isRestoreStaging(std::string_view name) {
     const std::string_view suffix = ".restoring";
     if (name.size() <= suffix.size() + 1 || name.front() != '.' || !name.ends_with(suffix))
         return false;
-    return isDataFileName(std::string(name.substr(1, name.size() - 1 - suffix.size())));
+    return isBackedUpFileName(std::string(name.substr(1, name.size() - 1 - suffix.size())));
 }
 
 bool isBackupName(std::string_view name) {
@@ -426,7 +426,7 @@ std::vector<fs::path> dataFilesIn(const fs::path& folder) {
         // The entry itself, not what a symbolic link points at: the program never reads or
         // writes a data file through a link, so a backup holds none either.
         if (it->symlink_status(ignored).type() == fs::file_type::regular &&
-            isDataFileName(it->path().filename().string()))
+            isBackedUpFileName(it->path().filename().string()))
             files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());

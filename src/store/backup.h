@@ -59,7 +59,7 @@ struct BackupOutcome {
 // without the log); a history SQLite cannot read is copied as its bytes, holes kept as holes.
 std::vector<std::filesystem::path> dataFilesIn(const std::filesystem::path& folder);
 // Whether name (in any case) is one of those files' names.
-bool isDataFileName(std::string_view name);
+bool isBackedUpFileName(std::string_view name);
 
 // Copies the data files of folder into a new backup, then removes the oldest beyond
 // options.keep. Never throws: what a failed copy wrote is removed, a notice is kept, and the

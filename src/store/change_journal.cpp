@@ -690,7 +690,7 @@ bool isRestorableName(std::string_view name) {
     const bool spelled = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
         return c > ' ' && c < 127 && c != '"' && c != '/';
     });
-    return spelled && isDataFileName(name) && !sameIgnoringCase(name, journalFileName);
+    return spelled && isBackedUpFileName(name) && !sameIgnoringCase(name, journalFileName);
 }
 
 std::string restoreStagingName(std::string_view file) {

@@ -384,7 +384,7 @@ TEST_F(CrashTest, ARestoreKilledAnywhereIsFinishedOrNeverBegunAtTheNextStart) {
         // Only the data files themselves, and the backups.
         for (const auto& entry : fs::directory_iterator(driveC())) {
             const std::string file = entry.path().filename().string();
-            EXPECT_TRUE(file == "BACKUP" || (isDataFileName(file) && file != "CHANGE.JNL"))
+            EXPECT_TRUE(file == "BACKUP" || (isBackedUpFileName(file) && file != "CHANGE.JNL"))
                 << file << " is left";
         }
         for (const std::string& copy : copies())
