@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 
 namespace {

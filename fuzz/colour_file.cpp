@@ -2,7 +2,7 @@
 // colours taken are ones the screen can show (text 0 to 15, background 0 to 7), or the
 // colour file counts as missing (and the colour question follows).
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "shell/start_up.h"
 

@@ -3,8 +3,8 @@
 // device error or resolves to a host path inside a drive's folder (or the current folder for
 // a name without a drive), never above it, however many "..", separators and blanks it holds.
 
-#include "console/data_directory.h"
-#include "console/errors.h"
+#include "files/data_directory.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "shell/start_up.h"
 

@@ -19,8 +19,8 @@
 
 #include "app/app.h"
 #include "console/console.h"
-#include "console/data_directory.h"
-#include "console/file_registry.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/scripted_backend.h"
 

@@ -18,7 +18,7 @@
 #include <fstream>
 #include <set>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"

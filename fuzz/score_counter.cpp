@@ -4,7 +4,7 @@
 
 #include "store/score_counter.h"
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "store/score_counter.h"
 

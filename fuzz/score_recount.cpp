@@ -1,7 +1,7 @@
 // The score counter as read again before a scored run, on any SCORE.CNT: logging a score
 // after it writes a line the log holds and a counter that counts it, whatever the count read.
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "store/score_counter.h"
 #include "study/score_log.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "fuzz_app.h"
 #include "store/question_record.h"
 

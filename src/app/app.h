@@ -10,10 +10,10 @@
 
 #include "app/settings.h"
 #include "console/console.h"
-#include "console/directory_lock.h"
-#include "console/file_registry.h"
+#include "files/directory_lock.h"
+#include "files/file_registry.h"
 #include "console/printer.h"
-#include "console/record_file.h"
+#include "files/record_file.h"
 #include "editing/editing_state.h"
 #include "maintenance/maintenance_state.h"
 #include "printing/print_state.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 
 namespace sk {
 namespace {

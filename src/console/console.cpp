@@ -6,7 +6,7 @@
 
 #include "console/calendar.h"
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/key_decoder.h"
 #include "console/number_text.h"
 

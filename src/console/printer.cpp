@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 
 extern char** environ;

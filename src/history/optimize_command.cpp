@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
-#include "console/data_directory.h"
-#include "console/errors.h"
+#include "files/data_directory.h"
+#include "files/errors.h"
 #include "history/fsrs_optimizer.h"
 #include "history/history_commands.h"
 #include "history/review_history.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "console/calendar.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "history/question_identity.h"
 #include "history/scheduler.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 #include "history/review_store.h"
 #include "store/question_record.h"
 

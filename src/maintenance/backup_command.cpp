@@ -7,9 +7,9 @@
 
 #include "app/settings.h"
 #include "console/cp437.h"
-#include "console/data_directory.h"
-#include "console/directory_lock.h"
-#include "console/errors.h"
+#include "files/data_directory.h"
+#include "files/directory_lock.h"
+#include "files/errors.h"
 #include "console/visible_text.h"
 #include "shell/headless_app.h"
 #include "shell/start_up.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
-#include "console/record_file.h"
+#include "files/record_file.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/flow_exits.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 

@@ -7,7 +7,7 @@
 
 #include "console/number_text.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "printing/bank_listing.h"
 #include "printing/print_job.h"
 #include "store/catalogue.h"

@@ -5,7 +5,7 @@
 
 #include "console/number_text.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "printing/print_job.h"
 #include "store/score_counter.h"
 #include "study/score_log.h"

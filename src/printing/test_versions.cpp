@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "printing/bank_listing.h"
 #include "printing/print_job.h"
 #include "printing/printed_test.h"

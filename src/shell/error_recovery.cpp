@@ -1,6 +1,6 @@
 #include "shell/error_recovery.h"
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "store/change_journal.h"

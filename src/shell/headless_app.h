@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/app.h"
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 #include "console/headless_backend.h"
 #include "shell/start_up.h"
 

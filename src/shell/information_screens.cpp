@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/screen_kit.h"
 
 namespace sk {

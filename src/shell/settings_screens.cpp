@@ -1,9 +1,9 @@
 #include "shell/settings_screens.h"
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "shell/information_screens.h"
 #include "shell/start_up.h"
 #include "store/catalogue.h"

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "console/cp437.h"
-#include "console/errors.h"
-#include "console/file_registry.h"
+#include "files/errors.h"
+#include "files/file_registry.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "shell/information_screens.h"
 #include "shell/main_menu.h"
 #include "shell/settings_screens.h"

@@ -16,7 +16,7 @@
 #include <system_error>
 #include <utility>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "store/change_journal.h"
 
 namespace sk {

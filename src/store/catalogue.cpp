@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "store/change_journal.h"
 
 namespace sk {

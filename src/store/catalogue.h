@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 namespace sk {
 

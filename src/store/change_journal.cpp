@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/directory_lock.h"
-#include "console/errors.h"
-#include "console/record_file.h"
-#include "console/text_file.h"
+#include "files/directory_lock.h"
+#include "files/errors.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 #include "store/backup.h"
 #include "store/question_record.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <optional>
 
-#include "console/errors.h"
-#include "console/text_file.h"
+#include "files/errors.h"
+#include "files/text_file.h"
 
 namespace sk {
 

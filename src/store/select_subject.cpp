@@ -5,7 +5,7 @@
 
 #include "app/flow_exits.h"
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "store/catalogue.h"

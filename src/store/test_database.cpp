@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/errors.h"
-#include "console/text_file.h"
+#include "files/errors.h"
+#include "files/text_file.h"
 #include "store/change_journal.h"
 #include "store/question_record.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/app.h"
-#include "console/record_file.h"
+#include "files/record_file.h"
 
 namespace sk {
 

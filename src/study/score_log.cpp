@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "console/number_text.h"
-#include "console/record_file.h"
-#include "console/text_file.h"
+#include "files/record_file.h"
+#include "files/text_file.h"
 #include "store/question_record.h"
 #include "store/score_counter.h"
 

@@ -1,7 +1,7 @@
 #include "study/score_review.h"
 
 #include "console/number_text.h"
-#include "console/record_file.h"
+#include "files/record_file.h"
 #include "console/screen_kit.h"
 #include "study/score_log.h"
 

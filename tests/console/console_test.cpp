@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/key_decoder.h"
 #include "console/scripted_backend.h"
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "console/errors.h"
+#include "files/errors.h"
 
 namespace sk::test {
 

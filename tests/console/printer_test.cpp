@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/error_code_of.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/temp_folder.h"
 
 namespace sk {

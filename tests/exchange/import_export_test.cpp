@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "console/directory_lock.h"
+#include "files/directory_lock.h"
 #include "exchange/bank_question.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/subcommands.h"

@@ -11,10 +11,10 @@
 
 #include "app/flow_exits.h"
 #include "console/console.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "flows/flow_fixture.h"
 
 namespace sk::test {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "console/directory_lock.h"
+#include "files/directory_lock.h"
 #include "editing/key_script.h"
 #include "exchange/subcommands.h"
 #include "flows/change_fixture.h"

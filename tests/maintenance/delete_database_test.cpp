@@ -8,7 +8,7 @@
 
 #include "app/flow_exits.h"
 #include "console/error_code_of.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/screen_kit.h"
 #include "maintenance/bank_fixture.h"
 

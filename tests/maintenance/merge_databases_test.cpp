@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/number_text.h"
 #include "maintenance/bank_fixture.h"
 

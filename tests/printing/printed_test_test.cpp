@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <set>
 
-#include "console/text_file.h"
+#include "files/text_file.h"
 #include "printing/print_fixture.h"
 
 namespace sk::test {

@@ -14,7 +14,7 @@
 #include <map>
 
 #include "app/settings.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/temp_folder.h"
 #include "shell/headless_app.h"
 #include "store/change_journal.h"

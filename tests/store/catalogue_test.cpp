@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "flows/flow_fixture.h"
 
 namespace sk::test {

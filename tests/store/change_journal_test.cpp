@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "console/directory_lock.h"
-#include "console/errors.h"
+#include "files/directory_lock.h"
+#include "files/errors.h"
 #include "maintenance/bank_fixture.h"
 
 namespace sk::test {

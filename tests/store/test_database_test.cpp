@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "console/error_code_of.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "flows/flow_fixture.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/directory_lock.h"
+#include "files/directory_lock.h"
 #include "console/temp_folder.h"
 #include "terminal/tmux_session.h"
 

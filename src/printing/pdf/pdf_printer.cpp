@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 #include "printing/pdf/pdf_drawing.h"
 
 namespace sk {

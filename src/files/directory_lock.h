@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 
 namespace sk {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/file_registry.h"
+#include "files/file_registry.h"
 
 namespace sk {
 

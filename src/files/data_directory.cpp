@@ -1,4 +1,4 @@
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 
 #include <dirent.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/errors.h"
+#include "files/errors.h"
 
 namespace sk {
 

@@ -1,4 +1,4 @@
-#include "console/data_directory.h"
+#include "files/data_directory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/errors.h"
+#include "files/errors.h"
 #include "console/temp_folder.h"
 
 namespace sk {

@@ -1,4 +1,4 @@
-#include "console/file_registry.h"
+#include "files/file_registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

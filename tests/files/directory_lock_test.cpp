@@ -1,7 +1,7 @@
 // The advisory lock on a data directory: the running program's shared lock keeps a writer's
 // exclusive one out, follows the program to another directory and goes with it.
 
-#include "console/directory_lock.h"
+#include "files/directory_lock.h"
 
 #include <gtest/gtest.h>
 

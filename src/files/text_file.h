@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/file_registry.h"
+#include "files/file_registry.h"
 
 namespace sk {
 

@@ -1,4 +1,4 @@
-#include "console/text_file.h"
+#include "files/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/error_code_of.h"
-#include "console/record_file.h"
+#include "files/record_file.h"
 #include "console/temp_folder.h"
 
 namespace sk {

@@ -1,4 +1,4 @@
-#include "console/errors.h"
+#include "files/errors.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "console/directory_lock.h"
+#include "files/directory_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "console/errors.h"
+#include "files/errors.h"
 
 namespace sk {
 

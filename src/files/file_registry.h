@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/data_directory.h"
-#include "console/errors.h"
+#include "files/data_directory.h"
+#include "files/errors.h"
 
 namespace sk {
 
