@@ -195,6 +195,48 @@ TEST_F(DueScreensTest, FlashCardsAreRatedOneToFourOnceTheAnswerIsShown) {
     EXPECT_EQ(reviews[3].question, questionIdentity(numberedQuestion(4)));
 }
 
+// The kept schedules follow each answer recorded, and are made again when a question's
+// history moves or new weights are fitted: the counts always agree with a replay.
+TEST_F(DueScreensTest, TheDueCountsFollowTheAnswersTheMovesAndTheWeights) {
+    dueFirst(true);
+    const auto biology = [this] {
+        const auto summary = history().dueSummary("C:\\");
+        EXPECT_TRUE(summary);
+        const auto found = summary->bySubject.find("Biology");
+        return found == summary->bySubject.end() ? SubjectDue{-1, -1} : found->second;
+    };
+    EXPECT_EQ(biology().reviewed, -1);  // nothing recorded: nothing due, no file made
+    EXPECT_FALSE(std::filesystem::exists(databasePath()));
+    makeHistory();
+    EXPECT_EQ(biology().due, 3);
+    EXPECT_EQ(biology().reviewed, 4);
+    // Answered today: question 6 right is due no more; question 1, new, wrong, due tomorrow.
+    recordReview(numberedQuestion(6), 0, true);
+    recordReview(numberedQuestion(1), 0, false);
+    EXPECT_EQ(biology().due, 2);
+    EXPECT_EQ(biology().reviewed, 5);
+    EXPECT_EQ(history().daysAhead("C:\\", "Biology")->dueTomorrow, dueTomorrowByReplay());
+
+    // Question 2 (due) changed in the editor: its history goes with it, still due.
+    WorkingQuestion changed = numberedQuestion(2);
+    changed[1] = "Question 2 stem, changed";
+    changed[1].resize(questionRecord::textLineWidth, ' ');
+    history().questionChanged("C:\\", numberedQuestion(2), changed);
+    EXPECT_EQ(biology().due, 2);
+    EXPECT_EQ(biology().reviewed, 5);
+
+    // Weights fitted by a learner whose first answers stay for a hundred days: questions 2
+    // and 5, answered once a while ago, are no longer due.
+    {
+        fsrs::Weights lasting = fsrs::defaultWeights;
+        for (int i = 0; i < 4; ++i) lasting[static_cast<std::size_t>(i)] = 100;
+        ReviewStore store(databasePath());
+        store.storeFittedWeights(lasting, "2026-12-22");
+    }
+    EXPECT_EQ(biology().due, 0);
+    EXPECT_EQ(biology().reviewed, 5);
+}
+
 TEST_F(DueScreensTest, TheStatisticsScreenDrawsBothPages) {
     dueFirst(true);
     makeHistory();
