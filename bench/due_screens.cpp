@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: due_screens_bench FOLDER [runs] [leave the data folder as]\n");
         return 2;
     }
-    const fs::path folder =
-        fs::path(argv[1]) / ("due-screens-bench-" + std::to_string(::getpid()));
+    const fs::path folder = fs::path(argv[1]) / ("due-screens-bench-" + std::to_string(::getpid()));
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const fs::path drive = folder / "c";
     const std::int64_t nowMs = sk::systemUtcMs();
@@ -138,8 +137,8 @@ int main(int argc, char** argv) {
         sk::ReviewHistory history(directory, settings.history);
         const auto t0 = Clock::now();
         const auto summary = history.dueSummary("C:\\");
-        std::printf("making the kept schedules afresh from %d reviews: %.1f ms (%s)\n",
-                    reviewCount, seconds(t0, Clock::now()) * 1e3,
+        std::printf("making the kept schedules afresh from %d reviews: %.1f ms (%s)\n", reviewCount,
+                    seconds(t0, Clock::now()) * 1e3,
                     summary ? "done" : "the history could not be read");
     }
 
@@ -175,33 +174,37 @@ int main(int argc, char** argv) {
     std::printf("the subject screen with its due counts: median %.2f ms of %d (aim < 10 ms)\n",
                 median(subjectScreens) * 1e3, runs);
 
-    sk::ScriptedBackend backend;
-    sk::Console console(backend);
-    sk::App app(console, files, printer, settings);
-    sk::ReviewHistory history(directory, settings.history);
-    app.history = &history;
-    app.shell.dataPath = "C:\\";
-    app.catalogue.subjectName = "Subject 1";
-    auto t0 = Clock::now();
-    sk::noteFlashRating(app, questionOf(1, 1), sk::fsrs::Rating::good, 3);
-    const double first = seconds(t0, Clock::now());
-    std::vector<double> ratings;
-    for (int k = 0; k < 200; ++k) {
-        t0 = Clock::now();
-        sk::noteFlashRating(app, questionOf(1, 1 + k % questionsPerSubject),
-                            static_cast<sk::fsrs::Rating>(1 + k % 4), 3);
-        ratings.push_back(seconds(t0, Clock::now()));
-    }
-    std::printf(
-        "recording a flash card's rating: median %.3f ms of 200 (aim < 1 ms); the first of a "
-        "run, opening and checking the database, %.1f ms\n",
-        median(ratings) * 1e3, first * 1e3);
-    if (!history.troubles().empty())
-        std::printf("  trouble: %s\n", history.troubles().back().c_str());
+    {
+        sk::ScriptedBackend backend;
+        sk::Console console(backend);
+        sk::App app(console, files, printer, settings);
+        sk::ReviewHistory history(directory, settings.history);
+        app.history = &history;
+        app.shell.dataPath = "C:\\";
+        app.catalogue.subjectName = "Subject 1";
+        auto t0 = Clock::now();
+        sk::noteFlashRating(app, questionOf(1, 1), sk::fsrs::Rating::good, 3);
+        const double first = seconds(t0, Clock::now());
+        std::vector<double> ratings;
+        for (int k = 0; k < 200; ++k) {
+            t0 = Clock::now();
+            sk::noteFlashRating(app, questionOf(1, 1 + k % questionsPerSubject),
+                                static_cast<sk::fsrs::Rating>(1 + k % 4), 3);
+            ratings.push_back(seconds(t0, Clock::now()));
+        }
+        std::printf(
+            "recording a flash card's rating: median %.3f ms of 200 (aim < 1 ms); the first of a "
+            "run, opening and checking the database, %.1f ms\n",
+            median(ratings) * 1e3, first * 1e3);
+        if (!history.troubles().empty())
+            std::printf("  trouble: %s\n", history.troubles().back().c_str());
 
-    if (argc > 3) {
         // The schedules are current again for the program started from this folder.
         history.dueSummary("C:\\");
+    }
+    // Copied once the history has let the database go, its log checkpointed into it, as the
+    // program leaves it when it ends.
+    if (argc > 3) {
         fs::remove_all(argv[3]);
         fs::copy(drive, argv[3], fs::copy_options::recursive);
     }
