@@ -129,8 +129,7 @@ int main(int argc, char** argv) {
         argc > 3 ? std::filesystem::is_directory(argv[3]) ? " from the data folder given"
                                                           : " with the review history given"
                  : "",
-        times.front() * 1e3,
-        times[times.size() / 2] * 1e3, runs);
+        times.front() * 1e3, times[times.size() / 2] * 1e3, runs);
     std::printf("peak resident memory at the main menu: %.1f MB (aim < 8 MB)\n", peakKb / 1024.0);
     return 0;
 }

@@ -23,8 +23,9 @@ void noteLaterTry(App& app, const std::string& chosen, int number);
 
 // With the due-first order set: orderList entries 1 to workCount are the records from place
 // `first` of the bank's due-first order on (the entry after them 0), orderPosition is 1 and
-// currentRecord the first of them, dueInRun how many of them lead because they are due; true. False (nothing changed) with the random order set, or
-// when the history cannot be read, so that the caller draws its random order.
+// currentRecord the first of them, dueInRun how many of them lead because they are due; true. False
+// (nothing changed) with the random order set, or when the history cannot be read, so that the
+// caller draws its random order.
 bool orderDueFirst(App& app, long first = 1);
 
 // The learner rated the flash card `card` (as the bank holds it), `seconds` after it was shown.

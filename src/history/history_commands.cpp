@@ -385,10 +385,9 @@ LearnerStats learnerOf(const Report& report, double desiredRetention) {
         stats.months.push_back(month);
     }
     for (const auto& [s, q] : hardest(report))
-        stats.hardest.push_back(
-            {s->letter, q->record, q->schedule->memory->difficulty,
-             static_cast<double>(q->schedule->successes) / q->schedule->reviews,
-             q->schedule->memory->stability, q->retrievability, q->firstLine});
+        stats.hardest.push_back({s->letter, q->record, q->schedule->memory->difficulty,
+                                 static_cast<double>(q->schedule->successes) / q->schedule->reviews,
+                                 q->schedule->memory->stability, q->retrievability, q->firstLine});
     stats.reviewsByDay = report.reviewsByDay;
     stats.reviewCount = report.reviewCount;
     return stats;
@@ -779,8 +778,8 @@ std::vector<std::string> dueChartLines(const LearnerStats& stats, bool utf8, int
     const std::string block = utf8 ? "\u2588" : "#";
     std::vector<std::string> lines;
     for (int level = height; level >= 1; --level) {
-        std::string line = level == height ? padLeft(std::to_string(most), 5) + " "
-                                           : std::string(6, ' ');
+        std::string line =
+            level == height ? padLeft(std::to_string(most), 5) + " " : std::string(6, ' ');
         line += utf8 ? "\u2502" : "|";
         for (long count : stats.dueAhead) {
             // A day with any due shows at least its lowest cell.
@@ -818,11 +817,10 @@ std::vector<std::string> monthRecallLines(const LearnerStats& stats, std::size_t
         const MonthRecall& m = stats.months[k];
         char month[16];
         std::snprintf(month, sizeof month, "%04d-%02d", m.year, m.month);
-        lines.push_back("   " + std::string(month) + padLeft(std::to_string(m.reviews), 10) +
-                        padLeft(m.reviews ? percent(static_cast<double>(m.recalled) / m.reviews)
-                                          : "-",
-                                10) +
-                        padLeft(percent(stats.desiredRetention), 10));
+        lines.push_back(
+            "   " + std::string(month) + padLeft(std::to_string(m.reviews), 10) +
+            padLeft(m.reviews ? percent(static_cast<double>(m.recalled) / m.reviews) : "-", 10) +
+            padLeft(percent(stats.desiredRetention), 10));
     }
     return lines;
 }
@@ -833,9 +831,9 @@ std::vector<std::string> hardestLines(const LearnerStats& stats, std::size_t cou
         "       No.  Difficulty  Right  Memory (days)  Recall today  Question"};
     for (std::size_t k = 0; k < stats.hardest.size() && k < count; ++k) {
         const HardQuestion& q = stats.hardest[k];
-        std::string line = "   " + std::string(1, q.letter) +
-                           padLeft(std::to_string(q.record), 6) + padLeft(fixed(q.difficulty, 1), 12) +
-                           padLeft(percent(q.right), 7) + padLeft(fixed(q.memoryDays, 1), 15) +
+        std::string line = "   " + std::string(1, q.letter) + padLeft(std::to_string(q.record), 6) +
+                           padLeft(fixed(q.difficulty, 1), 12) + padLeft(percent(q.right), 7) +
+                           padLeft(fixed(q.memoryDays, 1), 15) +
                            padLeft(percent(q.recallToday), 14) + "  ";
         // The question's first line, cut to the width (counting characters, not bytes).
         std::size_t chars = 0;

@@ -50,10 +50,10 @@ struct HardQuestion {
     char letter = 'A';
     long record = 0;
     double difficulty = 0;
-    double right = 0;         // the share of its reviews answered right
-    double memoryDays = 0;    // stability
-    double recallToday = 0;   // retrievability
-    std::string firstLine;    // UTF-8
+    double right = 0;        // the share of its reviews answered right
+    double memoryDays = 0;   // stability
+    double recallToday = 0;  // retrievability
+    std::string firstLine;   // UTF-8
 };
 
 struct MonthRecall {

@@ -150,8 +150,7 @@ void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer
     review.mode = answer.mode;
     review.utcMs = clock_();
     review.localDay = localDayOf(review.utcMs);
-    review.rating =
-        rating ? *rating : answer.right ? fsrs::Rating::good : fsrs::Rating::again;
+    review.rating = rating ? *rating : answer.right ? fsrs::Rating::good : fsrs::Rating::again;
     review.seconds = answer.seconds;
     review.chosen = answer.chosen;
     if (answer.run != runNumber_) {
@@ -161,23 +160,21 @@ void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer
     review.run = runId_;
     lastReview_ = 0;
     lastDataPath_ = dataPath;
-    attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(),
-            [&](ReviewStore& store) {
-                const std::string aims = aimsText();
-                // Kept schedules that held before this review are brought up to it; stale
-                // ones are left for the next read to make again.
-                const bool held = store.scheduleMadeWith() == store.scheduleFingerprint(aims);
-                lastReview_ = store.record(review);
-                if (!held) return;
-                const auto sequences = store.sequencesWithSubjects(review.question);
-                if (sequences.empty()) return;
-                const QuestionSchedule s = scheduleOf(store.weightsInForce(review.subject),
-                                                      sequences.front().sequence.reviews,
-                                                      settings_);
-                store.putSchedule({review.question, review.subject, s.dueDay, s.lastDay,
-                                   static_cast<int>(review.rating)},
-                                  store.scheduleFingerprint(aims));
-            });
+    attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(), [&](ReviewStore& store) {
+        const std::string aims = aimsText();
+        // Kept schedules that held before this review are brought up to it; stale
+        // ones are left for the next read to make again.
+        const bool held = store.scheduleMadeWith() == store.scheduleFingerprint(aims);
+        lastReview_ = store.record(review);
+        if (!held) return;
+        const auto sequences = store.sequencesWithSubjects(review.question);
+        if (sequences.empty()) return;
+        const QuestionSchedule s = scheduleOf(store.weightsInForce(review.subject),
+                                              sequences.front().sequence.reviews, settings_);
+        store.putSchedule(
+            {review.question, review.subject, s.dueDay, s.lastDay, static_cast<int>(review.rating)},
+            store.scheduleFingerprint(aims));
+    });
 }
 
 void ReviewHistory::laterTry(const std::string& dataPath, const std::string& chosen, int number) {
@@ -190,11 +187,10 @@ void ReviewHistory::questionChanged(const std::string& dataPath, const WorkingQu
                                     const WorkingQuestion& after) {
     const QuestionId from = questionIdentity(before), to = questionIdentity(after);
     if (from == to) return;
-    attempt(dataPath, "the history of a changed question",
-            [&](ReviewStore& store) {
-                store.moveHistory(from, to);
-                store.forgetSchedule();
-            });
+    attempt(dataPath, "the history of a changed question", [&](ReviewStore& store) {
+        store.moveHistory(from, to);
+        store.forgetSchedule();
+    });
 }
 
 std::optional<std::vector<long>> ReviewHistory::dueFirstOrder(
@@ -245,7 +241,8 @@ void ReviewHistory::keepSchedulesCurrent(ReviewStore& store) {
     std::vector<ScheduleRow> rows;
     for (const SubjectSequence& s : store.sequencesWithSubjects()) {
         auto w = weightsOf.find(s.subject);
-        if (w == weightsOf.end()) w = weightsOf.emplace(s.subject, store.weightsInForce(s.subject)).first;
+        if (w == weightsOf.end())
+            w = weightsOf.emplace(s.subject, store.weightsInForce(s.subject)).first;
         const QuestionSchedule schedule = scheduleOf(w->second, s.sequence.reviews, settings_);
         rows.push_back({s.sequence.question, s.subject, schedule.dueDay, schedule.lastDay,
                         static_cast<int>(s.sequence.reviews.back().rating)});
@@ -273,6 +270,8 @@ bool ReviewHistory::readSchedules(const std::string& dataPath,
         try {
             ReviewStore reader(file);
             reader.open(true);
+            // One pass over the schedules' index: the program at its menu stays small.
+            reader.limitCache(128);
             if (reader.scheduleMadeWith() == reader.scheduleFingerprint(aimsText())) {
                 use(reader);
                 return true;

@@ -442,6 +442,13 @@ void ReviewStore::resetWeights() {
     });
 }
 
+void ReviewStore::limitCache(int kibibytes) {
+    need();
+    const std::string sql = "PRAGMA cache_size=" + std::to_string(-std::max(1, kibibytes));
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(rc, "limiting the cache");
+}
+
 std::string ReviewStore::scheduleFingerprint(const std::string& aims) {
     need();
     const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
@@ -450,8 +457,7 @@ std::string ReviewStore::scheduleFingerprint(const std::string& aims) {
                      "(SELECT ifnull(max(id), 0) FROM weights)",
                      failHere);
     select.step();
-    return std::to_string(select.integer(0)) + " " + std::to_string(select.integer(1)) + " " +
-           aims;
+    return std::to_string(select.integer(0)) + " " + std::to_string(select.integer(1)) + " " + aims;
 }
 
 std::optional<std::string> ReviewStore::scheduleMadeWith() {
@@ -542,8 +548,7 @@ std::vector<ScheduleRow> ReviewStore::scheduleOfSubject(const std::string& subje
     std::vector<ScheduleRow> found;
     while (select.step())
         found.push_back({select.integer(0), subject, static_cast<int>(select.integer(1)),
-                         static_cast<int>(select.integer(2)),
-                         static_cast<int>(select.integer(3))});
+                         static_cast<int>(select.integer(2)), static_cast<int>(select.integer(3))});
     return found;
 }
 
@@ -561,8 +566,7 @@ std::vector<SubjectSequence> ReviewStore::sequencesWithSubjects(
     std::vector<SubjectSequence> found;
     while (select.step()) {
         const QuestionId id = select.integer(0);
-        if (found.empty() || found.back().sequence.question != id)
-            found.push_back({{id, {}}, {}});
+        if (found.empty() || found.back().sequence.question != id) found.push_back({{id, {}}, {}});
         found.back().sequence.reviews.push_back(
             {static_cast<int>(select.integer(1)), static_cast<fsrs::Rating>(select.integer(2))});
         found.back().subject = select.text(3);

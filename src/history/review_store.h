@@ -139,6 +139,10 @@ public:
     // Back to the default weights: every fitted set is removed.
     void resetWeights();
 
+    // Holds at most about `kibibytes` of the file's pages in memory (a reader that passes
+    // over an index once needs few).
+    void limitCache(int kibibytes);
+
     // The kept schedules (history/review_history.h keeps them in step with the reviews).
     // What a schedule made now would be made with: the last review, the last weights fitted,
     // and `aims` (the scheduler's settings as text).

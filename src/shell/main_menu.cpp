@@ -11,6 +11,7 @@
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
 #include "editing/modify_database.h"
+#include "history/flow_history.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
 #include "printing/print_menu.h"
@@ -25,7 +26,6 @@
 #include "study/practice_test.h"
 #include "study/score_review.h"
 #include "study/statistics_screen.h"
-#include "history/flow_history.h"
 
 namespace sk {
 namespace {

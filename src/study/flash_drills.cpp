@@ -117,8 +117,8 @@ void runFlashCardReview(App& app) {
             if (key == "A" && !app.study.answerShown) {
                 showAnswerText(app);
                 if (rating) c.printAt(22, 5, std::string(ratingPrompt) + std::string(3, ' '));
-            } else if (rating && app.study.answerShown && key.size() == 1 &&
-                       key[0] >= '1' && key[0] <= '4') {
+            } else if (rating && app.study.answerShown && key.size() == 1 && key[0] >= '1' &&
+                       key[0] <= '4') {
                 noteFlashRating(app, app.question.workingQuestion,
                                 static_cast<fsrs::Rating>(key[0] - '0'),
                                 c.elapsedSeconds() - shownAt);

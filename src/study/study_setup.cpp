@@ -42,8 +42,9 @@ void askWorkCountOffering(App& app, bool offerDue) {
     };
     while (true) {
         if (due) {
-            c.printAt(21, 5,
-                      *due > 0 ? "Due today:" + countText(*due) + "of them." : "Nothing is due today.");
+            c.printAt(
+                21, 5,
+                *due > 0 ? "Due today:" + countText(*due) + "of them." : "Nothing is due today.");
             if (*due > 0) c.printAt(21, 43, "<Enter> alone takes the due ones.");
         }
         c.printAt(22, 5, "You have" + countText(bankCount) + "questions in the Test");

@@ -3,11 +3,12 @@
 // the flash cards rated 1 to 4, the statistics screen; and with the order off the screens as
 // they always were, a history or not.
 
+#include "study/due_screens.h"
+
 #include <gtest/gtest.h>
 
 #include "history/history_fixture.h"
 #include "history/scheduler.h"
-#include "study/due_screens.h"
 
 namespace sk::test {
 namespace {
@@ -35,7 +36,8 @@ protected:
         const int tomorrow = localDayOf(nowMs_) + 1;
         long count = 0;
         for (const auto& [id, reviews] : byQuestion)
-            count += scheduleOf(fsrs::defaultWeights, reviews, settings_.history).dueDay == tomorrow;
+            count +=
+                scheduleOf(fsrs::defaultWeights, reviews, settings_.history).dueDay == tomorrow;
         return count;
     }
 };
@@ -44,7 +46,8 @@ TEST_F(DueScreensTest, TheMenuShowsTodaysDueCountAndTheStatisticsLetter) {
     dueFirst(true);
     makeHistory();
     backend_.check([](const Screen& s) {
-        EXPECT_EQ(cellsOf(s, 23, 5, 71), "║  Due today: 3            Q. QUIT Program     S. STATISTICS          ║");
+        EXPECT_EQ(cellsOf(s, 23, 5, 71),
+                  "║  Due today: 3            Q. QUIT Program     S. STATISTICS          ║");
     });
     backend_.key("T");  // a letter no choice has sounds the wrong-key tone still
     runProgramToEnd();
@@ -56,13 +59,13 @@ TEST_F(DueScreensTest, WithTheOrderOffTheMenuSubjectScreenAndQuestionStayAsTheyW
     makeHistory();
     const std::string sideAndHalf = "║" + std::string(37, ' ') + "│" + std::string(37, ' ') + "║";
     backend_.check([](const Screen& s) {
-        EXPECT_EQ(cellsOf(s, 23, 5, 71), "║" + std::string(26, ' ') + "Q. QUIT Program" +
-                                             std::string(28, ' ') + "║");
+        EXPECT_EQ(cellsOf(s, 23, 5, 71),
+                  "║" + std::string(26, ' ') + "Q. QUIT Program" + std::string(28, ' ') + "║");
     });
     backend_.key("S").key("L").check([&](const Screen& s) {
         EXPECT_EQ(cellsOf(s, 4, 2, 77), sideAndHalf);
-        EXPECT_EQ(cellsOf(s, 5, 2, 77), "║ <A> Biology" + std::string(19, ' ') + "  6   │" +
-                                            std::string(37, ' ') + "║");
+        EXPECT_EQ(cellsOf(s, 5, 2, 77),
+                  "║ <A> Biology" + std::string(19, ' ') + "  6   │" + std::string(37, ' ') + "║");
         EXPECT_EQ(cellsOf(s, 6, 2, 77), sideAndHalf);
     });
     backend_.key("A").check([](const Screen& s) {
@@ -86,8 +89,8 @@ TEST_F(DueScreensTest, TheSubjectScreenShowsDueAndNewUnderEachCount) {
     dueFirst(true);
     makeHistory();
     backend_.key("L").check([](const Screen& s) {
-        EXPECT_EQ(cellsOf(s, 4, 2, 77), "║ <A> Biology" + std::string(19, ' ') + "  6   │" +
-                                            std::string(37, ' ') + "║");
+        EXPECT_EQ(cellsOf(s, 4, 2, 77),
+                  "║ <A> Biology" + std::string(19, ' ') + "  6   │" + std::string(37, ' ') + "║");
         EXPECT_EQ(cellsOf(s, 5, 2, 77), "║" + std::string(16, ' ') + "3 due today, 2 new   │" +
                                             std::string(37, ' ') + "║");
         EXPECT_EQ(cellsOf(s, 25, 5, 61),
@@ -124,8 +127,9 @@ TEST_F(DueScreensTest, LearnOffersTheDueOnesAndSaysWhenTheyAreDone) {
     ASSERT_TRUE(ahead && ahead->nextDueDay);
     EXPECT_EQ(ahead->dueTomorrow, dueTomorrowByReplay());
     const std::string tomorrow = std::to_string(ahead->dueTomorrow);
-    const std::string line22 = "   Every question due today is answered.   Due tomorrow: " +
-                               tomorrow + (ahead->dueTomorrow == 1 ? " question." : " questions.");
+    const std::string line22 =
+        "   Every question due today is answered.   Due tomorrow: " + tomorrow +
+        (ahead->dueTomorrow == 1 ? " question." : " questions.");
     const std::string line23 =
         "   The next day any question falls due: " + dayDateText(*ahead->nextDueDay);
     ASSERT_EQ(panel.size(), 4u);
@@ -189,8 +193,8 @@ TEST_F(DueScreensTest, FlashCardsAreRatedOneToFourOnceTheAnswerIsShown) {
         EXPECT_EQ(r.mode, "flash");
     }
     using fsrs::Rating;
-    EXPECT_EQ(ratings, (std::vector<Rating>{Rating::hard, Rating::easy, Rating::again,
-                                            Rating::good}));
+    EXPECT_EQ(ratings,
+              (std::vector<Rating>{Rating::hard, Rating::easy, Rating::again, Rating::good}));
     EXPECT_EQ(reviews[0].question, questionIdentity(numberedQuestion(1)));
     EXPECT_EQ(reviews[3].question, questionIdentity(numberedQuestion(4)));
 }
@@ -247,9 +251,8 @@ TEST_F(DueScreensTest, TheStatisticsScreenDrawsBothPages) {
     backend_.key(keys::pageDown).check([&second](const Screen& s) {
         for (int row = 1; row <= 25; ++row) second.push_back(s.rowText(row));
     });
-    backend_.key(keys::esc).check([](const Screen& s) {
-        EXPECT_EQ(cellsOf(s, 23, 52, 13), "S. STATISTICS");
-    });
+    backend_.key(keys::esc).check(
+        [](const Screen& s) { EXPECT_EQ(cellsOf(s, 23, 52, 13), "S. STATISTICS"); });
     runProgramToEnd();
     ASSERT_EQ(first.size(), 25u);
     const auto inside = [](const std::string& text) {
@@ -269,7 +272,8 @@ TEST_F(DueScreensTest, TheStatisticsScreenDrawsBothPages) {
     EXPECT_EQ(first[8], inside("      │█ █"));
     EXPECT_EQ(first[9], inside("      │█ █"));
     EXPECT_EQ(first[10], inside("    0 └" + repeat("─", 60)));
-    EXPECT_EQ(first[11], inside("       today         +7            +14           +21           +28"));
+    EXPECT_EQ(first[11],
+              inside("       today         +7            +14           +21           +28"));
     EXPECT_EQ(first[13], inside("Questions  New 2   Learning 1   Young 3   Mature 0"));
     EXPECT_EQ(first[17], inside("   Month    Reviews  Recalled  Aimed at"));
     EXPECT_EQ(first[21], inside("   2026-12         0         -       90%"));

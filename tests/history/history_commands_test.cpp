@@ -119,9 +119,9 @@ TEST_F(HistoryCommandsTest, StatsTellTheDaysAheadTheKindsOfQuestionAndTheRecallB
     EXPECT_TRUE(
         has(text, "   No.  Reviews  Right  Recall today  Memory (days)  Next due    Question\n"))
         << text;
-    EXPECT_TRUE(std::all_of(text.begin(), text.end(),
-                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
-        << text;
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x80;
+    })) << text;
 }
 
 TEST_F(HistoryCommandsTest, StatsAsCsvAndJson) {
