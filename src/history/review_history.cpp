@@ -280,7 +280,7 @@ bool ReviewHistory::readSchedules(const std::string& dataPath,
             // an older schema, or busy: the store below makes what is missing
         }
     }
-    return attempt(dataPath, "the count of questions due", [&](ReviewStore& store) {
+    return attempt(dataPath, "a fresh copy of the schedules", [&](ReviewStore& store) {
         keepSchedulesCurrent(store);
         use(store);
     });

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "history/history_commands.h"
 #include "history/history_fixture.h"
 #include "history/scheduler.h"
 
@@ -171,6 +174,24 @@ TEST_F(DueScreensTest, PerfectMatchAsksHowManyWithTheDueOnesOnEnter) {
     runProgramToEnd();
 }
 
+TEST_F(DueScreensTest, PerfectMatchSaysWhenTheLastDueQuestionIsAnswered) {
+    std::vector<WorkingQuestion> bank;
+    for (int n = 1; n <= 4; ++n) bank.push_back(numberedQuestion(n, "A", false));
+    writeBank(bank);
+    dueFirst(true);
+    recordReview(bank[3], 10, false);
+    recordReview(bank[1], 40, true);
+    backend_.key("M").key("A").key(keys::enter);
+    for (int n : {4, 2}) backend_.type("First " + std::to_string(n)).key(keys::enter).key(" ");
+    backend_.check([](const Screen& s) {
+        EXPECT_EQ(cellsOf(s, 22, 8, 31), "DONE FOR TODAY!   Due tomorrow:");
+        EXPECT_EQ(cellsOf(s, 24, 8, 37), "The next day any question falls due: ");
+    });
+    backend_.key(" ");
+    runProgramToEnd();
+    EXPECT_EQ(scoreLog().substr(40), "Match 2   100  ");
+}
+
 TEST_F(DueScreensTest, FlashCardsAreRatedOneToFourOnceTheAnswerIsShown) {
     dueFirst(true);
     backend_.key("N").key("A").type("1").key(keys::enter);
@@ -197,6 +218,26 @@ TEST_F(DueScreensTest, FlashCardsAreRatedOneToFourOnceTheAnswerIsShown) {
               (std::vector<Rating>{Rating::hard, Rating::easy, Rating::again, Rating::good}));
     EXPECT_EQ(reviews[0].question, questionIdentity(numberedQuestion(1)));
     EXPECT_EQ(reviews[3].question, questionIdentity(numberedQuestion(4)));
+
+    // The review log for the optimizers carries the four ratings as they were given.
+    HistoryRequest request;
+    request.command = "history";
+    request.format = ReportFormat::fsrsCsv;
+    request.nowMs = nowMs_;
+    std::ostringstream out, err;
+    app().shell.dataPath = "C:\\";
+    ASSERT_EQ(historyCommand(app(), request, out, err), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);  // the head
+    std::vector<std::string> ratingColumn;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int k = 0; k < 3; ++k) std::getline(fields, field, ',');
+        ratingColumn.push_back(field);
+    }
+    EXPECT_EQ(ratingColumn, (std::vector<std::string>{"2", "4", "1", "3"}));
 }
 
 // The kept schedules follow each answer recorded, and are made again when a question's
