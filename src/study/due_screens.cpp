@@ -10,6 +10,7 @@
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
 #include "store/select_subject.h"
+#include "study/question_display.h"
 #include "study/study_setup.h"
 
 namespace sk {
@@ -77,11 +78,10 @@ void doneForTodayIfLastDue(App& app) {
     c.printAt(22, 5, padded("   Every question due today is answered.   " + texts.tomorrow, 74));
     c.printAt(23, 5, padded("   " + texts.next, 74));
     c.printAt(24, 5, "                     Press any Key to Continue...                     ");
-    while (true) {
-        c.printAt(3, 6, "SUBJECT: " + app.catalogue.subjectName);
-        c.printAt(3, 68, c.timeText());
+    // The header runs on as in the question (a timed test's minutes too); a key, or the time
+    // of a timed test running out, ends the panel.
+    while (showRunningHeader(app))
         if (!c.waitForKey(c.nextSecond()).empty()) break;
-    }
 }
 
 void matchDoneForTodayIfLastDue(App& app, long answered) {
@@ -96,7 +96,7 @@ void matchDoneForTodayIfLastDue(App& app, long answered) {
         if (!c.waitForKey(c.nextSecond()).empty()) break;
     }
     c.printAt(22, 8, std::string(63, ' '));
-    c.printAt(24, 8, std::string(63, ' '));
+    c.printAt(24, 8, "<Escape> to Quit      Any <Key> to Continue...                    ");
 }
 
 void askMatchCount(App& app) {
