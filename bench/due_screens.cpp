@@ -5,8 +5,8 @@
 // under each subject (from the menu's L to the drawn list), and recording a flash card's
 // rating (noteFlashRating). The aims are under 20 ms, under 10 ms and under 1 ms (medians).
 // Making the kept schedules afresh from the reviews (after an optimisation, say) is timed
-// once. The data folder is left where it is told, for the start-up benchmark of the built
-// program.
+// once, and so are the statistics screen's figures. The data folder is left where it is told, for
+// the start-up benchmark of the built program.
 //
 // due_screens_bench FOLDER [runs] [leave the data folder as]
 
@@ -198,6 +198,13 @@ int main(int argc, char** argv) {
             median(ratings) * 1e3, first * 1e3);
         if (!history.troubles().empty())
             std::printf("  trouble: %s\n", history.troubles().back().c_str());
+
+        // The statistics screen reads every bank and replays every review (no aim).
+        t0 = Clock::now();
+        const auto stats = sk::learnerStatistics(app);
+        std::printf(
+            "the statistics screen's figures (every bank read, every review replayed): %.0f ms%s\n",
+            seconds(t0, Clock::now()) * 1e3, stats ? "" : " (could not be read)");
 
         // The schedules are current again for the program started from this folder.
         history.dueSummary("C:\\");
