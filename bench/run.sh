@@ -30,6 +30,8 @@ ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flow
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
     "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/review_history_bench"
 ${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
+${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/due_screens.cpp" \
+    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/due_screens_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"
@@ -41,6 +43,11 @@ echo "== start-up"
 "$build/start_up_bench" "$build/scholarkeep" 20
 "$build/start_up_bench" "$build/scholarkeep" 20 "$history_db"
 rm -f "$history_db"
+echo "== the due counts with the due-first order (20 subjects of 5,000 questions, 100,000 reviews)"
+due_folder="$build/bench-due-folder"
+"$build/due_screens_bench" "${TMPDIR:-/tmp}" 20 "$due_folder"
+SCHOLARKEEP_ORDER=due "$build/start_up_bench" "$build/scholarkeep" 20 "$due_folder"
+rm -rf "$due_folder"
 echo "== waiting for the user"
 "$here/waiting_screens.sh" "$build/scholarkeep" "$idle_seconds"
 echo "== flows at scale"

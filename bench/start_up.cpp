@@ -3,7 +3,7 @@
 // the median of a number of runs, and the peak resident memory of the program at the menu.
 // The aims are under 20 ms and under 8 MB.
 //
-// start_up_bench BINARY [runs] [REVIEWS.DB]
+// start_up_bench BINARY [runs] [REVIEWS.DB or a data folder]
 //
 // With a review history given, it is copied into the data directory first: the program must
 // not open it before a study run needs it.
@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
     const auto folder =
         std::filesystem::temp_directory_path() / ("start-up-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "c");
-    if (argc > 3) std::filesystem::copy_file(argv[3], folder / "c" / "REVIEWS.DB");
+    // A folder given is the whole data directory (its files copied), a file the history.
+    if (argc > 3 && std::filesystem::is_directory(argv[3]))
+        std::filesystem::copy(argv[3], folder / "c", std::filesystem::copy_options::recursive);
+    else if (argc > 3)
+        std::filesystem::copy_file(argv[3], folder / "c" / "REVIEWS.DB");
 
     runOnce(binary, folder);  // the first start makes the data files and the colour file
     std::vector<double> times;
@@ -122,8 +126,10 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     std::printf(
         "start-up to the main menu%s: best %.1f ms, median %.1f ms of %d runs (aim < 20 ms)\n",
-        argc > 3 ? " with the review history given" : "", times.front() * 1e3,
-        times[times.size() / 2] * 1e3, runs);
+        argc > 3 ? std::filesystem::is_directory(argv[3]) ? " from the data folder given"
+                                                          : " with the review history given"
+                 : "",
+        times.front() * 1e3, times[times.size() / 2] * 1e3, runs);
     std::printf("peak resident memory at the main menu: %.1f MB (aim < 8 MB)\n", peakKb / 1024.0);
     return 0;
 }

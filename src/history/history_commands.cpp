@@ -129,6 +129,7 @@ struct Report {
     int today = 0;
     std::vector<SubjectReport> subjects;
     std::map<int, int> reviewsByDay;
+    std::map<int, MonthRecall> byMonth;  // year * 12 + month - 1
     long reviewCount = 0;
     std::vector<std::string> notes;
 };
@@ -352,6 +353,13 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
             continue;
         for (const ReviewPoint& r : s.reviews) report.reviewsByDay[r.localDay] += 1;
         report.reviewCount += static_cast<long>(s.reviews.size());
+        for (std::size_t k = 1; k < s.reviews.size(); ++k) {
+            int y = 0, m = 0, d = 0;
+            civilFromDays(s.reviews[k].localDay, y, m, d);
+            MonthRecall& month = report.byMonth[y * 12 + m - 1];
+            month.reviews += 1;
+            month.recalled += s.reviews[k].rating != fsrs::Rating::again;
+        }
     }
     return true;
 }
@@ -380,8 +388,57 @@ std::vector<std::pair<const SubjectReport*, const QuestionLine*>> hardest(const 
     return all;
 }
 
+LearnerStats learnerOf(const Report& report, double desiredRetention) {
+    LearnerStats stats;
+    stats.today = report.today;
+    stats.desiredRetention = desiredRetention;
+    for (const SubjectReport& s : report.subjects) {
+        for (const QuestionLine& q : s.questions) {
+            if (!q.schedule) {
+                stats.fresh += 1;
+                continue;
+            }
+            const int ahead = std::max(0, q.schedule->dueDay - report.today);
+            if (ahead < 30) stats.dueAhead[static_cast<std::size_t>(ahead)] += 1;
+            const int interval = q.schedule->dueDay - q.schedule->lastDay;
+            if (interval <= 1)
+                stats.learning += 1;
+            else if (interval < 21)
+                stats.young += 1;
+            else
+                stats.mature += 1;
+        }
+    }
+    int y = 0, m = 0, d = 0;
+    civilFromDays(report.today, y, m, d);
+    const int thisMonth = y * 12 + m - 1;
+    for (int key = thisMonth - 5; key <= thisMonth; ++key) {
+        const auto found = report.byMonth.find(key);
+        MonthRecall month = found == report.byMonth.end() ? MonthRecall{} : found->second;
+        month.year = key / 12;
+        month.month = key % 12 + 1;
+        stats.months.push_back(month);
+    }
+    for (const auto& [s, q] : hardest(report))
+        stats.hardest.push_back({s->letter, q->record, q->schedule->memory->difficulty,
+                                 static_cast<double>(q->schedule->successes) / q->schedule->reviews,
+                                 q->schedule->memory->stability, q->retrievability, q->firstLine});
+    stats.reviewsByDay = report.reviewsByDay;
+    stats.reviewCount = report.reviewCount;
+    return stats;
+}
+
+void writeLearnerText(const LearnerStats& stats, bool utf8, std::ostream& out) {
+    out << "\nDue in the next 30 days (the first column is today, with any overdue)\n";
+    for (const std::string& line : dueChartLines(stats, utf8, 8)) out << line << '\n';
+    out << "\nQuestions  " << questionCountsLine(stats) << '\n';
+    out << "           (learning: due again within a day; young: an interval under 21 days)\n";
+    out << "\nRecall reached by month\n";
+    for (const std::string& line : monthRecallLines(stats, 6)) out << line << '\n';
+}
+
 void writeStatsText(const Report& report, const HistoryRequest& request,
-                    const std::string& dataPath, std::ostream& out) {
+                    const std::string& dataPath, std::ostream& out, double desiredRetention) {
     out << "Review history of " << shown(dataPath) << " on " << dayText(report.today) << ": "
         << report.reviewCount << " review" << (report.reviewCount == 1 ? "" : "s") << "\n\n";
     out << "   " << padRight("Subject", 25)
@@ -394,17 +451,18 @@ void writeStatsText(const Report& report, const HistoryRequest& request,
             << padLeft(s.reviews ? percent(static_cast<double>(s.successes) / s.reviews) : "-", 7)
             << "  " << (s.nextDue ? dayText(*s.nextDue) : "-") << '\n';
     }
+    writeLearnerText(learnerOf(report, desiredRetention), request.utf8, out);
     for (const SubjectReport& s : report.subjects) {
         if (s.reviewed == 0) continue;
         out << '\n' << s.letter << "  " << s.name << '\n';
-        out << "   No.  Reviews  Right  Recall  Stability  Next due    Question\n";
+        out << "   No.  Reviews  Right  Recall today  Memory (days)  Next due    Question\n";
         for (const QuestionLine& q : s.questions) {
             if (!q.schedule) continue;
             const QuestionSchedule& sc = *q.schedule;
             out << padLeft(std::to_string(q.record), 6) << padLeft(std::to_string(sc.reviews), 9)
                 << padLeft(percent(static_cast<double>(sc.successes) / sc.reviews), 7)
-                << padLeft(percent(q.retrievability), 8)
-                << padLeft(fixed(sc.memory->stability, 1) + " d", 11) << "  "
+                << padLeft(percent(q.retrievability), 14)
+                << padLeft(fixed(sc.memory->stability, 1), 15) << "  "
                 << padRight(nextDueText(q, report.today), 10) << "  " << q.firstLine << '\n';
         }
         const long fresh = static_cast<long>(s.questions.size()) - s.reviewed;
@@ -712,7 +770,8 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
         } else if (request.format == ReportFormat::json) {
             writeStatsJson(report, request, out);
         } else {
-            writeStatsText(report, request, app.shell.dataPath, out);
+            writeStatsText(report, request, app.shell.dataPath, out,
+                           app.settings.history.desiredRetention);
         }
     } catch (const StoreError& error) {
         err << "scholarkeep: " << error.what() << '\n';
@@ -720,6 +779,107 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
     }
     out.flush();
     return out ? 0 : 1;
+}
+
+std::optional<LearnerStats> learnerStats(App& app, std::int64_t nowMs, std::ostream& err) {
+    std::filesystem::path folder;
+    try {
+        folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    } catch (const DeviceError&) {
+        return std::nullopt;
+    }
+    ReviewStore store(folder / reviewsFileName);
+    std::error_code ec;
+    try {
+        if (std::filesystem::exists(store.file(), ec) &&
+            std::filesystem::file_size(store.file(), ec) > 0)
+            store.open(true);
+        HistoryRequest request;
+        request.command = "stats";
+        request.nowMs = nowMs;
+        Report report;
+        std::vector<QuestionSchedule> schedules;
+        if (!buildReport(app, store, request, report, schedules, err)) return std::nullopt;
+        return learnerOf(report, app.settings.history.desiredRetention);
+    } catch (const StoreError& error) {
+        err << error.what();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> dueChartLines(const LearnerStats& stats, bool utf8, int height) {
+    const long most = *std::max_element(stats.dueAhead.begin(), stats.dueAhead.end());
+    const std::string block = utf8 ? "\u2588" : "#";
+    std::vector<std::string> lines;
+    for (int level = height; level >= 1; --level) {
+        std::string line =
+            level == height ? padLeft(std::to_string(most), 5) + " " : std::string(6, ' ');
+        line += utf8 ? "\u2502" : "|";
+        for (long count : stats.dueAhead) {
+            // A day with any due shows at least its lowest cell.
+            const long cells =
+                count == 0 || most == 0 ? 0 : std::max<long>(1, (count * height + most - 1) / most);
+            line += (cells >= level ? block : " ") + std::string(" ");
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    std::string axis = "    0 ";
+    axis += utf8 ? "\u2514" : "+";
+    for (int d = 0; d < 30; ++d) axis += utf8 ? "\u2500\u2500" : "--";
+    lines.push_back(axis);
+    std::string marks(7 + 60, ' ');
+    const auto mark = [&marks](int day, const std::string& text) {
+        marks.replace(static_cast<std::size_t>(7 + 2 * day), text.size(), text);
+    };
+    mark(0, "today");
+    for (int day : {7, 14, 21, 28}) mark(day, "+" + std::to_string(day));
+    marks.erase(marks.find_last_not_of(' ') + 1);
+    lines.push_back(marks);
+    return lines;
+}
+
+std::string questionCountsLine(const LearnerStats& stats) {
+    return "New " + std::to_string(stats.fresh) + "   Learning " + std::to_string(stats.learning) +
+           "   Young " + std::to_string(stats.young) + "   Mature " + std::to_string(stats.mature);
+}
+
+std::vector<std::string> monthRecallLines(const LearnerStats& stats, std::size_t months) {
+    std::vector<std::string> lines{"   Month    Reviews  Recalled  Aimed at"};
+    const std::size_t first = stats.months.size() > months ? stats.months.size() - months : 0;
+    for (std::size_t k = first; k < stats.months.size(); ++k) {
+        const MonthRecall& m = stats.months[k];
+        char month[16];
+        std::snprintf(month, sizeof month, "%04d-%02d", m.year, m.month);
+        lines.push_back(
+            "   " + std::string(month) + padLeft(std::to_string(m.reviews), 10) +
+            padLeft(m.reviews ? percent(static_cast<double>(m.recalled) / m.reviews) : "-", 10) +
+            padLeft(percent(stats.desiredRetention), 10));
+    }
+    return lines;
+}
+
+std::vector<std::string> hardestLines(const LearnerStats& stats, std::size_t count,
+                                      std::size_t lineWidth) {
+    std::vector<std::string> lines{
+        "       No.  Difficulty  Right  Memory (days)  Recall today  Question"};
+    for (std::size_t k = 0; k < stats.hardest.size() && k < count; ++k) {
+        const HardQuestion& q = stats.hardest[k];
+        std::string line = "   " + std::string(1, q.letter) + padLeft(std::to_string(q.record), 6) +
+                           padLeft(fixed(q.difficulty, 1), 12) + padLeft(percent(q.right), 7) +
+                           padLeft(fixed(q.memoryDays, 1), 15) +
+                           padLeft(percent(q.recallToday), 14) + "  ";
+        // The question's first line, cut to the width (counting characters, not bytes).
+        std::size_t chars = 0;
+        for (unsigned char ch : line) chars += (ch & 0xC0) != 0x80;
+        for (std::size_t i = 0; i < q.firstLine.size(); ++i) {
+            const unsigned char ch = static_cast<unsigned char>(q.firstLine[i]);
+            if ((ch & 0xC0) != 0x80 && chars++ >= lineWidth) break;
+            line += q.firstLine[i];
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 namespace {
@@ -739,9 +899,12 @@ const char* const statsHelp =
     "Usage: scholarkeep stats [LETTER] [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
     "\n"
     "What the review history tells of every subject, or of the subject LETTER: per subject\n"
-    "and per question the reviews, the share answered right, the recall expected now, the\n"
-    "stability in days and the day it falls due; the ten hardest questions; the reviews a\n"
-    "day over the last twelve weeks; and anything that kept answers out of the history.\n"
+    "the questions, those reviewed and due; how many fall due on each of the next 30 days, as\n"
+    "a bar chart; how many questions are new, learning, young and mature; the recall reached\n"
+    "by month beside the one aimed at; per question the reviews, the share answered right,\n"
+    "the recall expected today, the memory (stability) in days and the day it falls due; the\n"
+    "ten hardest questions; the reviews a day over the last twelve weeks; and anything that\n"
+    "kept answers out of the history.\n"
     "\n"
     "  --format text|csv|json   text for reading (the default), one CSV row a question,\n"
     "                           or all of it as JSON\n"
@@ -753,8 +916,8 @@ const char* const historyHelp =
     "\n"
     "Writes every review recorded in the data directory to standard output, one a line, in\n"
     "the columns the FSRS optimizers read: card_id, review_time (milliseconds since 1970,\n"
-    "UTC), review_rating (1 Again, 3 Good), review_state (0 new, 2 review) and\n"
-    "review_duration (milliseconds).\n"
+    "UTC), review_rating (1 Again, 2 Hard, 3 Good, 4 Easy), review_state (0 new, 2 review)\n"
+    "and review_duration (milliseconds).\n"
     "\n"
     "Exit status: 0 done, 1 refused, 2 usage.\n";
 

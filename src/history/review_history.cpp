@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 
@@ -224,14 +226,15 @@ bool ReviewHistory::attempt(const std::string& dataPath, const char* what,
     return false;
 }
 
-void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer& answer) {
+void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer& answer,
+                                 std::optional<fsrs::Rating> rating) {
     Review review;
     review.question = questionIdentity(answer.question);
     review.subject = answer.subject;
     review.mode = answer.mode;
     review.utcMs = clock_();
     review.localDay = localDayOf(review.utcMs);
-    review.rating = answer.right ? fsrs::Rating::good : fsrs::Rating::again;
+    review.rating = rating ? *rating : answer.right ? fsrs::Rating::good : fsrs::Rating::again;
     review.seconds = answer.seconds;
     review.chosen = answer.chosen;
     if (answer.run != runNumber_) {
@@ -241,8 +244,21 @@ void ReviewHistory::answerJudged(const std::string& dataPath, const JudgedAnswer
     review.run = runId_;
     lastReview_ = 0;
     lastDataPath_ = dataPath;
-    attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(),
-            [&](ReviewStore& store) { lastReview_ = store.record(review); });
+    attempt(dataPath, ("an answer at " + utcText(review.utcMs)).c_str(), [&](ReviewStore& store) {
+        const std::string aims = aimsText();
+        // Kept schedules that held before this review are brought up to it; stale
+        // ones are left for the next read to make again.
+        const bool held = store.scheduleMadeWith() == store.scheduleFingerprint(aims);
+        lastReview_ = store.record(review);
+        if (!held) return;
+        const auto sequences = store.sequencesWithSubjects(review.question);
+        if (sequences.empty()) return;
+        const QuestionSchedule s = scheduleOf(store.weightsInForce(review.subject),
+                                              sequences.front().sequence.reviews, settings_);
+        store.putSchedule(
+            {review.question, review.subject, s.dueDay, s.lastDay, static_cast<int>(review.rating)},
+            store.scheduleFingerprint(aims));
+    });
 }
 
 void ReviewHistory::laterTry(const std::string& dataPath, const std::string& chosen, int number) {
@@ -255,13 +271,15 @@ void ReviewHistory::questionChanged(const std::string& dataPath, const WorkingQu
                                     const WorkingQuestion& after) {
     const QuestionId from = questionIdentity(before), to = questionIdentity(after);
     if (from == to) return;
-    attempt(dataPath, "the history of a changed question",
-            [&](ReviewStore& store) { store.moveHistory(from, to); });
+    attempt(dataPath, "the history of a changed question", [&](ReviewStore& store) {
+        store.moveHistory(from, to);
+        store.forgetSchedule();
+    });
 }
 
 std::optional<std::vector<long>> ReviewHistory::dueFirstOrder(
     const std::string& dataPath, const std::string& subject,
-    const std::vector<WorkingQuestion>& questions) {
+    const std::vector<WorkingQuestion>& questions, long* dueCount) {
     std::vector<ReviewSequence> sequences;
     fsrs::Weights weights = fsrs::defaultWeights;
     const bool read = attempt(dataPath, "the due-first order", [&](ReviewStore& store) {
@@ -285,7 +303,96 @@ std::optional<std::vector<long>> ReviewHistory::dueFirstOrder(
                                ? &schedules[static_cast<std::size_t>(it - ids.begin())]
                                : nullptr);
     }
-    return sk::dueFirstOrder(weights, byRecord, localDayOf(clock_()));
+    const int today = localDayOf(clock_());
+    if (dueCount)
+        *dueCount = std::count_if(byRecord.begin(), byRecord.end(), [today](const auto* s) {
+            return s && s->memory && s->dueDay <= today;
+        });
+    return sk::dueFirstOrder(weights, byRecord, today);
+}
+
+std::string ReviewHistory::aimsText() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g %d", settings_.desiredRetention,
+                  settings_.maximumInterval);
+    return text;
+}
+
+void ReviewHistory::keepSchedulesCurrent(ReviewStore& store) {
+    const std::string madeWith = store.scheduleFingerprint(aimsText());
+    if (store.scheduleMadeWith() == madeWith) return;
+    std::map<std::string, fsrs::Weights> weightsOf;
+    std::vector<ScheduleRow> rows;
+    for (const SubjectSequence& s : store.sequencesWithSubjects()) {
+        auto w = weightsOf.find(s.subject);
+        if (w == weightsOf.end())
+            w = weightsOf.emplace(s.subject, store.weightsInForce(s.subject)).first;
+        const QuestionSchedule schedule = scheduleOf(w->second, s.sequence.reviews, settings_);
+        rows.push_back({s.sequence.question, s.subject, schedule.dueDay, schedule.lastDay,
+                        static_cast<int>(s.sequence.reviews.back().rating)});
+    }
+    store.replaceSchedule(rows, madeWith);
+}
+
+bool ReviewHistory::readSchedules(const std::string& dataPath,
+                                  const std::function<void(ReviewStore&)>& use) {
+    std::filesystem::path file;
+    try {
+        file = directory_.resolveFolder(dataPath) / reviewsFileName;
+    } catch (const DeviceError&) {
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0) {
+        // Nothing recorded yet: nothing is due, and no file is made for saying so.
+        ReviewStore none(":memory:");
+        none.open();
+        use(none);
+        return true;
+    }
+    if (!store_ || !store_->isOpen() || store_->file() != file) {
+        try {
+            ReviewStore reader(file);
+            reader.open(true);
+            // One pass over the schedules' index: the program at its menu stays small.
+            reader.limitCache(128);
+            if (reader.scheduleMadeWith() == reader.scheduleFingerprint(aimsText())) {
+                use(reader);
+                return true;
+            }
+        } catch (const StoreError&) {
+            // an older schema, or busy: the store below makes what is missing
+        }
+    }
+    return attempt(dataPath, "a fresh copy of the schedules", [&](ReviewStore& store) {
+        keepSchedulesCurrent(store);
+        use(store);
+    });
+}
+
+std::optional<DueSummary> ReviewHistory::dueSummary(const std::string& dataPath) {
+    DueSummary summary;
+    summary.today = today();
+    if (!readSchedules(dataPath, [&](ReviewStore& store) {
+            summary.bySubject = store.dueBySubject(summary.today);
+        }))
+        return std::nullopt;
+    return summary;
+}
+
+std::optional<DaysAhead> ReviewHistory::daysAhead(const std::string& dataPath,
+                                                  const std::string& subject) {
+    DaysAhead ahead;
+    const int day = today();
+    if (!readSchedules(dataPath, [&](ReviewStore& store) {
+            for (const ScheduleRow& row : store.scheduleOfSubject(subject)) {
+                if (row.dueDay == day + 1) ahead.dueTomorrow += 1;
+                if (row.dueDay > day && (!ahead.nextDueDay || row.dueDay < *ahead.nextDueDay))
+                    ahead.nextDueDay = row.dueDay;
+            }
+        }))
+        return std::nullopt;
+    return ahead;
 }
 
 }  // namespace sk

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,19 @@ struct JudgedAnswer {
     long run = 0;        // which study run of the program it belongs to (each run a new number)
 };
 
+// What is due, for the screens: one query on the kept schedules.
+struct DueSummary {
+    int today = 0;
+    std::map<std::string, SubjectDue> bySubject;  // by subject name as the reviews carry it
+};
+
+// The days ahead of one subject: how many fall due tomorrow, and the first day after today on
+// which any does.
+struct DaysAhead {
+    long dueTomorrow = 0;
+    std::optional<int> nextDueDay;
+};
+
 class ReviewHistory {
 public:
     ReviewHistory(const DataDirectory& directory, HistorySettings settings,
@@ -48,8 +62,10 @@ public:
     ReviewHistory(const ReviewHistory&) = delete;
     ReviewHistory& operator=(const ReviewHistory&) = delete;
 
-    // Records the answer in the history of the data directory dataPath.
-    void answerJudged(const std::string& dataPath, const JudgedAnswer& answer);
+    // Records the answer in the history of the data directory dataPath, rated Good when right
+    // and Again when wrong, or as the learner rated it (flash cards).
+    void answerJudged(const std::string& dataPath, const JudgedAnswer& answer,
+                      std::optional<fsrs::Rating> rating = std::nullopt);
     // A later try of the question last recorded (learn asks again until the answer is right):
     // the bank's letter chosen at try `number`.
     void laterTry(const std::string& dataPath, const std::string& chosen, int number);
@@ -58,9 +74,18 @@ public:
                          const WorkingQuestion& after);
     // Record numbers 1 .. questions.size() in due-first order (history/scheduler.h), for the
     // bank whose records are `questions`; nothing when the history cannot be read.
+    // dueCount, when given, is set to how many lead the order because they are due.
     std::optional<std::vector<long>> dueFirstOrder(const std::string& dataPath,
                                                    const std::string& subject,
-                                                   const std::vector<WorkingQuestion>& questions);
+                                                   const std::vector<WorkingQuestion>& questions,
+                                                   long* dueCount = nullptr);
+    // How many are due today by subject; nothing when the history cannot be read. A history
+    // not made yet has nothing due.
+    std::optional<DueSummary> dueSummary(const std::string& dataPath);
+    std::optional<DaysAhead> daysAhead(const std::string& dataPath, const std::string& subject);
+    // The local day of now, and now.
+    int today() const { return localDayOf(clock_()); }
+    std::int64_t now() const { return clock_(); }
 
     // Puts every answer recorded into REVIEWS.DB itself and lets the database go (the main
     // menu and the way out call it), after one more try to write the notes of answers passed
@@ -83,6 +108,15 @@ private:
     void note(const std::string& what);
     // The notes kept outside the database go in, in one change.
     void writeNotes(ReviewStore& store);
+
+    // The scheduler's settings as the kept schedules note them.
+    std::string aimsText() const;
+    // The kept schedules made afresh from the reviews when they do not hold now.
+    void keepSchedulesCurrent(ReviewStore& store);
+    // Runs a read of the kept schedules on a read-only connection (no check of the whole
+    // file, nothing written); when they are missing or stale, on the store, which makes
+    // them again. False when neither could be had.
+    bool readSchedules(const std::string& dataPath, const std::function<void(ReviewStore&)>& use);
 
     const DataDirectory& directory_;
     HistorySettings settings_;

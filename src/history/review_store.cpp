@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "console/program_exit.h"
@@ -50,6 +51,19 @@ const char* const migrations[] = {
     " number INTEGER NOT NULL,"
     " chosen TEXT NOT NULL,"
     " PRIMARY KEY(review, number));",
+    // 2 -> 3: each question's schedule as the scheduler last made it, so that the screens
+    // count what is due with one query instead of replaying every review. Only a copy: it is
+    // made again from the reviews whenever what it was made with (the last review, the
+    // weights, the aims) is not what holds now.
+    "CREATE TABLE schedule("
+    " question INTEGER PRIMARY KEY,"
+    " subject TEXT NOT NULL,"
+    " due_day INTEGER NOT NULL,"
+    " last_day INTEGER NOT NULL,"
+    " last_rating INTEGER NOT NULL);"
+    "CREATE INDEX schedule_by_subject ON schedule(subject, due_day);"
+    "CREATE INDEX schedule_by_day ON schedule(due_day);"
+    "CREATE TABLE schedule_made(id INTEGER PRIMARY KEY CHECK(id = 1), made_with TEXT NOT NULL);",
 };
 constexpr int migrationCount = static_cast<int>(sizeof migrations / sizeof migrations[0]);
 static_assert(migrationCount == ReviewStore::schemaVersion);
@@ -601,6 +615,138 @@ void ReviewStore::resetWeights() {
         Statement remove(db_, "DELETE FROM weights", failHere);
         remove.step();
     });
+}
+
+void ReviewStore::limitCache(int kibibytes) {
+    need();
+    const std::string sql = "PRAGMA cache_size=" + std::to_string(-std::max(1, kibibytes));
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(rc, "limiting the cache");
+}
+
+std::string ReviewStore::scheduleFingerprint(const std::string& aims) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    Statement select(db_,
+                     "SELECT (SELECT ifnull(max(id), 0) FROM reviews), "
+                     "(SELECT ifnull(max(id), 0) FROM weights)",
+                     failHere);
+    select.step();
+    return std::to_string(select.integer(0)) + " " + std::to_string(select.integer(1)) + " " + aims;
+}
+
+std::optional<std::string> ReviewStore::scheduleMadeWith() {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    Statement select(db_, "SELECT made_with FROM schedule_made WHERE id = 1", failHere);
+    if (!select.step()) return std::nullopt;
+    return select.text(0);
+}
+
+namespace {
+
+void putRow(sqlite3* db, const std::function<void(int, const char*)>& fail,
+            const ScheduleRow& row) {
+    Statement insert(db,
+                     "INSERT OR REPLACE INTO schedule(question, subject, due_day, last_day, "
+                     "last_rating) VALUES(?, ?, ?, ?, ?)",
+                     fail);
+    insert.bind(1, row.question)
+        .bind(2, row.subject)
+        .bind(3, static_cast<std::int64_t>(row.dueDay))
+        .bind(4, static_cast<std::int64_t>(row.lastDay))
+        .bind(5, static_cast<std::int64_t>(row.lastRating));
+    insert.step();
+}
+
+void putMadeWith(sqlite3* db, const std::function<void(int, const char*)>& fail,
+                 const std::string& madeWith) {
+    Statement made(db, "INSERT OR REPLACE INTO schedule_made(id, made_with) VALUES(1, ?)", fail);
+    made.bind(1, madeWith);
+    made.step();
+}
+
+}  // namespace
+
+void ReviewStore::replaceSchedule(const std::vector<ScheduleRow>& rows,
+                                  const std::string& madeWith) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    inTransaction(db_, failHere, [&] {
+        Statement remove(db_, "DELETE FROM schedule", failHere);
+        remove.step();
+        for (const ScheduleRow& row : rows) putRow(db_, failHere, row);
+        putMadeWith(db_, failHere, madeWith);
+    });
+}
+
+void ReviewStore::putSchedule(const ScheduleRow& row, const std::string& madeWith) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    inTransaction(db_, failHere, [&] {
+        putRow(db_, failHere, row);
+        putMadeWith(db_, failHere, madeWith);
+    });
+}
+
+void ReviewStore::forgetSchedule() {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    inTransaction(db_, failHere, [&] {
+        Statement remove(db_, "DELETE FROM schedule_made", failHere);
+        remove.step();
+    });
+}
+
+std::map<std::string, SubjectDue> ReviewStore::dueBySubject(int today) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    Statement select(db_,
+                     "SELECT subject, count(*), sum(due_day <= ?) FROM schedule GROUP BY subject",
+                     failHere);
+    select.bind(1, static_cast<std::int64_t>(today));
+    std::map<std::string, SubjectDue> found;
+    while (select.step())
+        found[select.text(0)] = {static_cast<long>(select.integer(2)),
+                                 static_cast<long>(select.integer(1))};
+    return found;
+}
+
+std::vector<ScheduleRow> ReviewStore::scheduleOfSubject(const std::string& subject) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    Statement select(db_,
+                     "SELECT question, due_day, last_day, last_rating FROM schedule "
+                     "WHERE subject = ? ORDER BY question",
+                     failHere);
+    select.bind(1, subject);
+    std::vector<ScheduleRow> found;
+    while (select.step())
+        found.push_back({select.integer(0), subject, static_cast<int>(select.integer(1)),
+                         static_cast<int>(select.integer(2)), static_cast<int>(select.integer(3))});
+    return found;
+}
+
+std::vector<SubjectSequence> ReviewStore::sequencesWithSubjects(
+    const std::optional<QuestionId>& question) {
+    need();
+    const auto failHere = [this](int code, const char* doing) { fail(code, doing); };
+    Statement select(db_,
+                     question ? "SELECT question, local_day, rating, subject FROM reviews "
+                                "WHERE question = ? ORDER BY question, reviewed_at, id"
+                              : "SELECT question, local_day, rating, subject FROM reviews "
+                                "ORDER BY question, reviewed_at, id",
+                     failHere);
+    if (question) select.bind(1, *question);
+    std::vector<SubjectSequence> found;
+    while (select.step()) {
+        const QuestionId id = select.integer(0);
+        if (found.empty() || found.back().sequence.question != id) found.push_back({{id, {}}, {}});
+        found.back().sequence.reviews.push_back(
+            {static_cast<int>(select.integer(1)), static_cast<fsrs::Rating>(select.integer(2))});
+        found.back().subject = select.text(3);
+    }
+    return found;
 }
 
 }  // namespace sk

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,29 @@ struct ReviewSequence {
     std::vector<ReviewPoint> reviews;
 };
 
+// A question's schedule as the screens count it: the subject of its last review, the local day
+// it falls due, the day and rating of its last review.
+struct ScheduleRow {
+    QuestionId question = 0;
+    std::string subject;
+    int dueDay = 0;
+    int lastDay = 0;
+    int lastRating = 0;
+};
+
+// The questions of a subject (by the name its reviews carry) that have a schedule, and how
+// many of them are due.
+struct SubjectDue {
+    long due = 0;
+    long reviewed = 0;
+};
+
+// The reviews of one question with the subject its last review was given under.
+struct SubjectSequence {
+    ReviewSequence sequence;
+    std::string subject;
+};
+
 // A note of something that kept an answer out of the history, or set a damaged file aside.
 struct HistoryEvent {
     std::string at;  // UTC, ISO 8601
@@ -88,7 +112,7 @@ struct HistoryEvent {
 
 class ReviewStore {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
     static constexpr int busyTimeoutMs = 200;
     // Far more than the largest history needs for any one statement (the stats of 100,000
     // reviews take a few million), far less than an endless query gets through.
@@ -143,6 +167,28 @@ public:
                             const std::optional<std::string>& subject = {});
     // Back to the default weights: every fitted set is removed.
     void resetWeights();
+
+    // Holds at most about `kibibytes` of the file's pages in memory (a reader that passes
+    // over an index once needs few).
+    void limitCache(int kibibytes);
+
+    // The kept schedules (history/review_history.h keeps them in step with the reviews).
+    // What a schedule made now would be made with: the last review, the last weights fitted,
+    // and `aims` (the scheduler's settings as text).
+    std::string scheduleFingerprint(const std::string& aims);
+    // What the kept schedules were made with; nothing when they must be made afresh.
+    std::optional<std::string> scheduleMadeWith();
+    void replaceSchedule(const std::vector<ScheduleRow>& rows, const std::string& madeWith);
+    void putSchedule(const ScheduleRow& row, const std::string& madeWith);
+    // The kept schedules no longer hold (the reviews of a question moved to another).
+    void forgetSchedule();
+    // By subject name: the questions with a schedule and those due on `today` or before.
+    std::map<std::string, SubjectDue> dueBySubject(int today);
+    // The kept schedules of the questions last reviewed under the subject's name.
+    std::vector<ScheduleRow> scheduleOfSubject(const std::string& subject);
+    // The reviews of every question (or of one), with the subject of each one's last review.
+    std::vector<SubjectSequence> sequencesWithSubjects(
+        const std::optional<QuestionId>& question = {});
 
 private:
     void need();

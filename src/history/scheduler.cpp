@@ -13,7 +13,7 @@ QuestionSchedule scheduleOf(const fsrs::Weights& weights, const std::vector<Revi
         const std::optional<fsrs::MemoryState> before = schedule.memory;
         schedule.memory = fsrs::nextState(weights, before, elapsed, review.rating);
         // The reference scheduler may go a day or two past the maximum to keep Hard, Good
-        // and Easy apart; only Again and Good are given here, and the maximum is the user's.
+        // and Easy apart; here the maximum is the user's, whatever the rating.
         const int days = fsrs::scheduledDays(weights, before, elapsed, review.rating,
                                              aims.desiredRetention, aims.maximumInterval);
         schedule.dueDay = review.localDay + std::min(days, aims.maximumInterval);

@@ -25,6 +25,7 @@
 #include "study/learn.h"
 #include "study/practice_test.h"
 #include "study/score_review.h"
+#include "study/statistics_screen.h"
 
 namespace sk {
 namespace {
@@ -128,6 +129,30 @@ void runChoice(App& app, char choice) {
     }
 }
 
+// With the due-first order: today's due count in the free space left of QUIT, and the
+// statistics behind S on its right.
+void drawDueOnMenu(App& app) {
+    const std::optional<DueSummary> summary = dueSummary(app);
+    if (!summary) return;
+    try {
+        readCatalogue(app);
+    } catch (const DeviceError&) {
+        app.closeAllFiles();
+        return;
+    }
+    long due = 0;
+    const CatalogueState& catalogue = app.catalogue;
+    for (int slot = 1; slot < findFirstFreeSlot(catalogue); ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        const auto found = summary->bySubject.find(catalogue.subjectNames[index]);
+        if (found != summary->bySubject.end())
+            due += std::min<long>(found->second.due, catalogue.questionCounts[index]);
+    }
+    Console& c = app.console;
+    c.printAt(23, 8, "Due today:" + numberField(static_cast<float>(due)));
+    c.printAt(23, 52, "S. STATISTICS");
+}
+
 }  // namespace
 
 void drawMainMenu(App& app) {
@@ -188,6 +213,7 @@ void mainMenuEntry(App& app) {
     c.setColours(app.shell.textColour, app.shell.backgroundColour);
     c.clearScreen();
     drawMainMenu(app);
+    drawDueOnMenu(app);
     emptyCatalogueEntries(app.catalogue);
     app.shell.menuDeadline = c.elapsedSeconds() + attractDelaySeconds;
 
@@ -203,6 +229,10 @@ void mainMenuEntry(App& app) {
         if (key.empty()) continue;
         if (key == keys::altD) {
             runCommandShellScreen(app);
+            return;
+        }
+        if (key == "S" && dueFirstOn(app)) {
+            runStatisticsScreen(app);
             return;
         }
         if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Q') {

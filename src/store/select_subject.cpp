@@ -45,18 +45,23 @@ void drawCatalogueFrame(Console& c) {
 
 // Lists slots 1.. until the first free one, ten a side; returns that first free slot (21 when
 // all twenty are subjects).
-int listSubjects(App& app) {
+int listSubjects(App& app, const SubjectNotes& notes) {
     Console& c = app.console;
     const CatalogueState& catalogue = app.catalogue;
     const int firstFree = findFirstFreeSlot(catalogue);
     for (int slot = 1; slot < firstFree; ++slot) {
         const bool left = slot <= 10;
         const auto index = static_cast<std::size_t>(slot);
-        c.locate(5 + 2 * ((slot - 1) % 10), left ? 4 : 42);
+        const int row = (notes ? 4 : 5) + 2 * ((slot - 1) % 10);
+        c.locate(row, left ? 4 : 42);
         c.print(std::string("<") + static_cast<char>('A' + slot - 1) + "> " +
                 catalogue.subjectNames[index].substr(0, listedNameLength));
         c.tabTo(left ? 34 : 73);
         c.print(formatUsing("###", static_cast<float>(catalogue.questionCounts[index])));
+        if (notes) {
+            const std::string note = notes(slot).substr(0, 33);
+            c.printAt(row + 1, (left ? 37 : 76) - static_cast<int>(note.size()), note);
+        }
     }
     return firstFree;
 }
@@ -93,7 +98,7 @@ int chosenSlot(const std::string& key, int firstFreeSlot) {
 
 }  // namespace
 
-void selectSubject(App& app) {
+void selectSubject(App& app, const SubjectNotes& notes) {
     Console& c = app.console;
     CatalogueState& catalogue = app.catalogue;
 
@@ -121,7 +126,7 @@ void selectSubject(App& app) {
     }
 
     drawCatalogueFrame(c);
-    catalogue.firstFreeSlot = listSubjects(app);
+    catalogue.firstFreeSlot = listSubjects(app, catalogue.listOnly ? SubjectNotes{} : notes);
     if (catalogue.listOnly) {
         catalogue.subjectIndex = catalogue.firstFreeSlot;
         return;

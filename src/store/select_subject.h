@@ -1,6 +1,9 @@
 #pragma once
 // The subject selection screen, where nearly every flow of the main menu begins.
 
+#include <functional>
+#include <string>
+
 #include "app/app.h"
 
 namespace sk {
@@ -11,7 +14,10 @@ namespace sk {
 // screen). Throws GoToMainMenu for Enter, for a catalogue without subjects and for a name
 // that starts with a blank; for a missing catalogue, after a fresh one is made, GoToMainMenu
 // (drive A or B, or a score counter that had to be recreated) or GoToDriveDirectory.
-void selectSubject(App& app);
+// With notes, the list starts a row higher and the note of each slot stands under its count,
+// its end under the count's.
+using SubjectNotes = std::function<std::string(int slot)>;
+void selectSubject(App& app, const SubjectNotes& notes = {});
 
 // The subject of slot `slot` becomes the one chosen: subjectIndex, testFileName,
 // subjectName and bankCount as the catalogue in memory has them.

@@ -11,6 +11,7 @@
 #include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/answer_box.h"
+#include "study/due_screens.h"
 #include "study/final_score.h"
 #include "study/practice_test.h"
 #include "study/question_display.h"
@@ -96,10 +97,17 @@ void nextCard(App& app) {
     copyPlain(app);
 }
 
+// With the due-first order the learner rates each card once its answer is shown.
+constexpr const char* ratingPrompt =
+    "How well did you know it?   <1> Again   <2> Hard   <3> Good   <4> Easy";
+
 void runFlashCardReview(App& app) {
     Console& c = app.console;
+    const bool rating = dueFirstOn(app);
+    app.study.runNumber += 1;
     while (true) {
         showStem(app);
+        const double shownAt = c.elapsedSeconds();
         while (true) {
             const std::string key = upperKey(c.waitForKey(c.nextSecond()));
             c.printAt(3, 6, "SUBJECT: " + app.catalogue.subjectName);
@@ -108,6 +116,13 @@ void runFlashCardReview(App& app) {
             if (key.empty()) continue;
             if (key == "A" && !app.study.answerShown) {
                 showAnswerText(app);
+                if (rating) c.printAt(22, 5, std::string(ratingPrompt) + std::string(3, ' '));
+            } else if (rating && app.study.answerShown && key.size() == 1 && key[0] >= '1' &&
+                       key[0] <= '4') {
+                noteFlashRating(app, app.question.workingQuestion,
+                                static_cast<fsrs::Rating>(key[0] - '0'),
+                                c.elapsedSeconds() - shownAt);
+                break;
             } else if (key == "R") {
                 showReference(app);
             } else if (key == "E") {
@@ -173,7 +188,7 @@ bool findMatchQuestion(App& app, long& position) {
     StudyState& study = app.study;
     while (true) {
         position += 1;
-        if (position > app.catalogue.bankCount) return false;
+        if (position > study.workCount) return false;
         app.question.currentRecord = study.orderList[static_cast<std::size_t>(position)];
         readQuestion(app);
         if (keepsOrder(app.question.workingQuestion[questionRecord::referenceEntry])) continue;
@@ -185,7 +200,7 @@ bool findMatchQuestion(App& app, long& position) {
 void runPerfectMatch(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
-    study.workCount = app.catalogue.bankCount;
+    askMatchCount(app);
     drawRandomOrder(app);
     prepareScoreLog(app);
     study.displayNumber = 0;
@@ -245,7 +260,9 @@ void runPerfectMatch(App& app) {
         if (key == "Y") study.matchResult = 0;
         study.wrongCount += static_cast<float>(study.matchResult);
         noteJudgedAnswer(app, asked, study.matchResult == 0, judgedAt - shownAt);
-        if (key == keys::esc || !more) break;
+        if (key == keys::esc) break;
+        matchDoneForTodayIfLastDue(app, static_cast<long>(study.askedCount));
+        if (!more) break;
     }
     finalScore(app);
 }
@@ -326,7 +343,7 @@ void showWholeQuestion(App& app) {
 
 void runFlashDrill(App& app) {
     StudyState& study = app.study;
-    selectSubject(app);
+    selectStudySubject(app);
     openTestDatabase(app, RecordAccess::readOnly);
     if (mode(app) == perfectMatch)
         drawMatchScreen(app);

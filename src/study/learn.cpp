@@ -2,8 +2,8 @@
 
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
+#include "study/due_screens.h"
 #include "study/final_score.h"
 #include "study/question_display.h"
 #include "study/score_log.h"
@@ -13,11 +13,12 @@ namespace sk {
 
 void runLearn(App& app) {
     StudyState& study = app.study;
-    selectSubject(app);
+    selectStudySubject(app);
     openTestDatabase(app, RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
-    askWorkCount(app);
-    askStartNumber(app);
+    askStudyWorkCount(app);
+    // The due ones lead the due-first order: taking them leaves nothing to choose a start in.
+    if (!study.tookDue) askStartNumber(app);
     // The due-first order (when it is set) takes the block from the start chosen on.
     const bool dueFirst = orderDueFirst(app, app.question.currentRecord);
     prepareScoreLog(app);
@@ -42,6 +43,7 @@ void runLearn(App& app) {
         study.tries = 1;
         study.displayNumber += 1;
         if (!answerQuestion(app)) break;
+        doneForTodayIfLastDue(app);
         copyForStudy(app);
     }
     finalScore(app);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/screen_kit.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
+#include "study/due_screens.h"
 #include "study/final_score.h"
 #include "study/question_display.h"
 #include "study/score_log.h"
@@ -71,10 +71,10 @@ void runPracticeTest(App& app) {
     StudyState& study = app.study;
     study.orderList.clear();
     study.hurryFlag = false;
-    selectSubject(app);
+    selectStudySubject(app);
     openTestDatabase(app, RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
-    askWorkCount(app);
+    askStudyWorkCount(app);
     drawRandomOrder(app);
     prepareScoreLog(app);
 
@@ -96,6 +96,7 @@ void runPracticeTest(App& app) {
         study.tries = 0;
         study.displayNumber += 1;
         if (!answerQuestion(app)) break;
+        doneForTodayIfLastDue(app);
         copyForStudy(app);
     }
     finalScore(app);

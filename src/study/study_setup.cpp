@@ -29,10 +29,24 @@ std::optional<double> digitEntryValue(const std::string& entry) {
     return value;
 }
 
-void askWorkCount(App& app) {
+namespace {
+
+void askWorkCountOffering(App& app, bool offerDue) {
     Console& c = app.console;
     const long bankCount = app.catalogue.bankCount;
+    app.study.tookDue = false;
+    // With the due-first order: how many are due, and Enter alone takes them.
+    const std::optional<long> due = offerDue ? dueInBank(app) : std::nullopt;
+    const auto clearDueLine = [&] {
+        if (due) c.printAt(21, 5, std::string(74, ' '));
+    };
     while (true) {
+        if (due) {
+            c.printAt(
+                21, 5,
+                *due > 0 ? "Due today:" + countText(*due) + "of them." : "Nothing is due today.");
+            if (*due > 0) c.printAt(21, 43, "<Enter> alone takes the due ones.");
+        }
         c.printAt(22, 5, "You have" + countText(bankCount) + "questions in the Test");
         c.printAt(23, 5, "Bank: " + app.catalogue.subjectName);
         c.printAt(22, 43, "Enter the NUMBER of questions you");
@@ -43,6 +57,16 @@ void askWorkCount(App& app) {
         if (upperText(entry) == "ALL") {
             app.study.workCount = bankCount;
             app.question.currentRecord = 1;
+            clearDueLine();
+            return;
+        }
+        if (due && *due > 0 && entry.empty()) {
+            app.study.workCount = std::min(*due, bankCount);
+            app.study.tookDue = true;
+            app.question.currentRecord = 1;
+            clearDueLine();
+            c.printAt(22, 3, std::string(75, ' '));
+            c.printAt(23, 3, std::string(75, ' '));
             return;
         }
         const std::optional<double> value = digitEntryValue(entry);
@@ -55,14 +79,26 @@ void askWorkCount(App& app) {
         if (n >= static_cast<double>(bankCount)) {
             app.study.workCount = bankCount;
             app.question.currentRecord = 1;
+            clearDueLine();
             return;
         }
         if (n == 0) throw GoToMainMenu{};
         app.study.workCount = static_cast<long>(n);
+        clearDueLine();
         c.printAt(22, 3, std::string(75, ' '));
         c.printAt(23, 3, std::string(75, ' '));
         return;
     }
+}
+
+}  // namespace
+
+void askWorkCount(App& app) {
+    askWorkCountOffering(app, false);
+}
+
+void askStudyWorkCount(App& app) {
+    askWorkCountOffering(app, true);
 }
 
 void askStartNumber(App& app) {

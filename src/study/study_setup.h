@@ -12,6 +12,9 @@ namespace sk {
 // How many questions the run works with. Sets workCount (and currentRecord = 1 when the whole
 // bank was chosen). An entry of 0, or an empty one, throws GoToMainMenu.
 void askWorkCount(App& app);
+// The same for the study runs: with the due-first order on, the due count is told and an
+// empty entry takes it (tookDue, currentRecord = 1) when there are any.
+void askStudyWorkCount(App& app);
 
 // Where the run begins; currentRecord holds the start on return. Nothing is asked when the
 // whole bank is used outside the flash drills; with flashFlow on it offers the whole bank.

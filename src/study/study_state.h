@@ -35,6 +35,11 @@ struct StudyState {
     // Entry m: the bank's letter of the alternative shown as letter m (A = 1).
     std::array<char, 27> bankLetters{};
     long runNumber = 0;  // one more at the start of each study run
+    // With the due-first order: how many due questions lead the run when it holds every one
+    // due in the bank (else 0, and 0 with the random order), and whether the learner took
+    // the due ones as the run.
+    long dueInRun = 0;
+    bool tookDue = false;
     int tries = 0;
     // A timed practice test and its deadline, on the console's reading that never wraps.
     double deadline = 0;

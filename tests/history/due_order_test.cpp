@@ -23,7 +23,8 @@ protected:
         recordReview(numberedQuestion(4), 1, true);
     }
     // The number of each question asked, answering each with A.
-    std::vector<int> askedInOrder(int count) {
+    // doneAfter: the answer after which the "done for today" panel waits for a key.
+    std::vector<int> askedInOrder(int count, int doneAfter = 0) {
         std::vector<int> asked;
         for (int n = 0; n < count; ++n) {
             backend_.check([&asked](const Screen& s) {
@@ -31,6 +32,12 @@ protected:
                 asked.push_back(stem[9] - '0');
             });
             backend_.key("A");
+            if (n + 1 == doneAfter) {
+                backend_.check([](const Screen& s) {
+                    EXPECT_EQ(cellsOf(s, 21, 5, 43), "                            DONE FOR TODAY!");
+                });
+                backend_.key(" ");
+            }
         }
         runProgramToEnd();
         return asked;
@@ -43,7 +50,7 @@ TEST_F(DueOrderTest, APracticeTestAsksTheDueFirstThenTheNewThenTheRest) {
     historyApp();
     makeHistory();
     backend_.key("O").key("A").type("ALL").key(keys::enter).key("S");
-    EXPECT_EQ(askedInOrder(6), (std::vector<int>{6, 2, 5, 1, 3, 4}));
+    EXPECT_EQ(askedInOrder(6, 3), (std::vector<int>{6, 2, 5, 1, 3, 4}));
     EXPECT_EQ(scoreLog().substr(40), "Test  6   100  ");
 }
 

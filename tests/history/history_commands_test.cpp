@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "console/calendar.h"
@@ -94,6 +95,34 @@ TEST_F(HistoryCommandsTest, StatsOfOneSubjectPerQuestionHardestAndTheChart) {
     EXPECT_LT(text.find("   A     2", hardest), text.find("   A     1", hardest));
     EXPECT_TRUE(has(text, "Reviews a day over the last twelve weeks\n")) << text;
     EXPECT_TRUE(has(text, "\u2588\u2588")) << text;  // yesterday's two reviews at the top
+}
+
+TEST_F(HistoryCommandsTest, StatsTellTheDaysAheadTheKindsOfQuestionAndTheRecallByMonth) {
+    HistoryRequest request;
+    request.command = "stats";
+    request.letter = 'A';
+    request.nowMs = nowMs_;
+    request.utf8 = false;  // plain characters, as where the locale is not UTF-8
+    ASSERT_EQ(historyCommand(app(), request, out_, err_), 0) << err();
+    const std::string text = out();
+    // Due today: 1 (long ago) and 2 (wrong yesterday); the chart's top row is today's.
+    EXPECT_TRUE(has(text,
+                    "\nDue in the next 30 days (the first column is today, with any overdue)\n"
+                    "    2 |#\n"))
+        << text;
+    EXPECT_TRUE(has(text, "    0 +" + std::string(60, '-') + "\n       today         +7  "))
+        << text;
+    EXPECT_TRUE(has(text, "\nQuestions  New 2   Learning 1   Young 2   Mature 0\n")) << text;
+    // Only question 3's second review tests a memory: this month, recalled.
+    EXPECT_TRUE(has(text, "   Month    Reviews  Recalled  Aimed at\n")) << text;
+    EXPECT_TRUE(has(text, "   2026-12         1      100%       90%\n")) << text;
+    EXPECT_TRUE(has(text, "   2026-11         0         -       90%\n")) << text;
+    EXPECT_TRUE(
+        has(text, "   No.  Reviews  Right  Recall today  Memory (days)  Next due    Question\n"))
+        << text;
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x80;
+    })) << text;
 }
 
 TEST_F(HistoryCommandsTest, StatsAsCsvAndJson) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 namespace sk {
 namespace {
 
@@ -32,6 +36,45 @@ TEST(SchedulerTest, ReplayingReviewsFollowsTheModelStepByStep) {
                                                   aims.maximumInterval));
     EXPECT_DOUBLE_EQ(retrievabilityOn(w, s, 110), 1);
     EXPECT_LT(retrievabilityOn(w, s, 130), retrievabilityOn(w, s, 120));
+}
+
+// Every rating, Again, Hard, Good and Easy, replayed through the scheduler gives the reference
+// scheduler's interval after each review of the vectors (make_vectors.mjs).
+TEST(SchedulerTest, AllFourRatingsGiveTheReferenceIntervals) {
+    std::ifstream file(SCHOLARKEEP_SOURCE_DIR "/tests/history/vectors/fsrs_vectors.csv");
+    ASSERT_TRUE(file) << "the vectors file is missing";
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::stringstream in(line);
+        for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+        return out;
+    };
+    fsrs::Weights w{};
+    HistorySettings aims;
+    std::vector<ReviewPoint> reviews;
+    std::map<int, int> seen;  // rating -> reviews checked
+    std::string id;
+    for (std::string line; std::getline(file, line);) {
+        const auto f = fields(line);
+        if (f[0] == "sequence") {
+            id = f[1];
+            aims.desiredRetention = std::stod(f[2]);
+            aims.maximumInterval = std::stoi(f[3]);
+            for (std::size_t i = 0; i < w.size(); ++i) w[i] = std::stod(f[4 + i]);
+            reviews.clear();
+            continue;
+        }
+        const int day = (reviews.empty() ? 1000 : reviews.back().localDay) + std::stoi(f[1]);
+        const auto rating = static_cast<Rating>(std::stoi(f[2]));
+        reviews.push_back({day, rating});
+        const QuestionSchedule s = scheduleOf(w, reviews, aims);
+        SCOPED_TRACE("sequence " + id + ", review " + line);
+        // The reference may pass the maximum to keep the ratings apart; the user's maximum holds.
+        ASSERT_EQ(s.dueDay - s.lastDay, std::min(std::stoi(f[5]), aims.maximumInterval));
+        ASSERT_NEAR(s.memory->stability, std::stod(f[3]), 1e-3 * std::stod(f[3]));
+        seen[static_cast<int>(rating)] += 1;
+    }
+    for (int rating = 1; rating <= 4; ++rating) EXPECT_GT(seen[rating], 500) << rating;
 }
 
 TEST(SchedulerTest, TheAimsSetTheInterval) {

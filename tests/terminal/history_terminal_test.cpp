@@ -167,5 +167,54 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, HistoryExitTest, ::testing::Values(0, SIGH
                                                                        : "Sigterm");
                          });
 
+// With the due-first order: the menu's due count and S, a flash card rated Easy, the
+// statistics screen counting it, and the review log holding the rating.
+TEST(HistoryTerminalTest, WithTheDueOrderAFlashCardIsRatedAndTheStatisticsShowIt) {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    test::TempFolder folder;
+    const std::filesystem::path drive = folder.path() / "c";
+    std::filesystem::create_directories(drive);
+    std::string bank;
+    for (int n = 1; n <= 5; ++n) bank += keptOrderQuestion(n);
+    test::writeBytes(drive / "TEST.001", bank);
+    test::writeBytes(drive / "SUBJECT.DAT", "\"Biology\",5\r\n\"NO DATA\",0\r\n");
+    test::writeBytes(drive / "SCORE.CNT", "0\r\n");
+
+    TmuxSession session(test::programOnDriveC(folder.path(), drive, false) + " --order due",
+                        folder.path());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.waitFor("Due today: 0            Q. QUIT Program     S. STATISTICS"))
+        << session.capture();
+    session.sendText("n");
+    ASSERT_TRUE(session.waitFor("0 due today, 5 new")) << session.capture();
+    session.sendText("a");
+    ASSERT_TRUE(session.waitFor("with?")) << session.capture();
+    session.sendText("1");
+    session.sendKeys({"Enter"});
+    ASSERT_TRUE(session.waitFor("  1. Question 1 stem")) << session.capture();
+    session.sendText("a");
+    ASSERT_TRUE(session.waitFor("<1> Again   <2> Hard   <3> Good   <4> Easy")) << session.capture();
+    session.sendText("4");
+    ASSERT_TRUE(session.waitFor("  2. Question 2 stem")) << session.capture();
+    session.sendText("q");
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+    session.sendText("s");
+    ASSERT_TRUE(session.waitFor("Questions  New 4   Learning 0   Young 1   Mature 0"))
+        << session.capture();
+    session.sendKeys({"NPage"});
+    ASSERT_TRUE(session.waitFor("Reviews a day over the last twelve weeks")) << session.capture();
+    session.sendKeys({"Escape"});
+    ASSERT_TRUE(session.waitFor("M A I N     M E N U")) << session.capture();
+    session.sendText("q");
+    ASSERT_TRUE(test::waitUntil([&] { return session.paneDead(); })) << session.capture();
+
+    const test::CommandResult log =
+        test::runCommand({SCHOLARKEEP_BINARY, "history", "--format", "fsrs-csv", "--drive",
+                          "C=" + drive.string(), "/C:\\"},
+                         {"LANG=C.UTF-8", "HOME=" + folder.path().string()});
+    ASSERT_EQ(log.status, 0) << log.err;
+    EXPECT_NE(log.out.find(",4,0,"), std::string::npos) << log.out;  // Easy, a new card
+}
+
 }  // namespace
 }  // namespace sk
