@@ -374,8 +374,14 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             struct stat st {};
             if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) break;
             files.checkOperation();
-            if (put) return hostfile::renameOver(from, folder / step.file);
-            return hostfile::removeFile(from);
+            if (put) {
+                hostfile::LostFile replaced = hostfile::renameOver(from, folder / step.file);
+                files.recordRename(from, folder / step.file);
+                return replaced;
+            }
+            hostfile::LostFile removed = hostfile::removeFile(from);
+            files.recordUnlink(from);
+            return removed;
         }
     }
     return {};
@@ -606,6 +612,13 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         if (progress.stepDone) progress.stepDone(index);
     }
     if (change.next >= change.steps.size()) {
+        // A restore's renames and removals are put on the disk before the journal goes: lost
+        // with it gone, they would leave a catalogue of the backup over banks of before (the
+        // other changes end on the catalogue's rewrite, which syncs the folder itself).
+        if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
+                return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
+            }))
+            syncDataFolder(app);
         TextFile::removeFile(app.files, journalName(app));
         // The change is done: should this fail, the next start removes the old bank (unless a
         // deletion still needs it).
