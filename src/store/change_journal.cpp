@@ -37,8 +37,8 @@ namespace {
 // on the disk in the order they were made: until the folder is synced, any of them may be
 // there after a power cut and any not. So the folder is synced at each point where one entry
 // change must be on the disk before the next is made: after the journal is written (before
-// any step renames), when a change ends (the catalogue step's rewrite, then the journal's
-// removal), and before a mark of a move; never in between.
+// any step renames), when a change ends (the catalogue step's rewrite, or a restore's last
+// rename, then the journal's removal), and before a mark of a move; never in between.
 
 constexpr std::string_view marksHead = "\"MARKS\",\"";
 constexpr char markDone = '+';
