@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "files/errors.h"
+#include "files/file_registry.h"
 #include "store/change_journal.h"
 
 namespace sk {
@@ -98,7 +99,9 @@ bool syncFolder(const fs::path& folder) {
 }
 
 // Copies the bytes [from, to) of in to the same place in out; 0, or the errno of the failure.
-int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer) {
+// Each write is told to files, when given.
+int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer,
+              FileRegistry* files) {
     for (off_t at = from; at < to;) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(buffer.size())));
@@ -110,6 +113,10 @@ int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer) 
             const ssize_t w =
                 ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
             if (w < 0 && errno != EINTR) return errno;
+            if (w > 0 && files != nullptr)
+                files->recordWrite(out, at + done,
+                                   std::string_view(buffer.data() + done,
+                                                    static_cast<std::size_t>(w)));
             if (w > 0) done += w;
         }
         at += n;
@@ -119,8 +126,9 @@ int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer) 
 
 // Copies a file to a new one and puts the copy on the disk; 0, or the errno of the failure.
 // The holes of a sparse file stay holes in the copy, so a copy takes no more of the disk
-// than the file does.
-int copyFile(const fs::path& from, const fs::path& to) {
+// than the file does. With files given, what the copy does to the disk is told to it as the
+// file classes tell theirs (a copy into the data folder).
+int copyFile(const fs::path& from, const fs::path& to, FileRegistry* files = nullptr) {
     // Only a regular file is copied: a symbolic link put in a data file's place is refused
     // (ELOOP), and a pipe is neither waited on nor read.
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -130,6 +138,8 @@ int copyFile(const fs::path& from, const fs::path& to) {
         ::close(in);
         return EINVAL;
     }
+    struct stat there {};
+    const bool existed = files != nullptr && files->recording() && ::lstat(to.c_str(), &there) == 0;
     const int out = ::open(
         to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (out < 0) {
@@ -137,6 +147,8 @@ int copyFile(const fs::path& from, const fs::path& to) {
         ::close(in);
         return error;
     }
+    if (files != nullptr && existed) files->recordTruncate(out, 0);
+    if (files != nullptr && !existed) files->recordCreate(to, out);
     std::vector<char> buffer(std::size_t{1} << 18);
     int error = 0;
     for (off_t at = 0; at < st.st_size && error == 0;) {
@@ -146,11 +158,13 @@ int copyFile(const fs::path& from, const fs::path& to) {
         off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0 || hole <= data) hole = st.st_size;
         hole = std::min(hole, st.st_size);
-        error = copyRange(in, out, data, hole, buffer);
+        error = copyRange(in, out, data, hole, buffer, files);
         at = hole;
     }
     if (error == 0 && ::ftruncate(out, st.st_size) != 0) error = errno;
+    if (error == 0 && files != nullptr) files->recordTruncate(out, st.st_size);
     if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (error == 0 && files != nullptr) files->recordSync(out);
     if (::close(out) != 0 && error == 0) error = errno;
     ::close(in);
     return error;
@@ -527,17 +541,19 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
         for (const fs::path& f : files) {
             staged.push_back(folder / restoreStagingName(f.filename().string()));
             app.files.checkOperation();
-            error = copyFile(f, staged.back());
+            error = copyFile(f, staged.back(), &app.files);
             if (error != 0) break;
         }
         app.files.checkOperation();
         if (error == 0 && !syncFolder(folder)) error = errno;
+        if (error == 0) app.files.recordFolderSync(folder);
     } catch (const DeviceError&) {
         error = EIO;
     }
     const auto dropStaged = [&] {
         std::error_code ignored;
-        for (const fs::path& s : staged) fs::remove(s, ignored);
+        for (const fs::path& s : staged)
+            if (fs::remove(s, ignored)) app.files.recordUnlink(s);
     };
     if (error != 0) {
         dropStaged();
@@ -582,7 +598,7 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
                       "); it is carried through at the program's next start";
         return outcome;
     }
-    syncFolder(folder);
+    if (syncFolder(folder)) app.files.recordFolderSync(folder);
     outcome.done = true;
     return outcome;
 }

@@ -37,8 +37,8 @@ namespace {
 // on the disk in the order they were made: until the folder is synced, any of them may be
 // there after a power cut and any not. So the folder is synced at each point where one entry
 // change must be on the disk before the next is made: after the journal is written (before
-// any step renames), when a change ends (the catalogue step's rewrite, then the journal's
-// removal), and before a mark of a move; never in between.
+// any step renames), when a change ends (the catalogue step's rewrite, or a restore's last
+// rename, then the journal's removal), and before a mark of a move; never in between.
 
 constexpr std::string_view marksHead = "\"MARKS\",\"";
 constexpr char markDone = '+';
@@ -374,8 +374,14 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             struct stat st {};
             if (::lstat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) break;
             files.checkOperation();
-            if (put) return hostfile::renameOver(from, folder / step.file);
-            return hostfile::removeFile(from);
+            if (put) {
+                hostfile::LostFile replaced = hostfile::renameOver(from, folder / step.file);
+                files.recordRename(from, folder / step.file);
+                return replaced;
+            }
+            hostfile::LostFile removed = hostfile::removeFile(from);
+            files.recordUnlink(from);
+            return removed;
         }
     }
     return {};
@@ -606,6 +612,13 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         if (progress.stepDone) progress.stepDone(index);
     }
     if (change.next >= change.steps.size()) {
+        // A restore's renames and removals are put on the disk before the journal goes: lost
+        // with it gone, they would leave a catalogue of the backup over banks of before (the
+        // other changes end on the catalogue's rewrite, which syncs the folder itself).
+        if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
+                return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
+            }))
+            syncDataFolder(app);
         TextFile::removeFile(app.files, journalName(app));
         // The change is done: should this fail, the next start removes the old bank (unless a
         // deletion still needs it).

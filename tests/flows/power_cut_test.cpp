@@ -12,7 +12,8 @@
 // with a fixed seed. A change is one row of the table at the end: its name, the keys before
 // it, the keys that make it (or any code, arm() called just before the change), and the size
 // of subject A's bank. Only what goes through the file registry is recorded, and only the
-// data folder's own files are rebuilt.
+// data folder's own files are rebuilt. A restore is a row too: after every state its next
+// start leaves the data files byte for byte as the backup holds them or as they were before.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 
 #include "editing/key_script.h"
 #include "exchange/subcommands.h"
+#include "store/backup.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
 
@@ -338,12 +340,68 @@ public:
     App& program() { return app(); }
     std::filesystem::path workFolder() const { return cwd(); }
 
+    // A backup of the folder as it stands, then the folder changed since: subject A's bank
+    // one question shorter and of other questions, a fourth subject, a third score logged.
+    void backUpThenChange(int questions) {
+        backupName_ = backUpFolder(driveC(), "by hand", backupTime).name;
+        ASSERT_FALSE(backupName_.empty());
+        writeBank(1, "since", questions - 1);
+        writeBank(4, tagOf(4), countOf(4));
+        writeCatalogue({{subjectOf(1), questions - 1},
+                        {subjectOf(2), countOf(2)},
+                        {subjectOf(3), countOf(3)},
+                        {subjectOf(4), countOf(4)},
+                        {"NO DATA", 0}});
+        writeFile(driveC() / scoreLog::fileName, std::string(3 * scoreLog::recordLength, 's'));
+        writeFile(driveC() / "SCORE.CNT", "3\r\n");
+    }
+    // That backup given back, with a copy of what is there made first.
+    void restoreTheBackup(const std::function<void()>& arm) {
+        std::vector<std::pair<std::string, std::string>> backup;
+        for (const auto& entry : fs::directory_iterator(driveC() / backupFolderName / backupName_))
+            if (entry.path().filename() != "BACKUP.TXT")
+                backup.emplace_back(entry.path().filename().string(), fileBytes(entry.path()));
+        std::sort(backup.begin(), backup.end());
+        BackupOptions options;
+        options.keep = 10;
+        arm();
+        const RestoreOutcome restored = restoreBackup(app(), backupName_, backupTime + 600, options);
+        ASSERT_TRUE(restored.done) << restored.why;
+        ASSERT_FALSE(restored.savedAs.empty());
+        ASSERT_EQ(directoryContents(), backup);
+    }
+
 protected:
+    static constexpr std::time_t backupTime = 1798000000;
+    std::string backupName_;
+
     PowerCutTest() { settings_.backupsKept = 0; }
 
     // Runs the change, recording from arm() on, then checks the states a cut may leave.
-    void checkEveryCut(const std::function<void(PowerCutTest&, const std::function<void()>&)>& run,
-                       bool changes);
+    void checkEveryCut(const PowerCutCase& row);
+
+    // The program started afresh on the folder of a state, until it waits at the main menu,
+    // or at the notice that the restore the state holds the journal of has been carried
+    // through.
+    void startAfreshAfterCut(bool restoreUnderWay, const std::string& where) {
+        DataDirectory directory(settings_.drives, settings_.dataHome);
+        FileRegistry files(directory);
+        Printer printer(settings_.printer);
+        ScriptedBackend backend;
+        Console console(backend);
+        App fresh(console, files, printer, settings_);
+        try {
+            runProgram(fresh);
+        } catch (const ScriptEnded&) {
+        }
+        const Screen& screen = console.screen();
+        if (restoreUnderWay) {
+            EXPECT_NE(screen.dump().find("A restore of a backup was cut short"), std::string::npos)
+                << where << screen.dump();
+        } else {
+            EXPECT_TRUE(showsMenu(screen)) << where << screen.dump();
+        }
+    }
 
     // The program started afresh on the folder, then question 1 of subject A deleted.
     void deleteFirstQuestionAfresh() {
@@ -386,6 +444,11 @@ struct PowerCutCase {
     std::function<void(PowerCutTest&, const std::function<void()>& arm)> run;
     int subjects = 3;
     bool changes = true;  // false: the change is undone by the program itself
+    // Done to the folder before the change, once the rows' common files are written.
+    std::function<void(PowerCutTest&, int bankQuestions)> prepare = {};
+    // A restore: every data file after the next start is as before the change or as the
+    // change leaves it, and the start says so when it carried the restore through.
+    bool restore = false;
 };
 
 void PrintTo(const PowerCutCase& row, std::ostream* out) {
@@ -397,20 +460,21 @@ constexpr std::size_t statesOpened = 160;
 // Entry subsets tried at one point under the weak order, at most.
 constexpr std::size_t subsetsTried = 64;
 
-void PowerCutTest::checkEveryCut(
-    const std::function<void(PowerCutTest&, const std::function<void()>&)>& run, bool changes) {
+void PowerCutTest::checkEveryCut(const PowerCutCase& row) {
     const auto initial = directoryContents();
     const SavedState before = savedState();
     std::vector<FileEvent> events;
-    run(*this, [this, &events] {
+    row.run(*this, [this, &events] {
         app().files.recordTo([&events](const FileEvent& event) { events.push_back(event); });
     });
     app().files.recordTo({});
     app().closeAllFiles();
+    if (::testing::Test::HasFatalFailure()) return;
     // Each fresh start takes the folder's lock.
     app().dataLock.release();
     const SavedState after = savedState();
-    if (changes) {
+    const auto finalFiles = directoryContents();
+    if (row.changes) {
         ASSERT_NE(before, after) << "the change changed nothing";
     } else {
         ASSERT_EQ(before, after) << "the change was not undone";
@@ -455,9 +519,10 @@ void PowerCutTest::checkEveryCut(
         std::string where = cut->second + "; the folder holds";
         for (const auto& [name, file] : cut->first.files) where += " " + name;
         where += "; the operations:" + operations + "\n";
-        restoreState(DiskModel::build(cut->first));
+        const FolderState state = DiskModel::build(cut->first);
+        restoreState(state);
         try {
-            startAfresh();
+            startAfreshAfterCut(row.restore && state.contains(journalFileName), where);
         } catch (const DeviceError& error) {
             ADD_FAILURE() << where << ": the start-up failed with " << error.code;
             break;
@@ -465,6 +530,13 @@ void PowerCutTest::checkEveryCut(
         const SavedState found = savedState();
         EXPECT_TRUE(found == before || found == after)
             << where << ":\n found  " << found << "\n before " << before << "\n after  " << after;
+        if (row.restore) {
+            const auto files = directoryContents();
+            std::string names;
+            for (const auto& [name, bytes] : files) names += " " + name;
+            EXPECT_TRUE(files == initial || files == finalFiles)
+                << where << ": the data files are neither those before nor the backup's:" << names;
+        }
         expectNothingLeftBehind(where);
         // A change after it works: question 1 of subject A goes, the rest stays.
         try {
@@ -496,8 +568,10 @@ TEST_P(PowerCutTest, EveryStateACutLeavesOpensWithTheChangeWhollyDoneOrUndone) {
     writeCatalogue(entries);
     writeFile(driveC() / scoreLog::fileName, std::string(2 * scoreLog::recordLength, 'o'));
     writeFile(driveC() / "SCORE.CNT", "2\r\n");
+    if (row.prepare) row.prepare(*this, row.bankQuestions);
+    if (::testing::Test::HasFatalFailure()) return;
     if (row.backups) settings_.backupsKept = 10;
-    checkEveryCut(row.run, row.changes);
+    checkEveryCut(row);
 }
 
 // The keys up to the change, arm(), then the keys that make it, run to their end.
@@ -543,6 +617,14 @@ std::vector<PowerCutCase> powerCutCases() {
         {"MergeBIntoA", 0, false, keysRun("IA", "M")},
         {"ImportIntoA", 0, false, importIntoA},
         {"LogAScore", 0, false, keysRun(logAScore, "A")},
+        // The banks, the catalogue and the score log given back, and a bank made since
+        // removed.
+        {"RestoreABackup", 0, false,
+         [](PowerCutTest& test, const std::function<void()>& arm) {
+             test.restoreTheBackup(arm);
+         },
+         3, true, [](PowerCutTest& test, int questions) { test.backUpThenChange(questions); },
+         true},
     };
     std::vector<PowerCutCase> rows;
     for (const int questions : {4, 1500}) {
