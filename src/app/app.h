@@ -68,12 +68,21 @@ struct ShellState {
     std::string dailyBackupChecked;
 };
 
+// Which card drill the main menu started: K the flash overview, M perfect match, N the flash
+// review. Every main-menu entry resets it to flashReview, which is also what the practice test
+// sees, where it means a time limit given in minutes (the overview asks seconds per card).
+enum class DrillMode { flashReview, flashOverview, perfectMatch };
+
+// The last choice of the print menu: Enter or Esc back to the main menu, A the whole bank,
+// B and C a printed test in order or at random, D the score log.
+enum class PrintMenuChoice { mainMenu, wholeBank, sequentialTest, randomTest, scoreLog };
+
 // Flags that flows leave behind and every main-menu entry resets.
 struct FlowFlags {
-    int printMenuChoice = 0;
+    PrintMenuChoice printMenuChoice = PrintMenuChoice::mainMenu;
     bool showOnly = false;
     bool insertionPending = false;
-    int modeNumber = 0;
+    DrillMode modeNumber = DrillMode::flashReview;
     bool flashFlow = false;
     bool timedTest = false;
 };

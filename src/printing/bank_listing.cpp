@@ -20,9 +20,9 @@ void printBankListing(App& app) {
     PrintState& p = app.printing;
     const int bankCount = app.catalogue.bankCount;
     p.printJobTitle = app.catalogue.subjectName;
-    p.titleConfirmationMode = 2;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::printerReadyOnly;
     confirmTitle(app);
-    p.titleConfirmationMode = 0;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     drawPrintStatus(app, bankCount);
     p.printLineCount = 1;
     p.progressScale = bankCount > 0 ? 44.0f / static_cast<float>(bankCount) : 0;

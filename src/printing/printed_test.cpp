@@ -162,10 +162,10 @@ void printTest(App& app, TestOrder order) {
     TextFile key(app.files, answerKeyName(app), TextMode::write);
 
     p.printJobTitle = app.catalogue.subjectName;
-    p.titleConfirmationMode = 0;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     confirmTitle(app);
-    const bool cancelled = p.titleConfirmationMode == 1;
-    p.titleConfirmationMode = 0;
+    const bool cancelled = p.titleConfirmationMode == PrintState::TitleConfirmation::cancelled;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     if (cancelled) return;
     drawPrintStatus(app, app.catalogue.bankCount);
     p.printLineCount = 1;

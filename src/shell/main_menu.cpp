@@ -106,7 +106,7 @@ void runChoice(App& app, char choice) {
             break;
         case 'K':
         case 'M':
-            app.flags.modeNumber = choice == 'K' ? 1 : 2;
+            app.flags.modeNumber = choice == 'K' ? DrillMode::flashOverview : DrillMode::perfectMatch;
             runFlashDrill(app);
             break;
         case 'N':

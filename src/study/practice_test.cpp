@@ -38,7 +38,7 @@ void chooseTimedOrStandard(App& app) {
 
 void askTimeLimit(App& app) {
     Console& c = app.console;
-    const bool minutes = app.flags.modeNumber == 0;
+    const bool minutes = app.flags.modeNumber == DrillMode::flashReview;
     c.printAt(21, 5, std::string(70, ' '));
     c.printAt(24, 5, std::string(70, ' '));
     c.printAt(22, 5,

@@ -112,7 +112,7 @@ void drawRandomOrder(App& app) {
     const std::string searching = "             ....Searching for question:";
     // The count stands as a number does in a print list, a blank before and after it.
     const std::string count = numberField(static_cast<float>(study.workCount));
-    if (app.flags.modeNumber == 2) {
+    if (app.flags.modeNumber == DrillMode::perfectMatch) {
         c.printAt(22, 5,
                   "   Stand by...   Preparing Your Random " + count + " Question Exercise.     ");
     } else {
