@@ -180,8 +180,8 @@ void mainMenuEntry(App& app) {
         startUp(app, StartUpFrom::colours);
     }
     claimDataDirectory(app);
-    backUpOncePerDay(app);
-    if (const int pending = std::exchange(app.shell.pendingError, 0); pending != 0)
+    backUpOncePerDay(app.store());
+    if (const int pending = std::exchange(app.storeNotes.pendingError, 0); pending != 0)
         throw DeviceError(pending);
     resetFlowState(app);
     c.setWidth(80);

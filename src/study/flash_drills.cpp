@@ -7,8 +7,8 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
+#include "shell/select_subject.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/answer_box.h"
 #include "study/final_score.h"
@@ -91,7 +91,7 @@ void drawMatchScreen(App& app) {
 void nextCard(App& app) {
     app.question.currentRecord += 1;
     if (app.question.currentRecord > app.catalogue.bankCount) app.question.currentRecord = 1;
-    readQuestion(app);
+    readQuestion(app.store());
     copyPlain(app);
 }
 
@@ -160,7 +160,7 @@ void runFlashOverview(App& app) {
         overviewWait(app);
         app.question.currentRecord += 1;
         if (app.question.currentRecord > app.catalogue.bankCount) return;
-        readQuestion(app);
+        readQuestion(app.store());
         copyPlain(app);
     }
 }
@@ -174,7 +174,7 @@ bool findMatchQuestion(App& app, long& position) {
         position += 1;
         if (position > app.catalogue.bankCount) return false;
         app.question.currentRecord = study.orderList[static_cast<std::size_t>(position)];
-        readQuestion(app);
+        readQuestion(app.store());
         if (keepsOrder(app.question.workingQuestion[questionRecord::referenceEntry])) continue;
         copyPlain(app);
         if (answerLineFrom(app, 1) != 0) return true;
@@ -326,7 +326,7 @@ void showWholeQuestion(App& app) {
 void runFlashDrill(App& app) {
     StudyState& study = app.study;
     selectSubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     if (mode(app) == DrillMode::perfectMatch)
         drawMatchScreen(app);
     else
@@ -344,7 +344,7 @@ void runFlashDrill(App& app) {
     if (mode(app) == DrillMode::flashOverview) askTimeLimit(app);
     drawCardPanel(app);
     study.answerShown = false;
-    readQuestion(app);
+    readQuestion(app.store());
     copyPlain(app);
     if (mode(app) == DrillMode::flashOverview)
         runFlashOverview(app);

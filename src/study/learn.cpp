@@ -2,7 +2,7 @@
 
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 #include "store/test_database.h"
 #include "study/final_score.h"
 #include "study/question_display.h"
@@ -14,7 +14,7 @@ namespace sk {
 void runLearn(App& app) {
     StudyState& study = app.study;
     selectSubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     askStartNumber(app);
@@ -28,7 +28,7 @@ void runLearn(App& app) {
     study.wrongCount = 0;
     study.hurryFlag = false;
     study.scoreMode = "Learn";
-    readQuestion(app);
+    readQuestion(app.store());
     copyForStudy(app);
     while (study.displayNumber <= study.workCount) {
         showStudyQuestion(app);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/screen_kit.h"
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 #include "store/test_database.h"
 #include "study/final_score.h"
 #include "study/question_display.h"
@@ -72,7 +72,7 @@ void runPracticeTest(App& app) {
     study.orderList.clear();
     study.hurryFlag = false;
     selectSubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     drawRandomOrder(app);
@@ -86,7 +86,7 @@ void runPracticeTest(App& app) {
     study.scoreMode = "Test";
     study.orderPosition = 1;
     app.question.currentRecord = study.orderList[1];
-    readQuestion(app);
+    readQuestion(app.store());
     copyForStudy(app);
     chooseTimedOrStandard(app);
     while (study.displayNumber <= study.workCount) {

@@ -2,6 +2,7 @@
 // The subject selection screen, where nearly every flow of the main menu begins.
 
 #include "app/app.h"
+#include "store/catalogue.h"
 
 namespace sk {
 
@@ -12,10 +13,6 @@ namespace sk {
 // that starts with a blank; for a missing catalogue, after a fresh one is made, GoToMainMenu
 // (drive A or B, or a score counter that had to be recreated) or GoToDriveDirectory.
 void selectSubject(App& app);
-
-// The subject of slot `slot` becomes the one chosen: subjectIndex, testFileName,
-// subjectName and bankCount as the catalogue in memory has them.
-void chooseSubject(CatalogueState& catalogue, int slot);
 
 // Rewrites the selection screen's header line (date, title, time) at row 2, so that a box drawn
 // over the screen keeps its clock running.
