@@ -58,7 +58,7 @@ bool enterNewQuestion(App& app) {
 
     if (editWorkingQuestion(app) == EditorResult::abandon) return false;
     showSavingMessage(c);
-    writeQuestion(app.store());
+    writeQuestion(app.question);
     // An insertion's room is no longer to be closed at the next start: it holds the question.
     dropHeldChange(app.store());
     rewriteCatalogue(app.store(), app.editing.catalogueLength);

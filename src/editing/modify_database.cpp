@@ -124,7 +124,7 @@ Loop showInsertionScreen(App& app) {
         // The question before is read aside: the working question stays the one on show.
         const WorkingQuestion shown = app.question.workingQuestion;
         currentRecord(app) = before;
-        readQuestion(app.store());
+        readQuestion(app.question, app.catalogue.bankCount);
         for (std::size_t k = 1; k <= 4; ++k)
             app.editing.previousLines[k] = app.question.workingQuestion[k];
         currentRecord(app) = before + 1;
@@ -162,7 +162,7 @@ void showInsertionPreview(App& app) {
 
 // After N, P or Q found a question: it is shown (or the insertion screen comes back).
 Loop showMovedTo(App& app) {
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     if (!app.flags.insertionPending) showQuestion(app);
     showModifyStatus(app);
     return app.flags.insertionPending ? showInsertionScreen(app) : Loop::browsing;
@@ -204,7 +204,7 @@ void editShownQuestion(App& app) {
     const WorkingQuestion before = app.question.workingQuestion;
     if (editWorkingQuestion(app) == EditorResult::abandon) throw GoToMainMenu{};
     showSavingMessage(c);
-    writeQuestion(app.store());
+    writeQuestion(app.question);
     noteQuestionChanged(app, before);
     rewriteCatalogue(app.store(), app.editing.catalogueLength);
     app.flags.showOnly = true;
@@ -242,7 +242,7 @@ void deleteShownQuestion(App& app) {
     fillProgressBar(c, progressRow, 12, progressBlocks);
 
     currentRecord(app) = std::min<long>(currentRecord(app), app.catalogue.bankCount);
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     showModifyMenu(c);
     showQuestion(app);
     showModifyStatus(app);
@@ -281,7 +281,7 @@ void abandonInsertion(App& app) {
     Console& c = app.console;
     drawSubjectScreen(c, app.catalogue.subjectName);
     showModifyMenu(c);
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     showQuestion(app);
     showModifyStatus(app);
     app.flags.insertionPending = false;
@@ -297,7 +297,7 @@ void modifyDatabase(App& app) {
     drawSubjectScreen(c, app.catalogue.subjectName);
     showModifyMenu(c);
     currentRecord(app) = 1;
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     app.flags.showOnly = true;
     showQuestion(app);
     showHeader(app);

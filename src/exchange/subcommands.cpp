@@ -279,7 +279,7 @@ public:
     // The records on the disk with one data sync, then the catalogue counting them.
     void finish() {
         flush();
-        syncTestDatabase(app_.store());
+        syncTestDatabase(app_.question);
         app_.question.testDatabase->close();
         app_.question.testDatabase.reset();
         app_.catalogue.questionCounts[static_cast<std::size_t>(slot_)] =
@@ -340,7 +340,7 @@ private:
 
     void flush() {
         if (run_.empty()) return;
-        storeRecords(app_.store(), before_ + written_ + 1, run_);
+        storeRecords(app_.question, before_ + written_ + 1, run_);
         written_ = count_;
         run_.clear();
     }
@@ -608,7 +608,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         openTestDatabase(app.store(), RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
-            readQuestion(app.store());
+            readQuestion(app.question, app.catalogue.bankCount);
             take(r, readBankQuestion(app.question.workingQuestion));
         }
         app.closeAllFiles();

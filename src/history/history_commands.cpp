@@ -316,7 +316,7 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
             openTestDatabase(app.store(), RecordAccess::readOnly);
             for (long r = 1; r <= catalogue.bankCount; ++r) {
                 app.question.currentRecord = r;
-                readQuestion(app.store());
+                readQuestion(app.question, app.catalogue.bankCount);
                 QuestionLine line;
                 line.record = r;
                 line.id = questionIdentity(app.question.workingQuestion);
@@ -560,7 +560,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
         openTestDatabase(app.store(), RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
-            readQuestion(app.store());
+            readQuestion(app.question, app.catalogue.bankCount);
             const WorkingQuestion& q = app.question.workingQuestion;
             const std::string& answer = q[questionRecord::answerEntry];
             keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});

@@ -151,10 +151,10 @@ void copyQuestions(App& app) {
             }
             ++app.question.currentRecord;
         }
-        storeRecords(app.store(), firstTarget, run);
+        storeRecords(app.question, firstTarget, run);
     }
     state.sourceRecord = state.mergeCount + 1;
-    syncTestDatabase(app.store());
+    syncTestDatabase(app.question);
     source.close();
 }
 

@@ -44,7 +44,7 @@ void printBankListing(App& app) {
             if (number > bankCount) break;
             showQuestionRead(app, number);
             app.question.currentRecord = number;
-            readQuestion(app.store());
+            readQuestion(app.question, app.catalogue.bankCount);
             showQuestionSent(app, number);
             printLine(app, {Tab{5}, formatUsing("###. ", p.printProgress)}, false);
             printQuestionBody(app);

@@ -183,7 +183,7 @@ void printTest(App& app, TestOrder order) {
                                     ? startNumber + position - 1
                                     : app.study.orderList[static_cast<std::size_t>(position)];
             app.question.currentRecord = record;
-            readQuestion(app.store());
+            readQuestion(app.question, app.catalogue.bankCount);
             showQuestionSent(app, static_cast<int>(position));
             printTestQuestion(app, position);
             if (finishPrintQuestion(app)) {

@@ -14,18 +14,16 @@ namespace {
 constexpr const char* scratchFileName = "TEMPA";
 constexpr long scratchRecords = 10;
 
-RecordFile& openDatabase(const StoreContext& store) {
-    if (!store.question.testDatabase || !store.question.testDatabase->isOpen()) {
-        throw DeviceError(errc::badFileNumber);
-    }
-    return *store.question.testDatabase;
+RecordFile& openDatabase(QuestionState& bank) {
+    if (!bank.testDatabase || !bank.testDatabase->isOpen()) throw DeviceError(errc::badFileNumber);
+    return *bank.testDatabase;
 }
 
 // Moves are made durable at once: the catalogue rewritten after them must never count
 // records that are not where it says.
-void moveAndSync(const StoreContext& store, long first, long last, long by,
+void moveAndSync(QuestionState& bank, long first, long last, long by,
                  const MoveProgress& progress) {
-    RecordFile& file = openDatabase(store);
+    RecordFile& file = openDatabase(bank);
     if (last < first) return;
     file.moveRecords(first, last, by, progress);
     file.sync();
@@ -43,39 +41,38 @@ void openTestDatabase(const StoreContext& store, RecordAccess access) {
                      questionRecord::length, access);
 }
 
-void readQuestion(const StoreContext& store) {
-    const long record = store.question.currentRecord;
-    if (record < 1 || record > store.catalogue.bankCount) return;
-    unpackQuestion(openDatabase(store).read(record), store.question.workingQuestion);
+void readQuestion(QuestionState& bank, long bankCount) {
+    const long record = bank.currentRecord;
+    if (record < 1 || record > bankCount) return;
+    unpackQuestion(openDatabase(bank).read(record), bank.workingQuestion);
 }
 
-void writeQuestion(const StoreContext& store) {
-    storeQuestion(store);
-    syncTestDatabase(store);
+void writeQuestion(QuestionState& bank) {
+    storeQuestion(bank);
+    syncTestDatabase(bank);
 }
 
-void storeQuestion(const StoreContext& store) {
-    openDatabase(store).write(store.question.currentRecord,
-                              packQuestion(store.question.workingQuestion));
+void storeQuestion(QuestionState& bank) {
+    openDatabase(bank).write(bank.currentRecord, packQuestion(bank.workingQuestion));
 }
 
-void storeRecords(const StoreContext& store, long first, std::string_view records) {
-    openDatabase(store).writeRecords(first, records);
+void storeRecords(QuestionState& bank, long first, std::string_view records) {
+    openDatabase(bank).writeRecords(first, records);
 }
 
-void syncTestDatabase(const StoreContext& store) {
-    openDatabase(store).sync();
+void syncTestDatabase(QuestionState& bank) {
+    openDatabase(bank).sync();
 }
 
-void makeRoom(const StoreContext& store, long p, const MoveProgress& progress) {
-    moveAndSync(store, p, store.catalogue.bankCount, 1, progress);
+void makeRoom(QuestionState& bank, long bankCount, long p, const MoveProgress& progress) {
+    moveAndSync(bank, p, bankCount, 1, progress);
 }
 
-void closeGap(const StoreContext& store, long p, const MoveProgress& progress) {
+void closeGap(QuestionState& bank, long bankCount, long p, const MoveProgress& progress) {
     // Records the file does not hold are not moved down: blanks written for them would make
     // the file longer than it was.
-    const long held = std::min<long>(store.catalogue.bankCount, openDatabase(store).recordCount());
-    moveAndSync(store, p + 1, held, -1, progress);
+    const long held = std::min<long>(bankCount, openDatabase(bank).recordCount());
+    moveAndSync(bank, p + 1, held, -1, progress);
 }
 
 namespace {
@@ -95,7 +92,7 @@ void setCount(const StoreContext& store, int count) {
 // The records the bank's file holds, at most `count`: records past the end of the file read
 // as blanks and need no moving.
 long heldRecords(const StoreContext& store, long count) {
-    return std::min(count, openDatabase(store).recordCount());
+    return std::min(count, openDatabase(store.question).recordCount());
 }
 
 // Closing the gap at p of a bank of n questions whose file holds `held` of them.

@@ -1,6 +1,7 @@
 #pragma once
-// The record operations on the open test database (store.question.testDatabase): the file
-// dataPath + testFileName of the selected subject, records 1 to bankCount being its questions.
+// The record operations on a bank, the open test database (QuestionState::testDatabase): the
+// file dataPath + testFileName of the selected subject, records 1 to bankCount being its
+// questions. The bank is passed alone where nothing else is needed.
 
 #include <functional>
 
@@ -19,30 +20,30 @@ void openTestDatabase(const StoreContext& store, RecordAccess access = RecordAcc
 
 // Record currentRecord into workingQuestion; outside 1..bankCount it does nothing at all.
 // A record past the end of the file, or cut short, reads as blanks.
-void readQuestion(const StoreContext& store);
+void readQuestion(QuestionState& bank, long bankCount);
 
 // workingQuestion into record currentRecord, each entry padded or cut to its field; writing
 // past the end lengthens the file. The record is on the disk when this returns.
-void writeQuestion(const StoreContext& store);
+void writeQuestion(QuestionState& bank);
 
 // As writeQuestion, but the record is only sure to be on the disk after syncTestDatabase: for
 // copying many records with one data sync for them all.
-void storeQuestion(const StoreContext& store);
+void storeQuestion(QuestionState& bank);
 
 // Records first.. of the open test database, packed whole one after another, in one write; as
 // storeQuestion, they are only sure to be on the disk after syncTestDatabase.
-void storeRecords(const StoreContext& store, long first, std::string_view records);
+void storeRecords(QuestionState& bank, long first, std::string_view records);
 
 // Puts every record written to the open test database on the disk.
-void syncTestDatabase(const StoreContext& store);
+void syncTestDatabase(QuestionState& bank);
 
 // Moves records p..bankCount up one place (the last first), making room at p; record p keeps
 // its old content. The caller raises bankCount.
-void makeRoom(const StoreContext& store, long p, const MoveProgress& progress = {});
+void makeRoom(QuestionState& bank, long bankCount, long p, const MoveProgress& progress = {});
 
 // Moves records p+1..bankCount down one place, closing the gap at p; the file keeps its
 // length. The caller lowers bankCount.
-void closeGap(const StoreContext& store, long p, const MoveProgress& progress = {});
+void closeGap(QuestionState& bank, long bankCount, long p, const MoveProgress& progress = {});
 
 // Deleting and inserting as changes of the bank and the catalogue together, through the
 // journal (store/change_journal.h), so that a crash part way is carried through at the next

@@ -91,7 +91,7 @@ void drawMatchScreen(App& app) {
 void nextCard(App& app) {
     app.question.currentRecord += 1;
     if (app.question.currentRecord > app.catalogue.bankCount) app.question.currentRecord = 1;
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     copyPlain(app);
 }
 
@@ -160,7 +160,7 @@ void runFlashOverview(App& app) {
         overviewWait(app);
         app.question.currentRecord += 1;
         if (app.question.currentRecord > app.catalogue.bankCount) return;
-        readQuestion(app.store());
+        readQuestion(app.question, app.catalogue.bankCount);
         copyPlain(app);
     }
 }
@@ -174,7 +174,7 @@ bool findMatchQuestion(App& app, long& position) {
         position += 1;
         if (position > app.catalogue.bankCount) return false;
         app.question.currentRecord = study.orderList[static_cast<std::size_t>(position)];
-        readQuestion(app.store());
+        readQuestion(app.question, app.catalogue.bankCount);
         if (keepsOrder(app.question.workingQuestion[questionRecord::referenceEntry])) continue;
         copyPlain(app);
         if (answerLineFrom(app, 1) != 0) return true;
@@ -344,7 +344,7 @@ void runFlashDrill(App& app) {
     if (mode(app) == DrillMode::flashOverview) askTimeLimit(app);
     drawCardPanel(app);
     study.answerShown = false;
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     copyPlain(app);
     if (mode(app) == DrillMode::flashOverview)
         runFlashOverview(app);

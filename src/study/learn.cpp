@@ -28,7 +28,7 @@ void runLearn(App& app) {
     study.wrongCount = 0;
     study.hurryFlag = false;
     study.scoreMode = "Learn";
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     copyForStudy(app);
     while (study.displayNumber <= study.workCount) {
         showStudyQuestion(app);

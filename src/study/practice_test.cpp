@@ -86,7 +86,7 @@ void runPracticeTest(App& app) {
     study.scoreMode = "Test";
     study.orderPosition = 1;
     app.question.currentRecord = study.orderList[1];
-    readQuestion(app.store());
+    readQuestion(app.question, app.catalogue.bankCount);
     copyForStudy(app);
     chooseTimedOrStandard(app);
     while (study.displayNumber <= study.workCount) {

@@ -73,7 +73,7 @@ TEST_F(StoreTestDatabase, WrittenQuestionReadsBackAndLandsAtItsRecord) {
     q[12] = "A";
     q[13] = makeReferenceField("Astronomy 1", true);
     app().question.currentRecord = 3;
-    writeQuestion(app().store());
+    writeQuestion(app().question);
 
     const std::string bytes = fileBytes(bankPath());
     ASSERT_EQ(bytes.size(), 3 * questionRecord::length);  // writing past the end lengthens
@@ -83,7 +83,7 @@ TEST_F(StoreTestDatabase, WrittenQuestionReadsBackAndLandsAtItsRecord) {
 
     app().catalogue.bankCount = 3;
     q.fill("stale");
-    readQuestion(app().store());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], "Which planet is largest?" + std::string(41, ' '));
     EXPECT_EQ(q[12], "A");
     EXPECT_TRUE(keepsOrder(q[13]));
@@ -95,13 +95,13 @@ TEST_F(StoreTestDatabase, ReadingOutsideTheCountChangesNothing) {
     for (long record : {0L, 3L, -1L}) {
         q.fill("kept");
         app().question.currentRecord = record;
-        readQuestion(app().store());
+        readQuestion(app().question, app().catalogue.bankCount);
         for (int e = 1; e <= 13; ++e) EXPECT_EQ(q[static_cast<std::size_t>(e)], "kept") << record;
     }
     // A brand-new bank counts no question, so nothing is read from it.
     app().catalogue.bankCount = 0;
     app().question.currentRecord = 1;
-    readQuestion(app().store());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], "kept");
 }
 
@@ -112,12 +112,12 @@ TEST_F(StoreTestDatabase, RecordsMissingFromAShortFileReadAsBlanks) {
     openTestDatabase(app().store());
     auto& q = app().question.workingQuestion;
     app().question.currentRecord = 2;
-    readQuestion(app().store());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], std::string(65, 'B'));
     EXPECT_EQ(q[2], std::string(35, 'B') + std::string(30, ' '));
     EXPECT_EQ(q[13], std::string(20, ' '));
     app().question.currentRecord = 3;
-    readQuestion(app().store());
+    readQuestion(app().question, app().catalogue.bankCount);
     for (int e = 1; e <= 13; ++e)
         EXPECT_EQ(q[static_cast<std::size_t>(e)], std::string(fieldWidth(e), ' '));
 }
@@ -125,10 +125,11 @@ TEST_F(StoreTestDatabase, RecordsMissingFromAShortFileReadAsBlanks) {
 TEST_F(StoreTestDatabase, WithoutAnOpenDatabaseReadAndWriteFail) {
     app().catalogue.bankCount = 1;
     app().question.currentRecord = 1;
-    EXPECT_EQ(codeOf([&] { readQuestion(app().store()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { writeQuestion(app().store()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { storeQuestion(app().store()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { syncTestDatabase(app().store()); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { readQuestion(app().question, app().catalogue.bankCount); }),
+              errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { writeQuestion(app().question); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { storeQuestion(app().question); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { syncTestDatabase(app().question); }), errc::badFileNumber);
 }
 
 // A saved question is on the disk when writeQuestion returns: it syncs the bank's data; a
@@ -138,12 +139,12 @@ TEST_F(StoreTestDatabase, SavingAQuestionSyncsTheBank) {
     app().question.workingQuestion.fill("");
     app().question.currentRecord = 1;
     const long before = app().files.dataSyncs();
-    writeQuestion(app().store());
+    writeQuestion(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 1);
     app().question.currentRecord = 2;
-    storeQuestion(app().store());
+    storeQuestion(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 1);
-    syncTestDatabase(app().store());
+    syncTestDatabase(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 2);
 }
 
@@ -171,9 +172,9 @@ TEST_P(StoreTestDatabaseMoves, MovesTheRightRecords) {
         lastTotal = total;
     };
     if (c.makeRoom) {
-        makeRoom(app().store(), c.p, progress);
+        makeRoom(app().question, app().catalogue.bankCount, c.p, progress);
     } else {
-        closeGap(app().store(), c.p, progress);
+        closeGap(app().question, app().catalogue.bankCount, c.p, progress);
     }
     EXPECT_EQ(markersOnDisk(), c.after);
     EXPECT_EQ(lastDone, lastTotal);
@@ -196,7 +197,7 @@ TEST_F(StoreTestDatabase, MakingRoomPastRecordsBeyondTheCountOverwritesThem) {
     // Records left behind after the count by earlier deletions are not questions.
     makeBank("ABCXY");
     app().catalogue.bankCount = 3;
-    makeRoom(app().store(), 1);
+    makeRoom(app().question, app().catalogue.bankCount, 1);
     EXPECT_EQ(markersOnDisk(), "AABCY");
 }
 
@@ -204,17 +205,17 @@ TEST_F(StoreTestDatabase, ClosingAGapInAShortFileNeverLengthensIt) {
     // The catalogue counts more questions than the file holds (a file cut short).
     makeBank("ABCD");
     app().catalogue.bankCount = 1000;
-    closeGap(app().store(), 2);
+    closeGap(app().question, app().catalogue.bankCount, 2);
     EXPECT_EQ(markersOnDisk(), "ACDD");
-    closeGap(app().store(), 50);
+    closeGap(app().question, app().catalogue.bankCount, 50);
     EXPECT_EQ(markersOnDisk(), "ACDD");
 }
 
 TEST_F(StoreTestDatabase, NothingToMoveReportsNothing) {
     makeBank("");
     int reports = 0;
-    makeRoom(app().store(), 1, [&](long, long) { ++reports; });
-    closeGap(app().store(), 1, [&](long, long) { ++reports; });
+    makeRoom(app().question, app().catalogue.bankCount, 1, [&](long, long) { ++reports; });
+    closeGap(app().question, app().catalogue.bankCount, 1, [&](long, long) { ++reports; });
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(std::filesystem::file_size(bankPath()), 0u);
 }

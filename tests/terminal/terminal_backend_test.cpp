@@ -422,7 +422,7 @@ TEST_F(TerminalBackendTest, StopSignalEndsLongWorkWithinASecond) {
             console.present();
             self.mark('1');
             // The test-only delay: each chunk of records takes a fifth of a second.
-            makeRoom(app.store(), 1, [&](long, long) {
+            makeRoom(app.question, app.catalogue.bankCount, 1, [&](long, long) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 if (presents) console.present();
             });
