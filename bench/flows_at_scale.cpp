@@ -316,7 +316,7 @@ double timeRandomTest(const fs::path& folder, std::uintmax_t* spoolBytes) {
 double timeSpaceCheck(const fs::path& folder, long questions) {
     Program program(folder);
     const auto start = Clock::now();
-    sk::checkRoomFor(program.app, questions + 10);
+    sk::checkRoomFor(program.app.store(), questions + 10);
     return secondsSince(start);
 }
 

@@ -158,13 +158,13 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
     syncPath(folder / "ORIGINAL", false);
 
     app.shell.dataPath = "C:\\";
-    sk::readCatalogue(app);
+    sk::readCatalogue(app.store());
     app.catalogue.subjectIndex = 1;
     app.catalogue.subjectName = "Subject 1";
     app.catalogue.testFileName = "TEST.001";
     app.catalogue.bankCount = static_cast<int>(records);
     app.editing.catalogueLength = 1;
-    sk::openTestDatabase(app);
+    sk::openTestDatabase(app.store());
 
     double insert = 1e9, remove = 1e9, copy = 1e9;
     int presents = 0;
@@ -174,12 +174,12 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
         });
         s.backend.presents = 0;
         auto start = Clock::now();
-        sk::makeRoomAndCount(app, 1, 1, progress);
-        sk::dropHeldChange(app);
+        sk::makeRoomAndCount(app.store(), 1, 1, progress);
+        sk::dropHeldChange(app.store());
         insert = std::min(insert, secondsSince(start));
         presents = s.backend.presents;
         start = Clock::now();
-        sk::closeGapAndCount(app, 1, 1, progress);
+        sk::closeGapAndCount(app.store(), 1, 1, progress);
         remove = std::min(remove, secondsSince(start));
         copy = std::min(copy, timeDurableCopy(folder / "ORIGINAL", folder / "COPY"));
     }
@@ -270,7 +270,7 @@ void timeHugeCatalogue(const fs::path& base, int rounds) {
     double best = 1e9;
     for (int round = 0; round < rounds; ++round) {
         const auto start = Clock::now();
-        sk::readCatalogue(s.app);
+        sk::readCatalogue(s.app.store());
         best = std::min(best, secondsSince(start));
     }
     std::printf("readCatalogue of a 1 GB sparse SUBJECT.DAT: %.3f ms\n", best * 1e3);

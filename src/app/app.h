@@ -10,42 +10,19 @@
 
 #include "app/settings.h"
 #include "console/console.h"
+#include "console/printer.h"
+#include "editing/editing_state.h"
 #include "files/directory_lock.h"
 #include "files/file_registry.h"
-#include "console/printer.h"
 #include "files/record_file.h"
-#include "editing/editing_state.h"
 #include "maintenance/maintenance_state.h"
 #include "printing/print_state.h"
+#include "store/store_context.h"
 #include "study/study_state.h"
 
 namespace sk {
 
 class ReviewHistory;
-
-// The subject catalogue as last read, and the subject chosen from it.
-struct CatalogueState {
-    // Entries 1 to 21 (entry 0 unused); entry 21 only ever holds the free line after a 20th
-    // subject.
-    std::array<std::string, 22> subjectNames{};
-    std::array<int, 22> questionCounts{};
-    int firstFreeSlot = 1;
-    bool listOnly = false;
-
-    int subjectIndex = 0;
-    std::string testFileName;
-    std::string subjectName;
-    int bankCount = 0;
-};
-
-// The open test database and the question being worked on.
-struct QuestionState {
-    // Entries 1 to 13 (entry 0 unused): eleven text lines, the answer letter, the reference
-    // field with its randomize mark.
-    std::array<std::string, 14> workingQuestion{};
-    long currentRecord = 0;
-    std::optional<RecordFile> testDatabase;
-};
 
 // Program-wide state of the shell: data directory, colours, start-up and menu.
 struct ShellState {
@@ -58,22 +35,23 @@ struct ShellState {
     bool editingFlow = false;
     double menuDeadline = 0;  // on the console's non-wrapping reading
     float scoreCount = 0;
-    // An error found on the way to the menu (a change journal set aside) that the error
-    // screen tells at the next menu entry; 0 when none.
-    int pendingError = 0;
-    // The name the last journal set aside was given (CHANGE.BAD, CHANGE.BAD-2 ...).
-    std::string journalSetAsideAs;
-    // The host folder and local day whose daily backup was made or found; each start looks
-    // on the disk afresh.
-    std::string dailyBackupChecked;
 };
+
+// Which card drill the main menu started: K the flash overview, M perfect match, N the flash
+// review. Every main-menu entry resets it to flashReview, which is also what the practice test
+// sees, where it means a time limit given in minutes (the overview asks seconds per card).
+enum class DrillMode { flashReview, flashOverview, perfectMatch };
+
+// The last choice of the print menu: Enter or Esc back to the main menu, A the whole bank,
+// B and C a printed test in order or at random, D the score log.
+enum class PrintMenuChoice { mainMenu, wholeBank, sequentialTest, randomTest, scoreLog };
 
 // Flags that flows leave behind and every main-menu entry resets.
 struct FlowFlags {
-    int printMenuChoice = 0;
+    PrintMenuChoice printMenuChoice = PrintMenuChoice::mainMenu;
     bool showOnly = false;
     bool insertionPending = false;
-    int modeNumber = 0;
+    DrillMode modeNumber = DrillMode::flashReview;
     bool flashFlow = false;
     bool timedTest = false;
 };
@@ -90,6 +68,7 @@ struct App {
     ShellState shell;
     CatalogueState catalogue;
     QuestionState question;
+    StoreNotes storeNotes;
     FlowFlags flags;
     MaintenanceState maintenance;
     StudyState study;
@@ -101,9 +80,12 @@ struct App {
     ReviewHistory* history = nullptr;
 
     // Closes every open file, the test database included.
-    void closeAllFiles() {
-        question.testDatabase.reset();
-        files.closeAll();
+    void closeAllFiles() { sk::closeAllFiles(files, question); }
+
+    // What the store's operations work on, pointing at the pieces held here.
+    StoreContext store() {
+        return {files,      shell.dataPath, catalogue,           question,
+                storeNotes, dataLock,       settings.backupsKept};
     }
 };
 

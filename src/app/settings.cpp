@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "console/cp437.h"
 #include "files/data_directory.h"
 
 namespace sk {
@@ -539,6 +540,17 @@ std::string helpText() {
 
 std::string versionText() {
     return "Scholarkeep PLUS 3.60\n";
+}
+
+std::string dataPathFromCommandLine(std::string_view commandLine) {
+    const std::size_t slash = commandLine.find('/');
+    if (slash == std::string_view::npos || slash + 1 == commandLine.size()) return {};
+    std::string path = upperText(commandLine.substr(slash + 1));
+    if (path.back() != '\\') path += '\\';
+    const std::size_t first = path.find_first_not_of(' ');
+    const std::size_t last = path.find_last_not_of(' ');
+    if (first == std::string::npos) return {};
+    return path.substr(first, last - first + 1);
 }
 
 }  // namespace sk

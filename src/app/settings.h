@@ -84,6 +84,10 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                              const SettingsFileText& file,
                              std::vector<std::string>* operands = nullptr);
 
+// The directory named after the first "/" of a command line, with its final "\", in
+// capitals, blanks around it removed; "" when there is none. Not yet proved writable.
+std::string dataPathFromCommandLine(std::string_view commandLine);
+
 std::string helpText();
 std::string versionText();
 

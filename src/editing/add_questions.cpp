@@ -3,9 +3,9 @@
 #include "app/flow_exits.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -26,17 +26,6 @@ constexpr const char* moreText =
     "Do you want add more questions to this test database?  <Y>es  or  <N>o";
 
 }  // namespace
-
-int lastSubjectSlot(const CatalogueState& catalogue) {
-    int last = 0;
-    for (int slot = 1; slot <= catalogueSlots; ++slot) {
-        const auto index = static_cast<std::size_t>(slot);
-        const std::string& name = catalogue.subjectNames[index];
-        if (!name.empty() && name != freeSlotName && catalogue.questionCounts[index] >= 1)
-            last = slot;
-    }
-    return last;
-}
 
 EditorResult editWorkingQuestion(App& app) {
     EditorResult result;
@@ -65,21 +54,21 @@ bool enterNewQuestion(App& app) {
     c.printAt(3, 69, formatUsing(" of ###", static_cast<float>(app.catalogue.bankCount)));
     c.printAt(22, 6, instructionText);
     c.printAt(23, 6, wrapText);
-    checkFreeSpace(app);
+    checkFreeSpace(app.store());
 
     if (editWorkingQuestion(app) == EditorResult::abandon) return false;
     showSavingMessage(c);
-    writeQuestion(app);
+    writeQuestion(app.question);
     // An insertion's room is no longer to be closed at the next start: it holds the question.
-    dropHeldChange(app);
-    rewriteCatalogue(app, app.editing.catalogueLength);
+    dropHeldChange(app.store());
+    rewriteCatalogue(app.store(), app.editing.catalogueLength);
     return true;
 }
 
 void runAddLoop(App& app) {
     Console& c = app.console;
     CatalogueState& catalogue = app.catalogue;
-    openTestDatabase(app);
+    openTestDatabase(app.store());
     drawSubjectScreen(c, catalogue.subjectName);
     while (true) {
         checkQuestionCount(catalogue.bankCount + 1L);

@@ -30,9 +30,4 @@ void showSavingMessage(Console& console);
 // returns true. False when the user abandoned the question: nothing was written.
 bool enterNewQuestion(App& app);
 
-// The last slot that holds a subject (a name and at least one question), 0 for none. Every
-// rewrite keeps the entries up to it, so that a subject left behind a free entry (a
-// hand-edited or older catalogue) is never dropped from the file.
-int lastSubjectSlot(const CatalogueState& catalogue);
-
 }  // namespace sk

@@ -6,9 +6,9 @@
 #include "app/flow_exits.h"
 #include "console/screen_kit.h"
 #include "editing/add_questions.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -44,31 +44,6 @@ std::string trimmedName(const std::string& text) {
 
 }  // namespace
 
-int addSubject(App& app, std::string_view name) {
-    CatalogueState& catalogue = app.catalogue;
-    const int slot = findFirstFreeSlot(catalogue);
-    if (slot > catalogueSlots) return 0;
-    const auto index = static_cast<std::size_t>(slot);
-    catalogue.subjectNames[index] = std::string(name.substr(0, subjectNameLength));
-    catalogue.questionCounts[index] = 0;
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = catalogue.subjectNames[index];
-    catalogue.bankCount = 0;
-
-    // Subjects behind the free slot (only in a hand-edited or older catalogue) are kept.
-    const int length = std::max(slot, lastSubjectSlot(catalogue));
-    const auto freeLine = static_cast<std::size_t>(length + 1);
-    catalogue.subjectNames[freeLine] = freeSlotName;
-    catalogue.questionCounts[freeLine] = 0;
-    app.closeAllFiles();
-    rewriteCatalogue(app, length + 1);
-    openTestDatabase(app);
-    app.closeAllFiles();
-    app.editing.catalogueLength = length;
-    return slot;
-}
-
 void createSubject(App& app) {
     Console& c = app.console;
     app.catalogue.listOnly = true;
@@ -88,7 +63,8 @@ void createSubject(App& app) {
     c.print(std::string("<") + static_cast<char>('A' + slot - 1) + ">");
     const std::string name = trimmedName(c.inputLine(" ", LineForm::wholeLine, true));
     if (name.empty()) return;
-    addSubject(app, name);
+    if (const AddedSubject added = addSubject(app.store(), name); added.slot != 0)
+        app.editing.catalogueLength = added.catalogueLength;
     app.catalogue.listOnly = false;
     runAddLoop(app);
 }

@@ -9,9 +9,9 @@
 #include "console/screen_kit.h"
 #include "editing/add_questions.h"
 #include "history/flow_history.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -124,7 +124,7 @@ Loop showInsertionScreen(App& app) {
         // The question before is read aside: the working question stays the one on show.
         const WorkingQuestion shown = app.question.workingQuestion;
         currentRecord(app) = before;
-        readQuestion(app);
+        readQuestion(app.question, app.catalogue.bankCount);
         for (std::size_t k = 1; k <= 4; ++k)
             app.editing.previousLines[k] = app.question.workingQuestion[k];
         currentRecord(app) = before + 1;
@@ -162,7 +162,7 @@ void showInsertionPreview(App& app) {
 
 // After N, P or Q found a question: it is shown (or the insertion screen comes back).
 Loop showMovedTo(App& app) {
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     if (!app.flags.insertionPending) showQuestion(app);
     showModifyStatus(app);
     return app.flags.insertionPending ? showInsertionScreen(app) : Loop::browsing;
@@ -204,9 +204,9 @@ void editShownQuestion(App& app) {
     const WorkingQuestion before = app.question.workingQuestion;
     if (editWorkingQuestion(app) == EditorResult::abandon) throw GoToMainMenu{};
     showSavingMessage(c);
-    writeQuestion(app);
+    writeQuestion(app.question);
     noteQuestionChanged(app, before);
-    rewriteCatalogue(app, app.editing.catalogueLength);
+    rewriteCatalogue(app.store(), app.editing.catalogueLength);
     app.flags.showOnly = true;
     showModifyMenu(c);
 }
@@ -235,13 +235,14 @@ void deleteShownQuestion(App& app) {
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);
     // Record p + done - 1 has just been filled.
-    closeGapAndCount(app, p, app.editing.catalogueLength, progressLine(c, [scale](long done) {
+    closeGapAndCount(app.store(), p, app.editing.catalogueLength,
+                     progressLine(c, [scale](long done) {
                          return static_cast<int>(std::floor(static_cast<float>(done - 1) * scale));
                      }));
     fillProgressBar(c, progressRow, 12, progressBlocks);
 
     currentRecord(app) = std::min<long>(currentRecord(app), app.catalogue.bankCount);
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     showModifyMenu(c);
     showQuestion(app);
     showModifyStatus(app);
@@ -250,12 +251,13 @@ void deleteShownQuestion(App& app) {
 void beginInsertion(App& app) {
     Console& c = app.console;
     // A full disk is found before any record moves, not after the room is made and counted.
-    checkFreeSpace(app);
+    checkFreeSpace(app.store());
     startProgressLine(c, makingRoomText);
     const long p = currentRecord(app);
     const float scale = progressScale(app, p);
     // Record bankCount - done + 1 has just been copied one place up.
-    makeRoomAndCount(app, p, app.editing.catalogueLength, progressLine(c, [scale](long done) {
+    makeRoomAndCount(app.store(), p, app.editing.catalogueLength,
+                     progressLine(c, [scale](long done) {
                          return static_cast<int>(std::floor(static_cast<float>(done - 2) * scale));
                      }));
     fillProgressBar(c, progressRow, 12, progressBlocks);
@@ -266,7 +268,7 @@ void beginInsertion(App& app) {
     if (!enterNewQuestion(app)) {
         // Nothing was saved: close the room again, so that no copy of question p is left
         // counted in the bank.
-        closeGapAndCount(app, p, app.editing.catalogueLength);
+        closeGapAndCount(app.store(), p, app.editing.catalogueLength);
         throw GoToMainMenu{};
     }
     app.flags.insertionPending = false;
@@ -279,7 +281,7 @@ void abandonInsertion(App& app) {
     Console& c = app.console;
     drawSubjectScreen(c, app.catalogue.subjectName);
     showModifyMenu(c);
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     showQuestion(app);
     showModifyStatus(app);
     app.flags.insertionPending = false;
@@ -291,11 +293,11 @@ void modifyDatabase(App& app) {
     Console& c = app.console;
     selectSubject(app);
     app.editing.catalogueLength = lastSubjectSlot(app.catalogue);
-    openTestDatabase(app);
+    openTestDatabase(app.store());
     drawSubjectScreen(c, app.catalogue.subjectName);
     showModifyMenu(c);
     currentRecord(app) = 1;
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     app.flags.showOnly = true;
     showQuestion(app);
     showHeader(app);

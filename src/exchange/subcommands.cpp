@@ -13,21 +13,21 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/printer.h"
+#include "editing/add_questions.h"
+#include "editing/create_subject.h"
 #include "files/directory_lock.h"
 #include "files/errors.h"
 #include "files/file_registry.h"
-#include "console/printer.h"
 #include "files/text_file.h"
-#include "editing/add_questions.h"
-#include "editing/create_subject.h"
 #include "history/history_commands.h"
 #include "history/optimize_command.h"
 #include "shell/headless_app.h"
+#include "shell/select_subject.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -188,7 +188,7 @@ std::string plural(std::size_t n, const char* word) {
 // missingIsEmpty, else it is reported. Nothing when it cannot be read.
 std::optional<int> readCatalogueFor(App& app, bool missingIsEmpty, std::ostream& err) {
     try {
-        return readCatalogue(app);
+        return readCatalogue(app.store());
     } catch (const DeviceError& error) {
         app.closeAllFiles();
         if (error.code == errc::fileNotFound && missingIsEmpty) {
@@ -279,12 +279,12 @@ public:
     // The records on the disk with one data sync, then the catalogue counting them.
     void finish() {
         flush();
-        syncTestDatabase(app_);
+        syncTestDatabase(app_.question);
         app_.question.testDatabase->close();
         app_.question.testDatabase.reset();
         app_.catalogue.questionCounts[static_cast<std::size_t>(slot_)] =
             before_ + static_cast<int>(count_);
-        rewriteCatalogue(app_, app_.editing.catalogueLength);
+        rewriteCatalogue(app_.store(), app_.editing.catalogueLength);
     }
 
     // Everything as it was before the import.
@@ -296,7 +296,7 @@ public:
             // which every reader takes for a free slot.
             app_.catalogue = saved_;
             try {
-                rewriteCatalogue(app_, std::min(catalogueLines, catalogueEntries));
+                rewriteCatalogue(app_.store(), std::min(catalogueLines, catalogueEntries));
             } catch (const DeviceError&) {
                 app_.closeAllFiles();
             }
@@ -332,14 +332,15 @@ private:
         } else {
             // The new subject, as the create flow records it: no questions yet.
             catalogueWritten_ = true;
-            addSubject(app_, name_);
+            if (const AddedSubject added = addSubject(app_.store(), name_); added.slot != 0)
+                app_.editing.catalogueLength = added.catalogueLength;
         }
-        openTestDatabase(app_);
+        openTestDatabase(app_.store());
     }
 
     void flush() {
         if (run_.empty()) return;
-        storeRecords(app_, before_ + written_ + 1, run_);
+        storeRecords(app_.question, before_ + written_ + 1, run_);
         written_ = count_;
         run_.clear();
     }
@@ -427,7 +428,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     // (a dry run only reads it as one).
     try {
         if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
-            makeFreshCatalogue(app);
+            makeFreshCatalogue(app.store());
     } catch (const DeviceError& error) {
         err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
         return exitStatus::refused;
@@ -459,7 +460,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     const std::string target = std::string(1, static_cast<char>('A' + slot - 1)) + " \"" +
                                shown(name) + "\"" + (request.into ? "" : " (new)");
     if (request.into && !request.dryRun)
-        backUpDataDirectory(app, "before importing into subject " + target);
+        backUpDataDirectory(app.store(), "before importing into subject " + target);
     QuestionReader reader(*format, request.replace);
     ReadResult& read = reader.result();
     ImportWriter writer(app, slot, name, request.into.has_value(), before);
@@ -604,10 +605,10 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     QuestionWriter writer(format, catalogue.subjectName);
     std::vector<Notice> leftOut;
     const auto eachQuestion = [&](const std::function<void(long, const BankQuestion&)>& take) {
-        openTestDatabase(app, RecordAccess::readOnly);
+        openTestDatabase(app.store(), RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             take(r, readBankQuestion(app.question.workingQuestion));
         }
         app.closeAllFiles();

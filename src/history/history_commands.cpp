@@ -13,16 +13,16 @@
 #include "console/calendar.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/visible_text.h"
 #include "files/data_directory.h"
 #include "files/errors.h"
-#include "console/visible_text.h"
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
 #include "shell/headless_app.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -182,7 +182,7 @@ std::string firstLineOf(const WorkingQuestion& question) {
 // Reads the catalogue; false, said on err, when the folder holds none or it cannot be read.
 bool readCatalogueOrSay(App& app, std::ostream& err) {
     try {
-        readCatalogue(app);
+        readCatalogue(app.store());
         return true;
     } catch (const DeviceError& error) {
         app.closeAllFiles();
@@ -314,10 +314,10 @@ bool buildReport(App& app, ReviewStore& store, const HistoryRequest& request, Re
         subject.name = shown(catalogue.subjectNames[static_cast<std::size_t>(slot)]);
         chooseSubject(catalogue, slot);
         try {
-            openTestDatabase(app, RecordAccess::readOnly);
+            openTestDatabase(app.store(), RecordAccess::readOnly);
             for (long r = 1; r <= catalogue.bankCount; ++r) {
                 app.question.currentRecord = r;
-                readQuestion(app);
+                readQuestion(app.question, app.catalogue.bankCount);
                 QuestionLine line;
                 line.record = r;
                 line.id = questionIdentity(app.question.workingQuestion);
@@ -615,10 +615,10 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
     std::map<QuestionId, long> recordOf;
     int widest = 0;
     try {
-        openTestDatabase(app, RecordAccess::readOnly);
+        openTestDatabase(app.store(), RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
             app.question.currentRecord = r;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             const WorkingQuestion& q = app.question.workingQuestion;
             const std::string& answer = q[questionRecord::answerEntry];
             keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});

@@ -114,7 +114,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         const char letter = upperLetter(*request.letter);
         int firstFree = 1;
         try {
-            readCatalogue(app);
+            readCatalogue(app.store());
             firstFree = findFirstFreeSlot(app.catalogue);
         } catch (const DeviceError&) {
         }

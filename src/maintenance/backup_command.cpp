@@ -170,7 +170,8 @@ int runBackupCommand(const std::vector<std::string>& arguments,
     if (restoring) {
         HeadlessApp headless(settings);
         headless.app.shell.dataPath = dataPath;
-        const RestoreOutcome restored = restoreBackup(headless.app, operands[0], now, options);
+        const RestoreOutcome restored =
+            restoreBackup(headless.app.store(), operands[0], now, options);
         if (!restored.done) {
             err << "scholarkeep: " << visibleText(restored.why)
                 << (restored.underWay ? "" : "; nothing restored");

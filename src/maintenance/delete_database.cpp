@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "files/text_file.h"
+#include "shell/select_subject.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/change_journal.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 
 namespace sk {
 namespace {
@@ -195,8 +195,8 @@ void deleteTestDatabase(App& app) {
     // 0-question entry, so that they move up with the rest instead of dropping out.
     const int end = entriesInUse(catalogue);
     const SlotEntries entries = checkDeletion(app, deleted, end);
-    backUpDataDirectory(
-        app, std::string("before deleting subject ") + static_cast<char>('A' + deleted - 1));
+    backUpDataDirectory(app.store(), std::string("before deleting subject ") +
+                                         static_cast<char>('A' + deleted - 1));
 
     drawProgressScreen(app);
     state.deleteSteps = end - deleted;
@@ -218,7 +218,7 @@ void deleteTestDatabase(App& app) {
     closeUpCatalogue(catalogue, deleted, end);
     ProgressThrottle throttle(c);
     bool first = true;
-    runSubjectDeletion(app, plan, end, entries.spelledAsOwn, [&](int k) {
+    runSubjectDeletion(app.store(), plan, end, entries.spelledAsOwn, [&](int k) {
         if (std::exchange(first, false)) {
             fillProgressBar(c, barRow, barColumn, 2);
             c.present();

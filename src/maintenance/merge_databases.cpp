@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "files/errors.h"
 #include "console/number_text.h"
-#include "files/record_file.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
+#include "files/record_file.h"
 #include "files/text_file.h"
+#include "shell/select_subject.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/progress_throttle.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -121,7 +121,7 @@ void copyQuestions(App& app) {
     // Opening would create a missing bank and copy blanks as questions.
     if (!TextFile::fileExists(app.files, sourceName)) throw DeviceError(errc::fileNotFound);
     RecordFile source(app.files, sourceName, questionRecord::length, RecordAccess::readOnly);
-    openTestDatabase(app);
+    openTestDatabase(app.store());
 
     drawCopyScreen(app);
     state.mergeScale = static_cast<float>(barCells) / static_cast<float>(state.mergeCount);
@@ -151,10 +151,10 @@ void copyQuestions(App& app) {
             }
             ++app.question.currentRecord;
         }
-        storeRecords(app, firstTarget, run);
+        storeRecords(app.question, firstTarget, run);
     }
     state.sourceRecord = state.mergeCount + 1;
-    syncTestDatabase(app);
+    syncTestDatabase(app.question);
     source.close();
 }
 
@@ -175,16 +175,17 @@ void merge(App& app) {
     c.printAt(15, 10, std::string(62, ' '));
     c.present();
     checkQuestionCount(static_cast<long>(catalogue.bankCount) + state.mergeCount);
-    checkRoomFor(app, state.mergeCount + spareRecords);
-    backUpDataDirectory(app, std::string("before merging subject ") +
-                                 static_cast<char>('A' + state.mergeCandidate - 1) + " into " +
-                                 static_cast<char>('A' + catalogue.subjectIndex - 1));
+    checkRoomFor(app.store(), state.mergeCount + spareRecords);
+    backUpDataDirectory(app.store(), std::string("before merging subject ") +
+                                         static_cast<char>('A' + state.mergeCandidate - 1) +
+                                         " into " +
+                                         static_cast<char>('A' + catalogue.subjectIndex - 1));
 
     copyQuestions(app);
     app.closeAllFiles();
     catalogue.questionCounts[static_cast<std::size_t>(catalogue.subjectIndex)] =
         static_cast<int>(app.question.currentRecord - 1);
-    rewriteCatalogue(app, entriesInUse(catalogue));
+    rewriteCatalogue(app.store(), entriesInUse(catalogue));
 }
 
 std::string mergeErrorMessage(const App& app, int code) {
@@ -228,7 +229,7 @@ void showMergeError(App& app, int code) {
     c.printAt(22, 8, mergeErrorMessage(app, code));
     waitAnyKey(c);
     app.closeAllFiles();
-    removeScratchFile(app);
+    removeScratchFile(app.store());
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 
 #include "console/number_text.h"
 #include "printing/print_job.h"
+#include "shell/select_subject.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
 
 void printWholeDatabase(App& app) {
     selectSubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     printBankListing(app);
 }
 
@@ -20,9 +20,9 @@ void printBankListing(App& app) {
     PrintState& p = app.printing;
     const int bankCount = app.catalogue.bankCount;
     p.printJobTitle = app.catalogue.subjectName;
-    p.titleConfirmationMode = 2;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::printerReadyOnly;
     confirmTitle(app);
-    p.titleConfirmationMode = 0;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     drawPrintStatus(app, bankCount);
     p.printLineCount = 1;
     p.progressScale = bankCount > 0 ? 44.0f / static_cast<float>(bankCount) : 0;
@@ -44,7 +44,7 @@ void printBankListing(App& app) {
             if (number > bankCount) break;
             showQuestionRead(app, number);
             app.question.currentRecord = number;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             showQuestionSent(app, number);
             printLine(app, {Tab{5}, formatUsing("###. ", p.printProgress)}, false);
             printQuestionBody(app);

@@ -68,8 +68,8 @@ void showQuotedTitle(Console& console, int row, std::string_view title) {
 void confirmTitle(App& app) {
     Console& c = app.console;
     drawPrintStatusFrame(c);
-    if (app.printing.titleConfirmationMode != 2 && !renameDialog(app)) {
-        app.printing.titleConfirmationMode = 1;
+    if (app.printing.titleConfirmationMode != PrintState::TitleConfirmation::printerReadyOnly && !renameDialog(app)) {
+        app.printing.titleConfirmationMode = PrintState::TitleConfirmation::cancelled;
         return;
     }
     showPrinterReadyPrompt(c);

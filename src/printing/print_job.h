@@ -15,9 +15,9 @@ namespace sk {
 
 inline constexpr int printPageLines = 66;
 
-// The title confirmation on its Print Status frame. With titleConfirmationMode 2 it shows only
-// the printer-ready prompt; otherwise the rename dialog comes first, and C or Esc there sets
-// titleConfirmationMode to 1 and returns at once.
+// The title confirmation on its Print Status frame. With titleConfirmationMode printerReadyOnly
+// it shows only the printer-ready prompt; otherwise the rename dialog comes first, and C or Esc
+// there sets titleConfirmationMode to cancelled and returns at once.
 void confirmTitle(App& app);
 
 // A text in double quotes on a row, centred by the rule of the print screens (its opening

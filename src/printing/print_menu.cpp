@@ -1,5 +1,7 @@
 #include "printing/print_menu.h"
 
+#include <optional>
+
 #include "console/screen_kit.h"
 #include "printing/bank_listing.h"
 #include "printing/printed_test.h"
@@ -26,30 +28,38 @@ void runPrintMenu(App& app) {
     while (true) {
         app.closeAllFiles();
         drawPrintMenu(app);
-        int choice = -1;
-        while (choice < 0) {
+        std::optional<PrintMenuChoice> choice;
+        while (!choice) {
             c.printAt(3, 53, c.timeText());
             const std::string key = upperKey(c.waitForKey(c.nextSecond()));
             if (key.empty()) continue;
-            if (key == "A" || key == "B" || key == "C" || key == "D")
-                choice = key[0] - 'A' + 1;
+            if (key == "A")
+                choice = PrintMenuChoice::wholeBank;
+            else if (key == "B")
+                choice = PrintMenuChoice::sequentialTest;
+            else if (key == "C")
+                choice = PrintMenuChoice::randomTest;
+            else if (key == "D")
+                choice = PrintMenuChoice::scoreLog;
             else if (key == keys::enter || key == keys::esc)
-                choice = 0;
+                choice = PrintMenuChoice::mainMenu;
             else
                 wrongKeyTone(c);
         }
-        app.flags.printMenuChoice = choice;
-        switch (choice) {
-            case 0:
+        app.flags.printMenuChoice = *choice;
+        switch (*choice) {
+            case PrintMenuChoice::mainMenu:
                 return;
-            case 1:
+            case PrintMenuChoice::wholeBank:
                 printWholeDatabase(app);
                 break;
-            case 2:
-            case 3:
-                printTest(app, choice == 3 ? TestOrder::random : TestOrder::sequential);
+            case PrintMenuChoice::sequentialTest:
+                printTest(app, TestOrder::sequential);
                 break;
-            default:
+            case PrintMenuChoice::randomTest:
+                printTest(app, TestOrder::random);
+                break;
+            case PrintMenuChoice::scoreLog:
                 printScoreLog(app);
                 break;
         }

@@ -9,9 +9,10 @@ namespace sk {
 struct PrintState {
     // Starts as the subject's name; the title confirmation may replace it for this job only.
     std::string printJobTitle;
-    // In: 2 shows only the printer-ready prompt, 0 offers the rename dialog first. Out: 1 when
-    // the user cancelled.
-    int titleConfirmationMode = 0;
+    // In: printerReadyOnly shows only the printer-ready prompt, offerRename offers the rename
+    // dialog first. Out: cancelled when the user cancelled there.
+    enum class TitleConfirmation { offerRename, cancelled, printerReadyOnly };
+    TitleConfirmation titleConfirmationMode = TitleConfirmation::offerRename;
     // Line position on the printed page of 66 lines.
     float printLineCount = 1;
     // 1 for the first question of a job, raised after each question sent.

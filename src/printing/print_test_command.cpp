@@ -12,15 +12,15 @@
 #include "app/settings.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/printer.h"
 #include "files/errors.h"
 #include "files/file_registry.h"
-#include "console/printer.h"
 #include "printing/pdf/pdf_printer.h"
 #include "printing/test_versions.h"
 #include "shell/headless_app.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -189,7 +189,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
     VersionRequest request;
     CatalogueState& catalogue = app.catalogue;
     try {
-        readCatalogue(app);
+        readCatalogue(app.store());
         const int slot = upperLetter(p.letter[0]) - 'A' + 1;
         if (slot < 1 || slot >= findFirstFreeSlot(catalogue) ||
             catalogue.questionCounts[static_cast<std::size_t>(slot)] < 1) {
@@ -202,7 +202,7 @@ int runPrintTestCommand(const std::vector<std::string>& arguments,
         request.versions = static_cast<int>(*p.versions);
         request.seed = p.seed ? *p.seed : std::random_device{}();
         request.shuffleAnswers = p.shuffleAnswers;
-        openTestDatabase(app, RecordAccess::readOnly);
+        openTestDatabase(app.store(), RecordAccess::readOnly);
         versions = drawTestVersions(app, request);
         app.closeAllFiles();
     } catch (const DeviceError& error) {

@@ -10,9 +10,9 @@
 #include "files/text_file.h"
 #include "printing/bank_listing.h"
 #include "printing/print_job.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/study_setup.h"
 
@@ -148,7 +148,7 @@ private:
 void printTest(App& app, TestOrder order) {
     PrintState& p = app.printing;
     selectSubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askWorkCount(app);
     const long workCount = app.study.workCount;
@@ -162,10 +162,10 @@ void printTest(App& app, TestOrder order) {
     TextFile key(app.files, answerKeyName(app), TextMode::write);
 
     p.printJobTitle = app.catalogue.subjectName;
-    p.titleConfirmationMode = 0;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     confirmTitle(app);
-    const bool cancelled = p.titleConfirmationMode == 1;
-    p.titleConfirmationMode = 0;
+    const bool cancelled = p.titleConfirmationMode == PrintState::TitleConfirmation::cancelled;
+    p.titleConfirmationMode = PrintState::TitleConfirmation::offerRename;
     if (cancelled) return;
     drawPrintStatus(app, app.catalogue.bankCount);
     p.printLineCount = 1;
@@ -183,7 +183,7 @@ void printTest(App& app, TestOrder order) {
                                     ? startNumber + position - 1
                                     : app.study.orderList[static_cast<std::size_t>(position)];
             app.question.currentRecord = record;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             showQuestionSent(app, static_cast<int>(position));
             printTestQuestion(app, position);
             if (finishPrintQuestion(app)) {

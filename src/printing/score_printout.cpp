@@ -69,7 +69,7 @@ void deleteScoreLog(App& app) {
     TextFile::removeFile(app.files, scoreLogName(app));
     TextFile::removeFile(app.files, app.shell.dataPath + scoreCounterFileName);
     app.shell.scoreCount = 0;
-    writeScoreCounter(app);
+    writeScoreCounter(app.store(), app.shell.scoreCount);
 }
 
 }  // namespace

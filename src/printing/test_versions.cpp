@@ -63,7 +63,7 @@ std::vector<TestVersion> drawTestVersions(App& app, const VersionRequest& reques
     std::vector<WorkingQuestion> stored;
     for (const long record : drawn) {
         app.question.currentRecord = record;
-        readQuestion(app);
+        readQuestion(app.question, app.catalogue.bankCount);
         stored.push_back(app.question.workingQuestion);
     }
 

@@ -39,16 +39,17 @@ RecoveryExit centralRecovery(App& app, int code) {
         exit = RecoveryExit::driveDirectory;
     } else if (code == errc::diskFull || code == errc::fileNotFound) {
         app.closeAllFiles();
-        removeScratchFile(app);
+        removeScratchFile(app.store());
         showMessage(c, "The Disk is almost FULL, you'll have to start another TEST",
                     "DATA DISK to enter another question.");
     } else if (code == errc::journalSetAside) {
         app.closeAllFiles();
-        showMessage(c, "A change left unfinished could not be carried through safely;",
-                    "its journal was kept as " +
-                        (app.shell.journalSetAsideAs.empty() ? std::string(setAsideJournalName)
-                                                             : app.shell.journalSetAsideAs) +
-                        ", the disk left as it was.");
+        showMessage(
+            c, "A change left unfinished could not be carried through safely;",
+            "its journal was kept as " +
+                (app.storeNotes.journalSetAsideAs.empty() ? std::string(setAsideJournalName)
+                                                          : app.storeNotes.journalSetAsideAs) +
+                ", the disk left as it was.");
     } else if (code == errc::restoreFinished) {
         app.closeAllFiles();
         showMessage(c, "A restore of a backup was cut short; it has been carried",

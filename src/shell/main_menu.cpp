@@ -107,7 +107,7 @@ void runChoice(App& app, char choice) {
             break;
         case 'K':
         case 'M':
-            app.flags.modeNumber = choice == 'K' ? 1 : 2;
+            app.flags.modeNumber = choice == 'K' ? DrillMode::flashOverview : DrillMode::perfectMatch;
             runFlashDrill(app);
             break;
         case 'N':
@@ -135,7 +135,7 @@ void drawDueOnMenu(App& app) {
     const std::optional<DueSummary> summary = dueSummary(app);
     if (!summary) return;
     try {
-        readCatalogue(app);
+        readCatalogue(app.store());
     } catch (const DeviceError&) {
         app.closeAllFiles();
         return;
@@ -205,8 +205,8 @@ void mainMenuEntry(App& app) {
         startUp(app, StartUpFrom::colours);
     }
     claimDataDirectory(app);
-    backUpOncePerDay(app);
-    if (const int pending = std::exchange(app.shell.pendingError, 0); pending != 0)
+    backUpOncePerDay(app.store());
+    if (const int pending = std::exchange(app.storeNotes.pendingError, 0); pending != 0)
         throw DeviceError(pending);
     resetFlowState(app);
     c.setWidth(80);

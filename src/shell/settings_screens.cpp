@@ -205,7 +205,7 @@ void runDriveDirectoryScreen(App& app) {
             readCatalogueSettingAside(app);
         } catch (const DeviceError& error) {
             if (error.code == errc::fileNotFound) {
-                makeFreshCatalogue(app);
+                makeFreshCatalogue(app.store());
                 return;
             }
             // The failed entry stays in dataPath while the user tries again.
@@ -213,7 +213,7 @@ void runDriveDirectoryScreen(App& app) {
                             "is no Test Data Base in the selected DIR.");
             continue;
         }
-        readOrRecreateScoreCounter(app);
+        readOrRecreateScoreCounter(app.store(), app.shell.scoreCount);
         return;
     }
 }

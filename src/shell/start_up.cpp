@@ -51,10 +51,10 @@ constexpr auto lockPoll = std::chrono::milliseconds(50);
 // set aside is told on the error screen as soon as the menu is due.
 void finishChangeCutShort(App& app) {
     try {
-        finishInterruptedChange(app);
+        finishInterruptedChange(app.store());
     } catch (const DeviceError& error) {
         app.closeAllFiles();
-        if (error.code == errc::journalSetAside) app.shell.pendingError = error.code;
+        if (error.code == errc::journalSetAside) app.storeNotes.pendingError = error.code;
     }
 }
 
@@ -114,7 +114,7 @@ bool catalogueReadable(App& app) {
         // Whatever the failed read left open goes, so that every retry starts clean.
         app.closeAllFiles();
         if (error.code != errc::fileNotFound) return false;
-        makeFreshCatalogue(app);
+        makeFreshCatalogue(app.store());
     }
     return true;
 }
@@ -123,13 +123,13 @@ bool catalogueReadable(App& app) {
 
 int readCatalogueSettingAside(App& app) {
     try {
-        return readCatalogue(app);
+        return readCatalogue(app.store());
     } catch (const DeviceError& error) {
         if (error.code != errc::journalSetAside) throw;
         app.closeAllFiles();
-        app.shell.pendingError = error.code;
+        app.storeNotes.pendingError = error.code;
     }
-    return readCatalogue(app);
+    return readCatalogue(app.store());
 }
 
 void claimDataDirectory(App& app) {
@@ -161,18 +161,7 @@ void claimDataDirectory(App& app) {
         std::this_thread::sleep_for(lockPoll);
     }
     finishChangeCutShort(app);
-    removeLeftovers(app);
-}
-
-std::string dataPathFromCommandLine(std::string_view commandLine) {
-    const std::size_t slash = commandLine.find('/');
-    if (slash == std::string_view::npos || slash + 1 == commandLine.size()) return {};
-    std::string path = upperText(commandLine.substr(slash + 1));
-    if (path.back() != '\\') path += '\\';
-    const std::size_t first = path.find_first_not_of(' ');
-    const std::size_t last = path.find_last_not_of(' ');
-    if (first == std::string::npos) return {};
-    return path.substr(first, last - first + 1);
+    removeLeftovers(app.store());
 }
 
 void continueStartUpAtDriveQuestion(App& app) {
@@ -187,7 +176,7 @@ void continueStartUpAtDriveQuestion(App& app) {
         c.printAt(24, 4, "   Press any Key to Continue...    ");
         waitAnyKey(c);
     }
-    if (!readOrRecreateScoreCounter(app)) return;
+    if (!readOrRecreateScoreCounter(app.store(), app.shell.scoreCount)) return;
     const char drive = app.shell.dataPath[0];
     if (drive == 'A' || drive == 'B') return;
     c.setWidth(80);
@@ -195,7 +184,7 @@ void continueStartUpAtDriveQuestion(App& app) {
 }
 
 void startUp(App& app, StartUpFrom from) {
-    app.shell.dailyBackupChecked.clear();
+    app.storeNotes.dailyBackupChecked.clear();
     if (from == StartUpFrom::commandLine) {
         app.shell.versionText = "3.60";
         app.shell.dataPath = dataPathFromCommandLine(app.settings.commandLine);
@@ -207,7 +196,7 @@ void startUp(App& app, StartUpFrom from) {
     readColourFile(app);
     if (!app.shell.dataPath.empty()) {
         // The menu comes at once, and its score review shows the log the counter covers.
-        readOrRecreateScoreCounter(app);
+        readOrRecreateScoreCounter(app.store(), app.shell.scoreCount);
         return;
     }
 

@@ -34,12 +34,8 @@ void continueStartUpAtDriveQuestion(App& app);
 void claimDataDirectory(App& app);
 
 // readCatalogue during start-up and a change of directory: a change journal set aside is
-// kept in shell.pendingError for the error screen that the next menu entry shows, and the
+// kept in storeNotes.pendingError for the error screen that the next menu entry shows, and the
 // catalogue is read all the same.
 int readCatalogueSettingAside(App& app);
-
-// The directory named after the first "/" of a command line, with its final "\", in
-// capitals, blanks around it removed; "" when there is none. Not yet proved writable.
-std::string dataPathFromCommandLine(std::string_view commandLine);
 
 }  // namespace sk

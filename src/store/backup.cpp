@@ -405,8 +405,8 @@ Copied copyFolder(const fs::path& folder, std::string_view givenReason, std::tim
     return {false, "", why};
 }
 
-fs::path dataFolderOf(App& app) {
-    return app.files.directory().resolveFolder(app.shell.dataPath);
+fs::path dataFolderOf(const StoreContext& store) {
+    return store.files.directory().resolveFolder(store.dataPath);
 }
 
 }  // namespace
@@ -494,9 +494,9 @@ bool backedUpOn(const fs::path& folder, std::time_t now) {
     return false;
 }
 
-RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
+RestoreOutcome restoreBackup(const StoreContext& store, std::string_view name, std::time_t now,
                              const BackupOptions& givenOptions) {
-    const fs::path folder = dataFolderOf(app);
+    const fs::path folder = dataFolderOf(store);
     const std::string wanted(name);
     const fs::path source = folder / backupFolderName / wanted;
     const std::string refused = "backup " + wanted + " is none the program makes: ";
@@ -533,27 +533,27 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
                           [&](const fs::path& f) { return !catalogueFile(f); });
 
     BackupOptions options = givenOptions;
-    options.beforeOperation = [&app] { app.files.checkOperation(); };
+    options.beforeOperation = [&store] { store.files.checkOperation(); };
     // Everything is copied beside its place first: a failure here changes nothing.
     std::vector<fs::path> staged;
     int error = 0;
     try {
         for (const fs::path& f : files) {
             staged.push_back(folder / restoreStagingName(f.filename().string()));
-            app.files.checkOperation();
-            error = copyFile(f, staged.back(), &app.files);
+            store.files.checkOperation();
+            error = copyFile(f, staged.back(), &store.files);
             if (error != 0) break;
         }
-        app.files.checkOperation();
+        store.files.checkOperation();
         if (error == 0 && !syncFolder(folder)) error = errno;
-        if (error == 0) app.files.recordFolderSync(folder);
+        if (error == 0) store.files.recordFolderSync(folder);
     } catch (const DeviceError&) {
         error = EIO;
     }
     const auto dropStaged = [&] {
         std::error_code ignored;
         for (const fs::path& s : staged)
-            if (fs::remove(s, ignored)) app.files.recordUnlink(s);
+            if (fs::remove(s, ignored)) store.files.recordUnlink(s);
     };
     if (error != 0) {
         dropStaged();
@@ -584,11 +584,11 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
     }
     for (const fs::path& f : files) change.steps.push_back(putStep(f.filename().string()));
     try {
-        runChange(app, std::move(change));
+        runChange(store, std::move(change));
     } catch (const DeviceError& failed) {
-        app.closeAllFiles();
+        store.closeAllFiles();
         // Failed before its journal was in place, the restore has changed nothing.
-        if (!restoreUnderWay(app)) {
+        if (!restoreUnderWay(store)) {
             dropStaged();
             outcome.why = "the restore could not begin (error " + std::to_string(failed.code) + ")";
             return outcome;
@@ -598,7 +598,7 @@ RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
                       "); it is carried through at the program's next start";
         return outcome;
     }
-    if (syncFolder(folder)) app.files.recordFolderSync(folder);
+    if (syncFolder(folder)) store.files.recordFolderSync(folder);
     outcome.done = true;
     return outcome;
 }
@@ -614,30 +614,30 @@ void removeBackupLeftovers(const fs::path& folder) noexcept {
     }
 }
 
-void backUpDataDirectory(App& app, std::string_view reason) {
-    if (app.settings.backupsKept <= 0 || app.shell.dataPath.empty()) return;
+void backUpDataDirectory(const StoreContext& store, std::string_view reason) {
+    if (store.backupsKept <= 0 || store.dataPath.empty()) return;
     BackupOptions options;
-    options.keep = app.settings.backupsKept;
+    options.keep = store.backupsKept;
     try {
-        (void)backUpFolder(dataFolderOf(app), reason, std::time(nullptr), options);
+        (void)backUpFolder(dataFolderOf(store), reason, std::time(nullptr), options);
     } catch (const std::exception&) {
         // A data directory that cannot be found has nothing to copy; the change reports it.
     }
 }
 
-void backUpOncePerDay(App& app) {
-    if (app.settings.backupsKept <= 0 || app.shell.dataPath.empty()) return;
+void backUpOncePerDay(const StoreContext& store) {
+    if (store.backupsKept <= 0 || store.dataPath.empty()) return;
     BackupOptions options;
-    options.keep = app.settings.backupsKept;
+    options.keep = store.backupsKept;
     const std::time_t now = std::time(nullptr);
     try {
-        const fs::path folder = dataFolderOf(app);
+        const fs::path folder = dataFolderOf(store);
         // Every menu entry comes here: once the day's copy is known to be there (or its
         // notice), the BACKUP folder is not read again that day.
         const std::string checked = folder.string() + '\n' + stampOf(now).substr(0, 10);
-        if (app.shell.dailyBackupChecked == checked || !fs::is_directory(folder)) return;
+        if (store.notes.dailyBackupChecked == checked || !fs::is_directory(folder)) return;
         if (backedUpOn(folder, now) || backUpFolder(folder, dailyReason, now, options).made)
-            app.shell.dailyBackupChecked = checked;
+            store.notes.dailyBackupChecked = checked;
     } catch (const std::exception&) {
     }
 }

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
+#include "store/store_context.h"
 
 namespace sk {
 
@@ -81,7 +81,7 @@ struct RestoreOutcome {
     bool underWay = false;  // begun and stopped: the journal finishes it at the next start
 };
 
-// Gives back the data files of backup name of app.shell.dataPath byte for byte, as a change of
+// Gives back the data files of backup name of store.dataPath byte for byte, as a change of
 // the journal (see change_journal.h): each is copied beside its place as ".NAME.restoring"
 // and synced, a copy of what is there now is made (the restore is refused when it cannot be,
 // unless options.keep is 0), then the journal is written, listing the program's files that
@@ -90,7 +90,7 @@ struct RestoreOutcome {
 // cut, a failed rename), the next catalogue read carries it through. A backup the program
 // never makes is refused: one that is a link, holds a link, lacks the catalogue or holds a
 // journal. The caller holds the data directory's lock.
-RestoreOutcome restoreBackup(App& app, std::string_view name, std::time_t now,
+RestoreOutcome restoreBackup(const StoreContext& store, std::string_view name, std::time_t now,
                              const BackupOptions& options = {});
 
 // Removes what a killed backup left in folder's BACKUP folder (a copy under its temporary
@@ -104,9 +104,9 @@ bool isRestoreStaging(std::string_view name);
 // Whether name has the form of a backup's name (and so names nothing outside BACKUP).
 bool isBackupName(std::string_view name);
 
-// The program's calls: a copy of app.shell.dataPath before a change (reason says which), and
+// The program's calls: a copy of store.dataPath before a change (reason says which), and
 // the day's copy at a main-menu entry. Nothing without a data directory or with backups off.
-void backUpDataDirectory(App& app, std::string_view reason);
-void backUpOncePerDay(App& app);
+void backUpDataDirectory(const StoreContext& store, std::string_view reason);
+void backUpOncePerDay(const StoreContext& store);
 
 }  // namespace sk

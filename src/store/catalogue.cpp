@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "files/errors.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 #include "files/text_file.h"
 #include "store/change_journal.h"
+#include "store/question_record.h"
+#include "store/test_database.h"
 
 namespace sk {
 
@@ -19,8 +21,8 @@ constexpr float largestCount = static_cast<float>(largestQuestionCount);
 // sparse file of a gigabyte) and is read no further than this.
 constexpr std::uint64_t largestCatalogue = 64 * 1024;
 
-std::string catalogueName(const App& app) {
-    return app.shell.dataPath + catalogueFileName;
+std::string catalogueName(const StoreContext& store) {
+    return store.dataPath + catalogueFileName;
 }
 
 void writeEntry(TextFile& file, std::string_view name, int count) {
@@ -87,14 +89,14 @@ void emptyCatalogueEntries(CatalogueState& catalogue) {
     }
 }
 
-int readCatalogue(App& app) {
+int readCatalogue(const StoreContext& store) {
     // A change of several files cut short (a crash, a lost power) is carried through first,
     // so the catalogue read matches the banks.
-    finishInterruptedChange(app);
-    CatalogueState& catalogue = app.catalogue;
+    finishInterruptedChange(store);
+    CatalogueState& catalogue = store.catalogue;
     emptyCatalogueEntries(catalogue);
 
-    TextFile file(app.files, catalogueName(app), TextMode::read);
+    TextFile file(store.files, catalogueName(store), TextMode::read);
     file.limitTo(largestCatalogue);
     int lines = 0;
     // Read line by line rather than item by item, so that a hand-edited line that does not
@@ -116,32 +118,33 @@ int readCatalogue(App& app) {
     return lines;
 }
 
-void makeFreshCatalogue(App& app) {
-    TextFile file(app.files, catalogueName(app), TextMode::replace);
+void makeFreshCatalogue(const StoreContext& store) {
+    TextFile file(store.files, catalogueName(store), TextMode::replace);
     for (int slot = 1; slot <= catalogueSlots; ++slot) writeEntry(file, freeSlotName, 0);
     file.close();
 }
 
-void rewriteCatalogue(App& app, int count, TextFile::Durability durability) {
-    writeCatalogueAs(app, catalogueFileName, count, durability);
+void rewriteCatalogue(const StoreContext& store, int count, TextFile::Durability durability) {
+    writeCatalogueAs(store, catalogueFileName, count, durability);
 }
 
-void writeCatalogueAs(App& app, std::string_view fileName, int count,
+void writeCatalogueAs(const StoreContext& store, std::string_view fileName, int count,
                       TextFile::Durability durability) {
     const int last = std::clamp(count, 0, catalogueEntries);
-    TextFile file(app.files, app.shell.dataPath + std::string(fileName), TextMode::replace);
+    TextFile file(store.files, store.dataPath + std::string(fileName), TextMode::replace);
     // Written to be renamed over the catalogue, it keeps the catalogue's permissions.
-    if (fileName != catalogueFileName) file.takePermissionsOf(catalogueName(app));
+    if (fileName != catalogueFileName) file.takePermissionsOf(catalogueName(store));
     for (int slot = 1; slot <= last; ++slot) {
         const auto index = static_cast<std::size_t>(slot);
-        writeEntry(file, app.catalogue.subjectNames[index], app.catalogue.questionCounts[index]);
+        writeEntry(file, store.catalogue.subjectNames[index],
+                   store.catalogue.questionCounts[index]);
     }
     file.close(durability);
 }
 
-std::optional<int> wholeCatalogueEntries(App& app, std::string_view fileName) {
+std::optional<int> wholeCatalogueEntries(const StoreContext& store, std::string_view fileName) {
     try {
-        TextFile file(app.files, app.shell.dataPath + std::string(fileName), TextMode::read);
+        TextFile file(store.files, store.dataPath + std::string(fileName), TextMode::read);
         file.limitTo(largestCatalogue);
         int lines = 0;
         while (!file.atEnd()) {
@@ -154,7 +157,7 @@ std::optional<int> wholeCatalogueEntries(App& app, std::string_view fileName) {
         file.close();
         return whole ? std::optional<int>(lines) : std::nullopt;
     } catch (const DeviceError& error) {
-        app.closeAllFiles();
+        store.closeAllFiles();
         if (error.code == errc::pathFileAccessError || error.code == errc::fileNotFound)
             return std::nullopt;
         throw;
@@ -178,6 +181,49 @@ int entriesInUse(const CatalogueState& catalogue) {
         if (!name.empty() && name != freeSlotName) lastNamed = slot;
     }
     return std::max(catalogue.firstFreeSlot, lastNamed + 1);
+}
+
+int lastSubjectSlot(const CatalogueState& catalogue) {
+    int last = 0;
+    for (int slot = 1; slot <= catalogueSlots; ++slot) {
+        const auto index = static_cast<std::size_t>(slot);
+        const std::string& name = catalogue.subjectNames[index];
+        if (!name.empty() && name != freeSlotName && catalogue.questionCounts[index] >= 1)
+            last = slot;
+    }
+    return last;
+}
+
+void chooseSubject(CatalogueState& catalogue, int slot) {
+    const auto index = static_cast<std::size_t>(slot);
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[index];
+    catalogue.bankCount = catalogue.questionCounts[index];
+}
+
+AddedSubject addSubject(const StoreContext& store, std::string_view name) {
+    CatalogueState& catalogue = store.catalogue;
+    const int slot = findFirstFreeSlot(catalogue);
+    if (slot > catalogueSlots) return {};
+    const auto index = static_cast<std::size_t>(slot);
+    catalogue.subjectNames[index] = std::string(name.substr(0, subjectNameLength));
+    catalogue.questionCounts[index] = 0;
+    catalogue.subjectIndex = slot;
+    catalogue.testFileName = testFileNameFor(slot);
+    catalogue.subjectName = catalogue.subjectNames[index];
+    catalogue.bankCount = 0;
+
+    // Subjects behind the free slot (only in a hand-edited or older catalogue) are kept.
+    const int length = std::max(slot, lastSubjectSlot(catalogue));
+    const auto freeLine = static_cast<std::size_t>(length + 1);
+    catalogue.subjectNames[freeLine] = freeSlotName;
+    catalogue.questionCounts[freeLine] = 0;
+    store.closeAllFiles();
+    rewriteCatalogue(store, length + 1);
+    openTestDatabase(store);
+    store.closeAllFiles();
+    return {slot, length};
 }
 
 }  // namespace sk

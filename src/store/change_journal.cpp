@@ -50,8 +50,8 @@ constexpr std::uint64_t largestJournal = 64 * 1024;
 // Raised inside the replay when the journal cannot be carried through.
 struct JournalDamage {};
 
-std::string journalName(const App& app) {
-    return app.shell.dataPath + journalFileName;
+std::string journalName(const StoreContext& store) {
+    return store.dataPath + journalFileName;
 }
 
 std::string contentHash(std::string_view bytes) {
@@ -99,7 +99,7 @@ std::string stepLine(const ChangeStep& step) {
 }
 
 // The whole journal, replaced through a temporary file, with the first `done` steps marked.
-void writeJournal(App& app, const Change& change, std::size_t done) {
+void writeJournal(const StoreContext& store, const Change& change, std::size_t done) {
     std::string marks(change.steps.size(), markOpen);
     std::fill_n(marks.begin(), std::min(done, marks.size()), markDone);
     std::vector<std::string> lines;
@@ -108,7 +108,7 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
         lines.push_back(stepLine(step));
         body += lines.back() + "\r\n";
     }
-    TextFile file(app.files, journalName(app), TextMode::replace);
+    TextFile file(store.files, journalName(store), TextMode::replace);
     file.printRecord({PrintItem{std::string(marksHead) + marks + "\""}});
     for (const std::string& line : lines) file.printRecord({PrintItem{line}});
     file.printRecord({PrintItem{inQuotes("END") + "," + inQuotes(std::to_string(lines.size())) +
@@ -120,17 +120,17 @@ void writeJournal(App& app, const Change& change, std::size_t done) {
 }
 
 // The names the steps so far made or changed, put on the disk before a mark counts on them.
-void syncDataFolder(App& app) {
-    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+void syncDataFolder(const StoreContext& store) {
+    const std::filesystem::path folder = store.files.directory().resolveFolder(store.dataPath);
     hostfile::syncFolder(folder);
-    app.files.recordFolderSync(folder);
+    store.files.recordFolderSync(folder);
 }
 
 // Step k marked done in place: one byte, then put on the disk. What the steps before it did
 // is made durable first.
-void markDoneStep(App& app, std::size_t k) {
-    syncDataFolder(app);
-    RecordFile file(app.files, journalName(app), 1);
+void markDoneStep(const StoreContext& store, std::size_t k) {
+    syncDataFolder(store);
+    RecordFile file(store.files, journalName(store), 1);
     file.write(static_cast<long>(marksHead.size() + k + 1), std::string(1, markDone));
     file.sync();
     file.close();
@@ -227,16 +227,16 @@ std::optional<ChangeStep> parseStep(const std::vector<std::string>& items) {
 
 // The journal's bytes, no more than a journal may hold; nothing when it holds more or is no
 // regular file.
-std::optional<std::string> journalBytes(App& app) {
+std::optional<std::string> journalBytes(const StoreContext& store) {
     try {
-        RecordFile file(app.files, journalName(app), 1);
+        RecordFile file(store.files, journalName(store), 1);
         if (file.byteLength() > largestJournal) return std::nullopt;
         std::string bytes;
         file.readRecords(1, static_cast<long>(file.byteLength()), bytes);
         file.close();
         return bytes;
     } catch (const DeviceError& error) {
-        app.closeAllFiles();
+        store.closeAllFiles();
         if (error.code == errc::pathFileAccessError) return std::nullopt;
         throw;
     }
@@ -299,15 +299,16 @@ void copyRecords(RecordFile& from, RecordFile& to, long lo, long hi, long shift,
 // CHANGE.NEW as the bank with the step's move made: each record j of the new file is record
 // j - by of the bank where j is a place the move fills, else record j as it stands. The bank
 // itself is only read.
-void runMove(App& app, const ChangeStep& step, const MoveProgress& moved, bool fromJournal) {
-    const std::string path = app.shell.dataPath;
-    if (TextFile::fileExists(app.files, path + newBankName))
-        TextFile::removeFile(app.files, path + newBankName);
-    RecordFile bank(app.files, path + step.file, questionRecord::length);
+void runMove(const StoreContext& store, const ChangeStep& step, const MoveProgress& moved,
+             bool fromJournal) {
+    const std::string path = store.dataPath;
+    if (TextFile::fileExists(store.files, path + newBankName))
+        TextFile::removeFile(store.files, path + newBankName);
+    RecordFile bank(store.files, path + step.file, questionRecord::length);
     const long held = bank.recordCount();
     // A journal's move must lie inside the bank: it may lengthen it by its one place, no more.
     if (fromJournal && step.last > held) throw JournalDamage{};
-    RecordFile target(app.files, path + newBankName, questionRecord::length);
+    RecordFile target(store.files, path + newBankName, questionRecord::length);
     const long total = std::max(0L, step.last - step.first + 1);
     const long firstFilled = step.first + step.by;
     const long lastFilled = step.last + step.by;
@@ -329,20 +330,20 @@ void runMove(App& app, const ChangeStep& step, const MoveProgress& moved, bool f
 }
 
 // Runs one step; hands back the bank a replacement put out of its name.
-hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress& moved,
-                           bool fromJournal) {
-    FileRegistry& files = app.files;
-    const std::string path = app.shell.dataPath;
+hostfile::LostFile runStep(const StoreContext& store, const ChangeStep& step,
+                           const MoveProgress& moved, bool fromJournal) {
+    FileRegistry& files = store.files;
+    const std::string path = store.dataPath;
     switch (step.kind) {
         case ChangeStep::Kind::catalogue: {
-            CatalogueState& catalogue = app.catalogue;
+            CatalogueState& catalogue = store.catalogue;
             int slot = 0;
             for (const CatalogueLine& entry : step.entries) {
                 if (++slot > catalogueEntries) break;
                 catalogue.subjectNames[static_cast<std::size_t>(slot)] = entry.name;
                 catalogue.questionCounts[static_cast<std::size_t>(slot)] = entry.count;
             }
-            rewriteCatalogue(app, slot, TextFile::Durability::journalled);
+            rewriteCatalogue(store, slot, TextFile::Durability::journalled);
             break;
         }
         case ChangeStep::Kind::rename:
@@ -356,7 +357,7 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
             }
             break;
         case ChangeStep::Kind::move:
-            runMove(app, step, moved, fromJournal);
+            runMove(store, step, moved, fromJournal);
             break;
         case ChangeStep::Kind::replace:
             // Done when CHANGE.NEW is gone: only its move makes it.
@@ -387,9 +388,9 @@ hostfile::LostFile runStep(App& app, const ChangeStep& step, const MoveProgress&
     return {};
 }
 
-void removeIfThere(App& app, const char* name) {
-    const std::string file = app.shell.dataPath + name;
-    if (TextFile::fileExists(app.files, file)) TextFile::removeFile(app.files, file);
+void removeIfThere(const StoreContext& store, const char* name) {
+    const std::string file = store.dataPath + name;
+    if (TextFile::fileExists(store.files, file)) TextFile::removeFile(store.files, file);
 }
 
 constexpr std::string_view deletionPrefix = "CHANGE.DEL-";
@@ -401,9 +402,9 @@ struct FolderEntry {
     bool folder = false;
 };
 
-std::vector<FolderEntry> folderEntries(App& app) {
+std::vector<FolderEntry> folderEntries(const StoreContext& store) {
     std::vector<FolderEntry> entries;
-    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    const std::filesystem::path folder = store.files.directory().resolveFolder(store.dataPath);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return entries;
     while (const dirent* entry = ::readdir(dir)) {
@@ -425,8 +426,8 @@ std::vector<FolderEntry> folderEntries(App& app) {
 // set aside before (a file or a folder) has that name already: each is kept for a look.
 // name is as the program spells it, or with exactName as the folder's listing gives it (a
 // name the program cannot spell, a line end in it, is renamed as it stands).
-void setAside(App& app, const std::string& name, bool exactName = false) {
-    const std::vector<FolderEntry> entries = folderEntries(app);
+void setAside(const StoreContext& store, const std::string& name, bool exactName = false) {
+    const std::vector<FolderEntry> entries = folderEntries(store);
     const auto taken = [&entries](const std::string& candidate) {
         return std::any_of(entries.begin(), entries.end(), [&](const FolderEntry& entry) {
             return sameIgnoringCase(entry.name, candidate);
@@ -436,14 +437,13 @@ void setAside(App& app, const std::string& name, bool exactName = false) {
     for (int n = 2; taken(aside); ++n)
         aside = std::string(setAsideJournalName) + "-" + std::to_string(n);
     if (exactName) {
-        const std::filesystem::path folder =
-            app.files.directory().resolveFolder(app.shell.dataPath);
-        app.files.checkOperation();
+        const std::filesystem::path folder = store.files.directory().resolveFolder(store.dataPath);
+        store.files.checkOperation();
         hostfile::renameOver(folder / name, folder / aside);
     } else {
-        TextFile::renameFile(app.files, app.shell.dataPath + name, app.shell.dataPath + aside);
+        TextFile::renameFile(store.files, store.dataPath + name, store.dataPath + aside);
     }
-    app.shell.journalSetAsideAs = aside;
+    store.notes.journalSetAsideAs = aside;
 }
 
 // What a listing of the data folder shows of changes under way: whether a journal is there
@@ -478,12 +478,12 @@ PendingChanges pendingChanges(const std::vector<FolderEntry>& entries) {
     return pending;
 }
 
-PendingChanges pendingChanges(App& app) {
-    return pendingChanges(folderEntries(app));
+PendingChanges pendingChanges(const StoreContext& store) {
+    return pendingChanges(folderEntries(store));
 }
 
-bool present(App& app, const std::string& name) {
-    return TextFile::fileExists(app.files, app.shell.dataPath + name);
+bool present(const StoreContext& store, const std::string& name) {
+    return TextFile::fileExists(store.files, store.dataPath + name);
 }
 
 // A deletion in two rounds of renames, the folder synced after each, so that no rename ever
@@ -499,10 +499,10 @@ bool present(App& app, const std::string& name) {
 // takes its old name). Each rename is done unless its old name is missing or its new one
 // taken. With `checked`, the names are taken as the program spells them (see
 // runSubjectDeletion).
-void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
+void carryDeletion(const StoreContext& store, const SubjectDeletion& plan, bool checked,
                    const std::function<void(int slot)>& bankMoved) {
-    FileRegistry& files = app.files;
-    const std::string path = app.shell.dataPath;
+    FileRegistry& files = store.files;
+    const std::string path = store.dataPath;
     std::optional<FolderRenames> inFolder;
     if (checked) inFolder.emplace(files, files.directory().resolveFolder(path));
     const auto renameBank = [&](const std::string& file, const std::string& newName) {
@@ -520,15 +520,15 @@ void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
     bool secondRound = false;
     if (!checked) {
         for (int slot = plan.deleted + 1; slot <= catalogueSlots && !secondRound; ++slot) {
-            secondRound = hasFile(slot) && !present(app, testFileNameFor(slot)) &&
-                          !present(app, stagedBankName(slot));
+            secondRound = hasFile(slot) && !present(store, testFileNameFor(slot)) &&
+                          !present(store, stagedBankName(slot));
         }
     }
     if (!secondRound) {
         for (int slot = plan.deleted; slot <= catalogueSlots; ++slot) {
             if (hasFile(slot)) renameBank(testFileNameFor(slot), stagedBankName(slot));
         }
-        syncDataFolder(app);
+        syncDataFolder(store);
     }
     if (hasFile(plan.deleted)) {
         renameBank(stagedBankName(plan.deleted), oldBankName);
@@ -539,52 +539,52 @@ void carryDeletion(App& app, const SubjectDeletion& plan, bool checked,
         renameBank(stagedBankName(slot), testFileNameFor(slot - 1));
         if (bankMoved) bankMoved(slot - 1);
     }
-    syncDataFolder(app);
+    syncDataFolder(store);
     TextFile::replaceFile(files, path + deletionFileName(plan), path + catalogueFileName);
     // Done: on the disk before the next change can begin.
-    syncDataFolder(app);
+    syncDataFolder(store);
     if (bankMoved) bankMoved(0);
     // Should this fail, or not reach the disk, the next start removes the old bank.
-    removeIfThere(app, oldBankName);
+    removeIfThere(store, oldBankName);
 }
 
 // Staged banks without a plan: a deletion whose plan the power cut lost, the first round of
 // renames only begun. Each goes back under its own name.
-void returnStagedBanks(App& app) {
-    for (const FolderEntry& entry : folderEntries(app)) {
+void returnStagedBanks(const StoreContext& store) {
+    for (const FolderEntry& entry : folderEntries(store)) {
         const int slot = entry.folder ? 0 : stagedSlotOf(entry.name);
         if (slot == 0) continue;
         try {
-            TextFile::renameFile(app.files, app.shell.dataPath + entry.name,
-                                 app.shell.dataPath + testFileNameFor(slot));
+            TextFile::renameFile(store.files, store.dataPath + entry.name,
+                                 store.dataPath + testFileNameFor(slot));
         } catch (const DeviceError& error) {
             // A bank under the name already: the staged file is none of the program's.
             if (error.code != errc::fileAlreadyExists) throw;
         }
     }
-    syncDataFolder(app);
+    syncDataFolder(store);
 }
 
 // A deletion left part way: carried through when its file is the program's, else set aside.
-void finishDeletion(App& app, const std::vector<std::string>& found) {
+void finishDeletion(const StoreContext& store, const std::vector<std::string>& found) {
     const std::optional<SubjectDeletion> plan =
         found.size() == 1 ? deletionOfFileName(found.front()) : std::nullopt;
     // Its catalogue holds an entry for the deleted slot at least, as every one written does.
     const std::optional<int> entries =
-        plan ? wholeCatalogueEntries(app, found.front()) : std::nullopt;
+        plan ? wholeCatalogueEntries(store, found.front()) : std::nullopt;
     if (entries && *entries >= plan->deleted) {
-        carryDeletion(app, *plan, false, {});
+        carryDeletion(store, *plan, false, {});
         return;
     }
     // Two deletions never wait at once: beside the first set aside, the others go. The names
     // are the listing's own, taken as they are: one the program cannot spell (a line end in
     // it) is no name a DOS path could give.
-    app.closeAllFiles();
-    setAside(app, found.front(), true);
-    const std::filesystem::path folder = app.files.directory().resolveFolder(app.shell.dataPath);
+    store.closeAllFiles();
+    setAside(store, found.front(), true);
+    const std::filesystem::path folder = store.files.directory().resolveFolder(store.dataPath);
     for (std::size_t k = 1; k < found.size(); ++k) {
         try {
-            app.files.checkOperation();
+            store.files.checkOperation();
             hostfile::removeFile(folder / found[k]);
         } catch (const DeviceError&) {
             // No file to remove (a folder of that name): it is set aside at the next read.
@@ -595,8 +595,8 @@ void finishDeletion(App& app, const std::vector<std::string>& found) {
 
 // Runs the steps from change.next up to stop; the journal goes when no step is left, and the
 // old bank of a deleted subject after it.
-void runSteps(App& app, Change& change, const ChangeProgress& progress, std::size_t stop,
-              bool fromJournal) {
+void runSteps(const StoreContext& store, Change& change, const ChangeProgress& progress,
+              std::size_t stop, bool fromJournal) {
     stop = std::min(stop, change.steps.size());
     // The banks replaced are let go once the steps are done, so that freeing them holds up
     // none of the steps' syncs.
@@ -605,9 +605,9 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         const std::size_t index = change.next;
         const ChangeStep& step = change.steps[index];
         const bool move = step.kind == ChangeStep::Kind::move;
-        if (move && index > 0) markDoneStep(app, index - 1);
-        replaced.push_back(runStep(app, step, progress.moved, fromJournal));
-        if (move) markDoneStep(app, index);
+        if (move && index > 0) markDoneStep(store, index - 1);
+        replaced.push_back(runStep(store, step, progress.moved, fromJournal));
+        if (move) markDoneStep(store, index);
         change.next = index + 1;
         if (progress.stepDone) progress.stepDone(index);
     }
@@ -618,21 +618,21 @@ void runSteps(App& app, Change& change, const ChangeProgress& progress, std::siz
         if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
                 return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
             }))
-            syncDataFolder(app);
-        TextFile::removeFile(app.files, journalName(app));
+            syncDataFolder(store);
+        TextFile::removeFile(store.files, journalName(store));
         // The change is done: should this fail, the next start removes the old bank (unless a
         // deletion still needs it).
-        if (pendingChanges(app).deletions.empty()) removeIfThere(app, oldBankName);
+        if (pendingChanges(store).deletions.empty()) removeIfThere(store, oldBankName);
         // The journal's going is put on the disk before anything else is changed: left there,
         // it would take the CHANGE.NEW of the next change for its own.
-        syncDataFolder(app);
+        syncDataFolder(store);
     }
 }
 
 // The journal renamed out of the way.
-void setJournalAside(App& app) {
-    app.closeAllFiles();
-    setAside(app, journalFileName);
+void setJournalAside(const StoreContext& store) {
+    store.closeAllFiles();
+    setAside(store, journalFileName);
 }
 
 }  // namespace
@@ -710,30 +710,31 @@ std::string restoreStagingName(std::string_view file) {
     return "." + std::string(file) + ".restoring";
 }
 
-void runChange(App& app, Change change, const ChangeProgress& progress, std::size_t holdFrom) {
+void runChange(const StoreContext& store, Change change, const ChangeProgress& progress,
+               std::size_t holdFrom) {
     // A leftover of an earlier change would look like a step already done.
-    removeIfThere(app, newBankName);
-    removeIfThere(app, oldBankName);
+    removeIfThere(store, newBankName);
+    removeIfThere(store, oldBankName);
     change.next = 0;
     const std::size_t stop = std::min(holdFrom, change.steps.size());
     // With a held change's journal still in place, a move made now would be taken for that
     // change's own: this journal replaces it first, and its moves run marked.
-    const bool journalInPlace = TextFile::fileExists(app.files, journalName(app));
+    const bool journalInPlace = TextFile::fileExists(store.files, journalName(store));
     while (!journalInPlace && change.next < stop &&
            change.steps[change.next].kind == ChangeStep::Kind::move) {
-        runStep(app, change.steps[change.next], progress.moved, false);
+        runStep(store, change.steps[change.next], progress.moved, false);
         if (progress.stepDone) progress.stepDone(change.next);
         ++change.next;
     }
     // The journal marks those moves done: its name may reach the disk only after CHANGE.NEW's.
-    if (change.next > 0) syncDataFolder(app);
-    writeJournal(app, change, change.next);
+    if (change.next > 0) syncDataFolder(store);
+    writeJournal(store, change, change.next);
     // A restore's plan is on the disk, its name too, before its first removal or rename.
     if (std::any_of(change.steps.begin(), change.steps.end(), [](const ChangeStep& step) {
             return step.kind == ChangeStep::Kind::put || step.kind == ChangeStep::Kind::remove;
         }))
-        syncDataFolder(app);
-    runSteps(app, change, progress, holdFrom, false);
+        syncDataFolder(store);
+    runSteps(store, change, progress, holdFrom, false);
 }
 
 std::string deletionFileName(const SubjectDeletion& plan) {
@@ -776,27 +777,27 @@ bool isDeletionFileName(std::string_view name) {
     return name.starts_with(deletionPrefix);
 }
 
-void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
-                        const std::function<void(int slot)>& bankMoved) {
+void runSubjectDeletion(const StoreContext& store, const SubjectDeletion& plan, int count,
+                        bool namesChecked, const std::function<void(int slot)>& bankMoved) {
     // A staged name or CHANGE.OLD already taken would look like a bank already renamed: such
     // a file is none of the program's (a start puts back what a deletion staged and removes
     // an old bank), and it goes, for sure, before the plan that would count on its being gone.
     bool removed = false;
-    if (TextFile::fileExists(app.files, app.shell.dataPath + oldBankName)) {
-        removeIfThere(app, oldBankName);
+    if (TextFile::fileExists(store.files, store.dataPath + oldBankName)) {
+        removeIfThere(store, oldBankName);
         removed = true;
     }
     for (int slot = plan.deleted; slot <= catalogueSlots; ++slot) {
-        if (TextFile::fileExists(app.files, app.shell.dataPath + stagedBankName(slot))) {
-            TextFile::removeFile(app.files, app.shell.dataPath + stagedBankName(slot));
+        if (TextFile::fileExists(store.files, store.dataPath + stagedBankName(slot))) {
+            TextFile::removeFile(store.files, store.dataPath + stagedBankName(slot));
             removed = true;
         }
     }
-    if (removed) syncDataFolder(app);
+    if (removed) syncDataFolder(store);
     // Its content on the disk before its name; its name reaches the disk with the first
     // round of renames, which it alone tells from a deletion to be undone.
-    writeCatalogueAs(app, deletionFileName(plan), count, TextFile::Durability::folderLater);
-    carryDeletion(app, plan, namesChecked, bankMoved);
+    writeCatalogueAs(store, deletionFileName(plan), count, TextFile::Durability::folderLater);
+    carryDeletion(store, plan, namesChecked, bankMoved);
 }
 
 std::string stagedBankName(int slot) {
@@ -816,76 +817,76 @@ int stagedSlotOf(std::string_view name) {
     return slot >= 1 && slot <= catalogueSlots ? slot : 0;
 }
 
-bool restoreUnderWay(App& app) {
+bool restoreUnderWay(const StoreContext& store) {
     try {
-        if (!TextFile::fileExists(app.files, journalName(app))) return false;
-        const std::optional<std::string> bytes = journalBytes(app);
+        if (!TextFile::fileExists(store.files, journalName(store))) return false;
+        const std::optional<std::string> bytes = journalBytes(store);
         const std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
         return change &&
                std::any_of(change->steps.begin(), change->steps.end(), [](const ChangeStep& step) {
                    return step.kind == ChangeStep::Kind::put;
                });
     } catch (const DeviceError&) {
-        app.closeAllFiles();
+        store.closeAllFiles();
         return false;
     }
 }
 
-void dropHeldChange(App& app) {
-    removeIfThere(app, journalFileName);
+void dropHeldChange(const StoreContext& store) {
+    removeIfThere(store, journalFileName);
 }
 
-void finishInterruptedChange(App& app) {
-    const auto [journal, deletions, staged] = pendingChanges(app);
+void finishInterruptedChange(const StoreContext& store) {
+    const auto [journal, deletions, staged] = pendingChanges(store);
     if (!journal && deletions.empty() && !staged) return;
     // Only the holder of the folder's lock may carry a change through: with another program
     // holding it, the change may be that program's own, still under way.
     DirectoryLock probe;
     const std::filesystem::path folder =
-        std::filesystem::weakly_canonical(app.files.directory().resolveFolder(app.shell.dataPath));
+        std::filesystem::weakly_canonical(store.files.directory().resolveFolder(store.dataPath));
     const bool owned =
-        app.dataLock.held() && app.dataLock.exclusive() && app.dataLock.folder() == folder;
+        store.dataLock.held() && store.dataLock.exclusive() && store.dataLock.folder() == folder;
     if (!owned && !probe.tryHold(folder, true, DirectoryLock::Holder::command)) return;
 
     if (journal) {
-        const std::optional<std::string> bytes = journalBytes(app);
+        const std::optional<std::string> bytes = journalBytes(store);
         std::optional<Change> change = bytes ? parseJournal(*bytes) : std::nullopt;
         bool carried = false;
         if (change) {
             try {
-                runSteps(app, *change, {}, change->steps.size(), true);
+                runSteps(store, *change, {}, change->steps.size(), true);
                 carried = true;
             } catch (const JournalDamage&) {
             }
         }
         if (!carried) {
-            setJournalAside(app);
+            setJournalAside(store);
             throw DeviceError(errc::journalSetAside);
         }
         const bool restore =
             std::any_of(change->steps.begin(), change->steps.end(),
                         [](const ChangeStep& step) { return step.kind == ChangeStep::Kind::put; });
-        if (restore && app.shell.pendingError == 0) app.shell.pendingError = errc::restoreFinished;
+        if (restore && store.notes.pendingError == 0)
+            store.notes.pendingError = errc::restoreFinished;
         // A restore removes the deletion files it found: what is left is looked at afresh.
         if (!deletions.empty()) {
-            const std::vector<std::string> left = pendingChanges(app).deletions;
-            if (!left.empty()) finishDeletion(app, left);
+            const std::vector<std::string> left = pendingChanges(store).deletions;
+            if (!left.empty()) finishDeletion(store, left);
         }
         return;
     }
     if (!deletions.empty()) {
-        finishDeletion(app, deletions);
+        finishDeletion(store, deletions);
     } else if (staged) {
-        returnStagedBanks(app);
+        returnStagedBanks(store);
     }
 }
 
-void removeLeftovers(App& app) noexcept {
+void removeLeftovers(const StoreContext& store) noexcept {
     try {
-        if (app.shell.dataPath.empty()) return;
-        const std::filesystem::path folder =
-            app.files.directory().resolveFolder(app.shell.dataPath);
-        const std::vector<FolderEntry> entries = folderEntries(app);
+        if (store.dataPath.empty()) return;
+        const std::filesystem::path folder = store.files.directory().resolveFolder(store.dataPath);
+        const std::vector<FolderEntry> entries = folderEntries(store);
         const PendingChanges pending = pendingChanges(entries);
         const auto isLeftover = [&](const std::string& name) {
             if (sameIgnoringCase(name, "TEMPA") || sameIgnoringCase(name, "SCORES.NEW"))
@@ -901,7 +902,7 @@ void removeLeftovers(App& app) noexcept {
             if (entry.folder || !isLeftover(entry.name)) continue;
             try {
                 hostfile::removeFile(folder / entry.name);
-                app.files.recordUnlink(folder / entry.name);
+                store.files.recordUnlink(folder / entry.name);
             } catch (const DeviceError&) {
             }
         }

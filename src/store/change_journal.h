@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.h"
 #include "store/catalogue.h"
+#include "store/store_context.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -99,7 +99,7 @@ struct ChangeProgress {
 // journal stays, saying the rest is to be run if the program stops before dropHeldChange.
 // That is how work left in the user's hands is undone after a crash (the room made for an
 // insertion while its question is typed).
-void runChange(App& app, Change change, const ChangeProgress& progress = {},
+void runChange(const StoreContext& store, Change change, const ChangeProgress& progress = {},
                std::size_t holdFrom = static_cast<std::size_t>(-1));
 
 // Deleting a subject renames banks only, so it needs no journal of steps: the catalogue it
@@ -137,26 +137,26 @@ int stagedSlotOf(std::string_view name);
 // place at the end. A failure is left
 // to the handler in force, with the plan's file kept so that the next catalogue read finishes the
 // deletion.
-void runSubjectDeletion(App& app, const SubjectDeletion& plan, int count, bool namesChecked,
-                        const std::function<void(int slot)>& bankMoved = {});
+void runSubjectDeletion(const StoreContext& store, const SubjectDeletion& plan, int count,
+                        bool namesChecked, const std::function<void(int slot)>& bankMoved = {});
 
 // Whether the journal in place is a whole one of a restore (one with a step putting a file in
 // place): after a failure, whether a restore had begun.
-bool restoreUnderWay(App& app);
+bool restoreUnderWay(const StoreContext& store);
 
 // Deletes the journal of a held change (nothing when there is none).
-void dropHeldChange(App& app);
+void dropHeldChange(const StoreContext& store);
 
-// Carries through the change the journal of app.shell.dataPath says is under way, and the
+// Carries through the change the journal of store.dataPath says is under way, and the
 // subject deletion its CHANGE.DEL file does; nothing when there is none, or when another
 // program holds the folder's lock (the change is its own). A journal that cannot be carried
 // through is set aside and errc::journalSetAside raised; so is a deletion's file that is not
 // the program's (a malformed name, a second one, a catalogue not whole, a name the program
 // cannot spell), and a file named like a journal in a spelling the program never gives it.
-// A restore carried through is told at the next menu entry (shell.pendingError is
+// A restore carried through is told at the next menu entry (notes.pendingError is
 // errc::restoreFinished unless another error waits there).
 // Other failures go to the handler in force and leave the journal for next time.
-void finishInterruptedChange(App& app);
+void finishInterruptedChange(const StoreContext& store);
 
 // Removes what a program killed part way leaves behind in the data directory and nothing
 // else: the scratch file TEMPA, the shifted score log SCORES.NEW, CHANGE.NEW and CHANGE.OLD when
@@ -164,6 +164,6 @@ void finishInterruptedChange(App& app);
 // whole, the data files ".NAME.restoring" a restore staged when no journal still needs them,
 // and the copies a killed backup left in BACKUP. Only for the holder of the folder's lock;
 // trouble removing one is ignored (it is tried again next time).
-void removeLeftovers(App& app) noexcept;
+void removeLeftovers(const StoreContext& store) noexcept;
 
 }  // namespace sk

@@ -10,13 +10,13 @@ namespace sk {
 
 namespace {
 
-std::string counterName(const App& app) {
-    return app.shell.dataPath + scoreCounterFileName;
+std::string counterName(const StoreContext& store) {
+    return store.dataPath + scoreCounterFileName;
 }
 
-std::optional<float> readCounter(App& app) {
+std::optional<float> readCounter(const StoreContext& store) {
     try {
-        TextFile file(app.files, counterName(app), TextMode::read);
+        TextFile file(store.files, counterName(store), TextMode::read);
         file.limitTo(scoreCounterBytes);
         float count = file.readNumber();
         const bool cut = file.cutShort();
@@ -39,19 +39,19 @@ bool isScoreCount(float value) {
     return value >= 0 && value <= static_cast<float>(maxScoreCount) && value == std::floor(value);
 }
 
-bool readOrRecreateScoreCounter(App& app) {
-    if (const std::optional<float> count = readCounter(app)) {
-        app.shell.scoreCount = *count;
+bool readOrRecreateScoreCounter(const StoreContext& store, float& scoreCount) {
+    if (const std::optional<float> count = readCounter(store)) {
+        scoreCount = *count;
         return true;
     }
-    app.shell.scoreCount = 0;
-    writeScoreCounter(app);
+    scoreCount = 0;
+    writeScoreCounter(store, scoreCount);
     return false;
 }
 
-void writeScoreCounter(App& app) {
-    TextFile file(app.files, counterName(app), TextMode::replace);
-    file.writeRecord({app.shell.scoreCount});
+void writeScoreCounter(const StoreContext& store, float scoreCount) {
+    TextFile file(store.files, counterName(store), TextMode::replace);
+    file.writeRecord({scoreCount});
     file.close();
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/app.h"
+#include "store/store_context.h"
 
 namespace sk {
 
@@ -20,14 +20,14 @@ inline constexpr std::uint64_t scoreCounterBytes = 4096;
 // reads as an unreadable counter.
 bool isScoreCount(float value);
 
-// Reads SCORE.CNT into app.shell.scoreCount; a whole number above maxScoreCount reads as
+// Reads SCORE.CNT into scoreCount; a whole number above maxScoreCount reads as
 // maxScoreCount (a full log). Any failure (missing, empty, unreadable, longer than
 // scoreCounterBytes, a count that is not isScoreCount) recreates it holding 0 and sets
 // scoreCount = 0. True when the counter was read, false when it had to be recreated (start-up then
 // goes straight to the main menu). A failure to recreate it is left to the caller's handler.
-bool readOrRecreateScoreCounter(App& app);
+bool readOrRecreateScoreCounter(const StoreContext& store, float& scoreCount);
 
-// Replaces SCORE.CNT whole with app.shell.scoreCount.
-void writeScoreCounter(App& app);
+// Replaces SCORE.CNT whole with scoreCount.
+void writeScoreCounter(const StoreContext& store, float scoreCount);
 
 }  // namespace sk

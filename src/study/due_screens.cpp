@@ -9,7 +9,7 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 #include "study/question_display.h"
 #include "study/study_setup.h"
 

@@ -24,7 +24,7 @@ void finalScore(App& app) {
     using namespace glyph;
     c.showCursor(false);
     c.printAt(23, 1, frameLine(doubleVertical, ' ', 78, doubleVertical));
-    const int firstRow = app.flags.modeNumber == 2 ? 22 : 21;
+    const int firstRow = app.flags.modeNumber == DrillMode::perfectMatch ? 22 : 21;
     c.printAt(firstRow, 5,
               " You Answered" + numberField(study.askedCount) + "Questions.  Scoring" +
                   numberField(study.askedCount - study.wrongCount) + "out of" + numberField(over) +

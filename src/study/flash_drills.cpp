@@ -7,8 +7,8 @@
 #include "console/number_text.h"
 #include "console/screen_kit.h"
 #include "history/flow_history.h"
+#include "shell/select_subject.h"
 #include "store/question_record.h"
-#include "store/select_subject.h"
 #include "store/test_database.h"
 #include "study/answer_box.h"
 #include "study/due_screens.h"
@@ -22,7 +22,6 @@ namespace sk {
 
 namespace {
 
-constexpr int flashReview = 0, flashOverview = 1, perfectMatch = 2;
 
 const std::string& displayLine(const App& app, int n) {
     return app.study.displayQuestion[static_cast<std::size_t>(n)];
@@ -39,14 +38,14 @@ int answerLineFrom(const App& app, int from) {
     return 0;
 }
 
-int mode(const App& app) {
+DrillMode mode(const App& app) {
     return app.flags.modeNumber;
 }
 
 void drawCardPanel(App& app) {
     using namespace glyph;
     Console& c = app.console;
-    const bool overview = mode(app) == flashOverview;
+    const bool overview = mode(app) == DrillMode::flashOverview;
     const std::string strip = overview
                                   ? repeatChar(31, doubleHorizontal) + " Flash OVERVIEW " +
                                         repeatChar(31, doubleHorizontal)
@@ -93,7 +92,7 @@ void drawMatchScreen(App& app) {
 void nextCard(App& app) {
     app.question.currentRecord += 1;
     if (app.question.currentRecord > app.catalogue.bankCount) app.question.currentRecord = 1;
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     copyPlain(app);
 }
 
@@ -176,7 +175,7 @@ void runFlashOverview(App& app) {
         overviewWait(app);
         app.question.currentRecord += 1;
         if (app.question.currentRecord > app.catalogue.bankCount) return;
-        readQuestion(app);
+        readQuestion(app.question, app.catalogue.bankCount);
         copyPlain(app);
     }
 }
@@ -190,7 +189,7 @@ bool findMatchQuestion(App& app, long& position) {
         position += 1;
         if (position > study.workCount) return false;
         app.question.currentRecord = study.orderList[static_cast<std::size_t>(position)];
-        readQuestion(app);
+        readQuestion(app.question, app.catalogue.bankCount);
         if (keepsOrder(app.question.workingQuestion[questionRecord::referenceEntry])) continue;
         copyPlain(app);
         if (answerLineFrom(app, 1) != 0) return true;
@@ -287,7 +286,7 @@ int judgeTypedAnswer(const std::string& typed, const std::string& expected) {
 void showStem(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
-    const bool match = mode(app) == perfectMatch;
+    const bool match = mode(app) == DrillMode::perfectMatch;
     const long number = match ? study.displayNumber : app.question.currentRecord;
     c.printAt(6, 5, formatUsing("###. ", static_cast<float>(number)) + displayLine(app, 1));
     int j = 2;
@@ -300,7 +299,7 @@ void showStem(App& app) {
     if (match) return;
     c.printAt(21, 5, std::string(74, ' '));
     c.printAt(22, 5, std::string(74, ' '));
-    if (mode(app) == flashReview)
+    if (mode(app) == DrillMode::flashReview)
         c.printAt(22, 5, "Try to answer the question mentally.  What do you think the answer is?");
 }
 
@@ -316,7 +315,7 @@ void showAnswerText(App& app) {
              j <= questionRecord::textLineCount && continuesAlternative(displayLine(app, j)); ++j)
             c.printAt(++row, 10, trimBlanks(displayLine(app, j)));
     }
-    if (mode(app) == flashReview)
+    if (mode(app) == DrillMode::flashReview)
         c.printAt(22, 5, "Where You Correct?                                                     ");
 }
 
@@ -344,8 +343,8 @@ void showWholeQuestion(App& app) {
 void runFlashDrill(App& app) {
     StudyState& study = app.study;
     selectStudySubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
-    if (mode(app) == perfectMatch)
+    openTestDatabase(app.store(), RecordAccess::readOnly);
+    if (mode(app) == DrillMode::perfectMatch)
         drawMatchScreen(app);
     else
         drawSubjectScreen(app.console, app.catalogue.subjectName);
@@ -353,18 +352,18 @@ void runFlashDrill(App& app) {
     study.displayNumber = 1;
     study.askedCount = 0;
     study.wrongCount = 0;
-    if (mode(app) == perfectMatch) {
+    if (mode(app) == DrillMode::perfectMatch) {
         runPerfectMatch(app);
         return;
     }
     app.flags.flashFlow = true;
     askStartNumber(app);
-    if (mode(app) == flashOverview) askTimeLimit(app);
+    if (mode(app) == DrillMode::flashOverview) askTimeLimit(app);
     drawCardPanel(app);
     study.answerShown = false;
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     copyPlain(app);
-    if (mode(app) == flashOverview)
+    if (mode(app) == DrillMode::flashOverview)
         runFlashOverview(app);
     else
         runFlashCardReview(app);

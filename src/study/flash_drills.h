@@ -1,6 +1,6 @@
 #pragma once
-// The three card drills of one flow, told apart by modeNumber: flash-card review (0), the
-// self-running flash overview (1) and perfect match (2), the answer typed in words, scored
+// The three card drills of one flow, told apart by modeNumber: flash-card review, the
+// self-running flash overview and perfect match, the answer typed in words, scored
 // and logged as "Match".
 
 #include "app/app.h"

@@ -14,7 +14,7 @@ namespace sk {
 void runLearn(App& app) {
     StudyState& study = app.study;
     selectStudySubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askStudyWorkCount(app);
     // The due ones lead the due-first order: taking them leaves nothing to choose a start in.
@@ -29,7 +29,7 @@ void runLearn(App& app) {
     study.wrongCount = 0;
     study.hurryFlag = false;
     study.scoreMode = "Learn";
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     copyForStudy(app);
     while (study.displayNumber <= study.workCount) {
         showStudyQuestion(app);

@@ -38,7 +38,7 @@ void chooseTimedOrStandard(App& app) {
 
 void askTimeLimit(App& app) {
     Console& c = app.console;
-    const bool minutes = app.flags.modeNumber == 0;
+    const bool minutes = app.flags.modeNumber == DrillMode::flashReview;
     c.printAt(21, 5, std::string(70, ' '));
     c.printAt(24, 5, std::string(70, ' '));
     c.printAt(22, 5,
@@ -72,7 +72,7 @@ void runPracticeTest(App& app) {
     study.orderList.clear();
     study.hurryFlag = false;
     selectStudySubject(app);
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     drawSubjectScreen(app.console, app.catalogue.subjectName);
     askStudyWorkCount(app);
     drawRandomOrder(app);
@@ -86,7 +86,7 @@ void runPracticeTest(App& app) {
     study.scoreMode = "Test";
     study.orderPosition = 1;
     app.question.currentRecord = study.orderList[1];
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     copyForStudy(app);
     chooseTimedOrStandard(app);
     while (study.displayNumber <= study.workCount) {

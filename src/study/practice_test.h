@@ -13,8 +13,8 @@ void runPracticeTest(App& app);
 // The T/S choice: timedTest, and for a timed test scoreMode "Time" and the time limit.
 void chooseTimedOrStandard(App& app);
 
-// Total minutes (modeNumber 0), which set the deadline from now, or seconds per question
-// (modeNumber 1), kept as secondsPerCard.
+// Total minutes (the practice test, modeNumber flashReview), which set the deadline from now,
+// or seconds per question (the flash overview), kept as secondsPerCard.
 void askTimeLimit(App& app);
 
 }  // namespace sk

@@ -244,7 +244,7 @@ bool answerQuestion(App& app) {
     Console& c = app.console;
     StudyState& study = app.study;
     const double shownAt = c.elapsedSeconds();
-    readQuestion(app);
+    readQuestion(app.question, app.catalogue.bankCount);
     while (true) {
         showAnswerPrompt(app);
         const char highest = static_cast<char>(64 + study.alternativeCount);

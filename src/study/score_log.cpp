@@ -147,7 +147,7 @@ void logScore(App& app, std::string_view mode, float asked, float score) {
         next.close();
         TextFile::replaceFile(app.files, shifted, scoreLogName(app));
         app.shell.scoreCount = static_cast<float>(kept + 1);
-        writeScoreCounter(app);
+        writeScoreCounter(app.store(), app.shell.scoreCount);
         return;
     }
     // The line goes after the last one held, past the count until SCORE.CNT is replaced (or,
@@ -158,7 +158,7 @@ void logScore(App& app, std::string_view mode, float asked, float score) {
     log.sync();
     log.close();
     app.shell.scoreCount = static_cast<float>(line);
-    writeScoreCounter(app);
+    writeScoreCounter(app.store(), app.shell.scoreCount);
 }
 
 std::vector<ScoreRecord> readScoreLog(App& app) {

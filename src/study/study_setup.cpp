@@ -35,17 +35,19 @@ void askWorkCountOffering(App& app, bool offerDue) {
     Console& c = app.console;
     const long bankCount = app.catalogue.bankCount;
     app.study.tookDue = false;
-    // With the due-first order: how many are due, and Enter alone takes them.
-    const std::optional<long> due = offerDue ? dueInBank(app) : std::nullopt;
+    // With the due-first order: how many are due (-1 when not told), and Enter alone takes
+    // them.
+    const long due = offerDue ? dueInBank(app).value_or(-1) : -1;
+    const bool dueTold = due >= 0;
     const auto clearDueLine = [&] {
-        if (due) c.printAt(21, 5, std::string(74, ' '));
+        if (dueTold) c.printAt(21, 5, std::string(74, ' '));
     };
     while (true) {
-        if (due) {
+        if (dueTold) {
             c.printAt(
                 21, 5,
-                *due > 0 ? "Due today:" + countText(*due) + "of them." : "Nothing is due today.");
-            if (*due > 0) c.printAt(21, 43, "<Enter> alone takes the due ones.");
+                due > 0 ? "Due today:" + countText(due) + "of them." : "Nothing is due today.");
+            if (due > 0) c.printAt(21, 43, "<Enter> alone takes the due ones.");
         }
         c.printAt(22, 5, "You have" + countText(bankCount) + "questions in the Test");
         c.printAt(23, 5, "Bank: " + app.catalogue.subjectName);
@@ -60,8 +62,8 @@ void askWorkCountOffering(App& app, bool offerDue) {
             clearDueLine();
             return;
         }
-        if (due && *due > 0 && entry.empty()) {
-            app.study.workCount = std::min(*due, bankCount);
+        if (due > 0 && entry.empty()) {
+            app.study.workCount = std::min(due, bankCount);
             app.study.tookDue = true;
             app.question.currentRecord = 1;
             clearDueLine();
@@ -148,7 +150,7 @@ void drawRandomOrder(App& app) {
     const std::string searching = "             ....Searching for question:";
     // The count stands as a number does in a print list, a blank before and after it.
     const std::string count = numberField(static_cast<float>(study.workCount));
-    if (app.flags.modeNumber == 2) {
+    if (app.flags.modeNumber == DrillMode::perfectMatch) {
         c.printAt(22, 5,
                   "   Stand by...   Preparing Your Random " + count + " Question Exercise.     ");
     } else {

@@ -22,7 +22,7 @@ void askStudyWorkCount(App& app);
 void askStartNumber(App& app);
 
 // Fills orderList entries 1 to workCount with distinct record numbers from 1 to bankCount,
-// then orderPosition = 1 and currentRecord = orderList entry 1. modeNumber 2 words the
+// then orderPosition = 1 and currentRecord = orderList entry 1. modeNumber perfectMatch words the
 // message for perfect match. An empty bank throws GoToMainMenu.
 void drawRandomOrder(App& app);
 

@@ -325,7 +325,7 @@ TEST_F(CrashTest, ARestoreKilledAnywhereIsFinishedOrNeverBegunAtTheNextStart) {
             BackupOptions options;
             options.keep = 10;
             app().files.killAtOperation(n);
-            const RestoreOutcome restored = restoreBackup(app(), name, then + 600, options);
+            const RestoreOutcome restored = restoreBackup(app().store(), name, then + 600, options);
             ::_exit(restored.done ? 0 : 3);
         }
         int status = 0;

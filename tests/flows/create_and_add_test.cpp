@@ -255,22 +255,23 @@ TEST_F(CreateAndAddTest, ARefusedQuestionIsCheckedAgainBeforeItIsSaved) {
 TEST_F(CreateAndAddTest, AddSubjectNeedsNoScreenAndRefusesAFullCatalogue) {
     app().shell.dataPath = "C:\\";
     writeCatalogue(subjects(2));
-    readCatalogue(app());
-    EXPECT_EQ(addSubject(app(), "A \"quoted\" name that is far too long"), 3);
+    readCatalogue(app().store());
+    const AddedSubject added = addSubject(app().store(), "A \"quoted\" name that is far too long");
+    EXPECT_EQ(added.slot, 3);
     EXPECT_EQ(catalogue(), catalogueText({{"Subject 1", 1},
                                           {"Subject 2", 1},
                                           {"A ''quoted'' name that is f", 0},
                                           {"NO DATA", 0}}));
     EXPECT_EQ(app().catalogue.subjectName, "A \"quoted\" name that is f");
     EXPECT_EQ(app().catalogue.testFileName, "TEST.003");
-    EXPECT_EQ(app().editing.catalogueLength, 3);
+    EXPECT_EQ(added.catalogueLength, 3);
     EXPECT_EQ(bank(3), "");
     EXPECT_EQ(app().files.openCount(), 0);
 
     writeCatalogue(subjects(20));
     const std::string full = catalogue();
-    readCatalogue(app());
-    EXPECT_EQ(addSubject(app(), "One too many"), 0);
+    readCatalogue(app().store());
+    EXPECT_EQ(addSubject(app().store(), "One too many").slot, 0);
     EXPECT_EQ(catalogue(), full);
     EXPECT_TRUE(backend_.tones().empty());
 }

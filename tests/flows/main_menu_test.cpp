@@ -138,7 +138,8 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
     backend_
         .then([this] {
             App& a = app();
-            a.flags = FlowFlags{3, true, true, 2, true, true};
+            a.flags = FlowFlags{PrintMenuChoice::randomTest, true, true, DrillMode::perfectMatch, true,
+                                 true};
             a.catalogue.listOnly = true;
             a.catalogue.bankCount = 40;
             a.shell.editingFlow = true;
@@ -150,10 +151,10 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
         .check([this](const Screen& s) {
             EXPECT_EQ(s.rowText(23).substr(33, 15), "Q. QUIT Program") << s.dump();
             const App& a = app();
-            EXPECT_EQ(a.flags.printMenuChoice, 0);
+            EXPECT_EQ(a.flags.printMenuChoice, PrintMenuChoice::mainMenu);
             EXPECT_FALSE(a.flags.showOnly);
             EXPECT_FALSE(a.flags.insertionPending);
-            EXPECT_EQ(a.flags.modeNumber, 0);
+            EXPECT_EQ(a.flags.modeNumber, DrillMode::flashReview);
             EXPECT_FALSE(a.flags.flashFlow);
             EXPECT_FALSE(a.flags.timedTest);
             EXPECT_FALSE(a.catalogue.listOnly);

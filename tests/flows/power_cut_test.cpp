@@ -365,7 +365,7 @@ public:
         BackupOptions options;
         options.keep = 10;
         arm();
-        const RestoreOutcome restored = restoreBackup(app(), backupName_, backupTime + 600, options);
+        const RestoreOutcome restored = restoreBackup(app().store(), backupName_, backupTime + 600, options);
         ASSERT_TRUE(restored.done) << restored.why;
         ASSERT_FALSE(restored.savedAs.empty());
         ASSERT_EQ(directoryContents(), backup);

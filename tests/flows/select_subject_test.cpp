@@ -2,7 +2,7 @@
 // list cell for cell, the running clock, the keys, listOnly, and the notice for a directory
 // without subjects or without a catalogue, with where each of them leaves for.
 
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

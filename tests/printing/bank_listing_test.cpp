@@ -211,7 +211,7 @@ TEST_F(BankListingTest, ABankWithoutQuestionsPrintsItsHeaderOnly) {
     a.catalogue.subjectName = "EMPTY";
     a.catalogue.testFileName = "TEST.001";
     a.catalogue.bankCount = 0;
-    openTestDatabase(a);
+    openTestDatabase(a.store());
     backend_.key(" ").wait(1);
     runFlow([](App& app) { printBankListing(app); });
     std::vector<std::string> expected = {

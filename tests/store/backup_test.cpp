@@ -71,7 +71,7 @@ protected:
         settings.drives['C'] = data();
         settings.dataHome = folder_.path() / "home";
         HeadlessApp headless(settings);
-        return restoreBackup(headless.app, name, now, options);
+        return restoreBackup(headless.app.store(), name, now, options);
     }
 
     TempFolder folder_;
@@ -243,7 +243,7 @@ TEST_F(BackupTest, ARestoreThatFailsPartWayIsFinishedByTheNextRead) {
         for (const auto& [file, bytes] : before) writeBytes(data() / file, bytes);
         HeadlessApp headless(settings);
         headless.app.files.failOperation(n, errc::deviceIoError);
-        const RestoreOutcome outcome = restoreBackup(headless.app, name, at(24, 30));
+        const RestoreOutcome outcome = restoreBackup(headless.app.store(), name, at(24, 30));
         if (outcome.done) {
             EXPECT_EQ(filesOf(data()), backup);
             if (headless.app.files.faultPending()) break;
@@ -255,8 +255,8 @@ TEST_F(BackupTest, ARestoreThatFailsPartWayIsFinishedByTheNextRead) {
         }
         underWay = true;
         HeadlessApp next(settings);
-        finishInterruptedChange(next.app);
-        EXPECT_EQ(next.app.shell.pendingError, errc::restoreFinished);
+        finishInterruptedChange(next.app.store());
+        EXPECT_EQ(next.app.storeNotes.pendingError, errc::restoreFinished);
         EXPECT_EQ(filesOf(data()), backup);
     }
     EXPECT_TRUE(underWay);

@@ -45,10 +45,10 @@ protected:
 TEST_F(StoreCatalogue, FreshCatalogueHasTwentyFreeLines) {
     writeFile(cataloguePath(), "\"Old\",4\r\n");
     setEntry(1, "Kept in memory", 3);
-    makeFreshCatalogue(app());
+    makeFreshCatalogue(app().store());
     EXPECT_EQ(fileBytes(cataloguePath()), freshCatalogueBytes());
     EXPECT_EQ(name(1), "Kept in memory");
-    EXPECT_EQ(readCatalogue(app()), 20);
+    EXPECT_EQ(readCatalogue(app().store()), 20);
     EXPECT_EQ(name(20), "NO DATA");
     EXPECT_EQ(findFirstFreeSlot(app().catalogue), 1);
     expectOnlyTheCatalogue();
@@ -61,7 +61,7 @@ TEST_F(StoreCatalogue, RoundTripOfTwentyOneLines) {
     setEntry(3, "The \"Classics\"", 7);
     setEntry(4, "A name well over twenty-five characters", 1);
     setEntry(21, "NO DATA", 0);
-    rewriteCatalogue(app(), 21);
+    rewriteCatalogue(app().store(), 21);
 
     const std::string bytes = fileBytes(cataloguePath());
     EXPECT_TRUE(bytes.starts_with(
@@ -69,7 +69,7 @@ TEST_F(StoreCatalogue, RoundTripOfTwentyOneLines) {
     EXPECT_TRUE(bytes.ends_with("\"Subject 20\",200\r\n\"NO DATA\",0\r\n"));
 
     for (int slot = 1; slot <= 21; ++slot) setEntry(slot, "", -5);
-    EXPECT_EQ(readCatalogue(app()), 21);
+    EXPECT_EQ(readCatalogue(app().store()), 21);
     EXPECT_EQ(name(1), "Subject 1");
     EXPECT_EQ(count(1), 10);
     EXPECT_EQ(name(2), "Law, Torts and Contracts");
@@ -87,7 +87,7 @@ TEST_F(StoreCatalogue, RewriteWritesOnlyTheEntriesGivenAndMendsEmptyOnes) {
     setEntry(1, "History", 3);
     setEntry(2, "", -2);
     setEntry(3, "Not written", 9);
-    rewriteCatalogue(app(), 2);
+    rewriteCatalogue(app().store(), 2);
     EXPECT_EQ(fileBytes(cataloguePath()), "\"History\",3\r\n\"NO DATA\",0\r\n");
 }
 
@@ -95,7 +95,7 @@ TEST_F(StoreCatalogue, LinesBeyondTheTwentyFirstAreCountedButNotKept) {
     std::vector<std::pair<std::string, int>> lines;
     for (int i = 1; i <= 23; ++i) lines.push_back({"S" + std::to_string(i), i});
     writeCatalogue(lines);
-    EXPECT_EQ(readCatalogue(app()), 23);
+    EXPECT_EQ(readCatalogue(app().store()), 23);
     EXPECT_EQ(name(21), "S21");
     EXPECT_EQ(count(21), 21);
 }
@@ -103,7 +103,7 @@ TEST_F(StoreCatalogue, LinesBeyondTheTwentyFirstAreCountedButNotKept) {
 TEST_F(StoreCatalogue, ReadingEmptiesWhatTheFileDoesNotHold) {
     setEntry(5, "Stale", 8);
     writeCatalogue({{"Only", 2}});
-    EXPECT_EQ(readCatalogue(app()), 1);
+    EXPECT_EQ(readCatalogue(app().store()), 1);
     EXPECT_EQ(name(5), "");
     EXPECT_EQ(count(5), 0);
     EXPECT_EQ(findFirstFreeSlot(app().catalogue), 2);
@@ -111,7 +111,7 @@ TEST_F(StoreCatalogue, ReadingEmptiesWhatTheFileDoesNotHold) {
 
 TEST_F(StoreCatalogue, MissingCatalogueIsError53) {
     try {
-        readCatalogue(app());
+        readCatalogue(app().store());
         FAIL() << "no catalogue should be error 53";
     } catch (const DeviceError& e) {
         EXPECT_EQ(e.code, errc::fileNotFound);
@@ -126,12 +126,12 @@ TEST_F(StoreCatalogue, RewriteFailingHalfWayLeavesTheOldFileWhole) {
     // The open, the first line, then the second line fails; and once more at the close.
     for (int failing : {3, 5}) {
         app().files.failOperation(failing, errc::diskFull);
-        EXPECT_THROW(rewriteCatalogue(app(), 3), DeviceError) << failing;
+        EXPECT_THROW(rewriteCatalogue(app().store(), 3), DeviceError) << failing;
         EXPECT_EQ(fileBytes(cataloguePath()), before) << failing;
         EXPECT_EQ(app().files.openCount(), 0);
         expectOnlyTheCatalogue();
     }
-    rewriteCatalogue(app(), 3);
+    rewriteCatalogue(app().store(), 3);
     EXPECT_EQ(fileBytes(cataloguePath()), "\"New 1\",1\r\n\"New 2\",2\r\n\"New 3\",3\r\n");
 }
 
@@ -144,7 +144,7 @@ TEST_F(StoreCatalogue, DamagedLinesBecomeFreeSlotsInTheirPlace) {
               "Geology , 4\r\n"       // no quotes: read up to the comma
               "\"Music\"\r\n"         // no count
               "\"Art\",3\r\n");
-    EXPECT_EQ(readCatalogue(app()), 7);
+    EXPECT_EQ(readCatalogue(app().store()), 7);
     EXPECT_EQ(name(1), "Biology");
     EXPECT_EQ(count(1), 12);
     for (int slot : {2, 3, 4, 6}) {
@@ -162,7 +162,7 @@ TEST_F(StoreCatalogue, BinaryGarbageDoesNotStopTheReading) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 37) % 256);
     writeFile(cataloguePath(), junk);
-    EXPECT_GE(readCatalogue(app()), 1);
+    EXPECT_GE(readCatalogue(app().store()), 1);
     EXPECT_EQ(app().files.openCount(), 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(StoreCatalogue, RunOfEmptyLinesKeepsTheLinesAfterItInTheirPlaces) {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "\r\n";
     writeFile(cataloguePath(), "\"Biology\",12\r\n\r\n\"Late\",3\r\n" + text);
-    EXPECT_EQ(readCatalogue(app()), 3);
+    EXPECT_EQ(readCatalogue(app().store()), 3);
     EXPECT_EQ(name(1), "Biology");
     EXPECT_EQ(count(1), 12);
     EXPECT_EQ(name(2), "NO DATA");
@@ -242,7 +242,7 @@ TEST_F(StoreCatalogue, AHugeSparseCatalogueIsReadOnlyToItsBound) {
     writeFile(cataloguePath(), "\"Biology\",12\r\n\"Chemistry\",1");
     std::filesystem::resize_file(cataloguePath(), 1ull << 30);
     const long long before = bytesRead();
-    readCatalogue(app());
+    readCatalogue(app().store());
     EXPECT_LT(bytesRead() - before, 1 << 20);
     EXPECT_EQ(name(1), "Biology");
     EXPECT_EQ(count(1), 12);

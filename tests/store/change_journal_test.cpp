@@ -25,7 +25,7 @@ protected:
 
     // Subject 2 of 3 deleted, as the delete flow does it, with its bank renamed away first.
     Change deletion() {
-        readCatalogue(app());
+        readCatalogue(app().store());
         CatalogueState catalogue = app().catalogue;
         catalogue.subjectNames[1] = "Sub \"one\", first";
         catalogue.subjectNames[2] = catalogue.subjectNames[3];
@@ -41,7 +41,7 @@ protected:
 
     // The journal of `change` as the program writes it, no step run.
     void writeJournalOf(const Change& change) {
-        runChange(app(), change, {}, 0);
+        runChange(app().store(), change, {}, 0);
         ASSERT_TRUE(fs::exists(journal()));
     }
 
@@ -49,11 +49,11 @@ protected:
     // file as it was; the read after that works.
     void expectSetAside(const std::string& why, bool regular = true) {
         if (!regular) {
-            EXPECT_THROW(readCatalogue(app()), DeviceError) << why;
+            EXPECT_THROW(readCatalogue(app().store()), DeviceError) << why;
             app().closeAllFiles();
             EXPECT_FALSE(fs::exists(fs::symlink_status(journal()))) << why;
             EXPECT_TRUE(fs::exists(fs::symlink_status(driveC() / setAsideJournalName))) << why;
-            EXPECT_NO_THROW(readCatalogue(app())) << why;
+            EXPECT_NO_THROW(readCatalogue(app().store())) << why;
             fs::remove(driveC() / setAsideJournalName);
             return;
         }
@@ -61,7 +61,7 @@ protected:
         auto before = directoryContents();
         std::erase_if(before, [](const auto& f) { return f.first == journalFileName; });
         try {
-            readCatalogue(app());
+            readCatalogue(app().store());
             ADD_FAILURE() << why << ": the journal was carried through";
         } catch (const DeviceError& error) {
             EXPECT_EQ(error.code, errc::journalSetAside) << why;
@@ -72,7 +72,7 @@ protected:
         auto after = directoryContents();
         std::erase_if(after, [](const auto& f) { return f.first == setAsideJournalName; });
         EXPECT_EQ(after, before) << why;
-        EXPECT_NO_THROW(readCatalogue(app())) << why;
+        EXPECT_NO_THROW(readCatalogue(app().store())) << why;
         fs::remove(driveC() / setAsideJournalName);
     }
 };
@@ -80,7 +80,7 @@ protected:
 TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalogueRead) {
     writeSubjects(3);
     const auto initial = directoryContents();
-    runChange(app(), deletion());
+    runChange(app().store(), deletion());
     const auto done = directoryContents();
     EXPECT_EQ(catalogueOnDisk(),
               catalogueText(
@@ -94,16 +94,16 @@ TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalo
         app().files.failOperation(n, errc::deviceIoError);
         bool failed = false;
         try {
-            runChange(app(), change);
+            runChange(app().store(), change);
         } catch (const DeviceError&) {
             failed = true;
         }
         app().files.clearFaults();
         app().closeAllFiles();
         // What the next start does.
-        if (failed) readCatalogue(app());
+        if (failed) readCatalogue(app().store());
         app().closeAllFiles();
-        removeLeftovers(app());
+        removeLeftovers(app().store());
         // Failed before its journal was in place, the change never began.
         const auto found = directoryContents();
         EXPECT_TRUE(found == done || found == initial) << "failed at operation " << n;
@@ -121,17 +121,17 @@ TEST_F(StoreChangeJournal, AChangeFailingAtAnyOperationIsFinishedByTheNextCatalo
 TEST_F(StoreChangeJournal, ACatalogueLeftEmptyByAPowerCutIsWrittenAgainFromTheJournal) {
     writeSubjects(3);
     const auto initial = directoryContents();
-    runChange(app(), deletion());
+    runChange(app().store(), deletion());
     const auto done = directoryContents();
     for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
     for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
-    runChange(app(), deletion(), {}, 2);  // the renames made, the catalogue step not yet
+    runChange(app().store(), deletion(), {}, 2);  // the renames made, the catalogue step not yet
     app().closeAllFiles();
     writeFile(driveC() / "SUBJECT.DAT", "");
 
-    readCatalogue(app());
+    readCatalogue(app().store());
     app().closeAllFiles();
-    removeLeftovers(app());
+    removeLeftovers(app().store());
     EXPECT_EQ(directoryContents(), done);
 }
 
@@ -144,7 +144,7 @@ TEST_F(StoreChangeJournal, AJournalAtTheBoundsIsCarriedThroughWhole) {
     // A bank one short of full (the records past the third blank, as a sparse file).
     const std::string firstThree = fileBytes(bankPath(1));
     fs::resize_file(bankPath(1), static_cast<std::uintmax_t>(most - 1) * questionRecord::length);
-    readCatalogue(app());
+    readCatalogue(app().store());
     CatalogueState catalogue = app().catalogue;
     catalogue.questionCounts[1] = static_cast<int>(most);
     std::string expected;
@@ -164,7 +164,7 @@ TEST_F(StoreChangeJournal, AJournalAtTheBoundsIsCarriedThroughWhole) {
     writeJournalOf(change);
     app().closeAllFiles();
 
-    EXPECT_NO_THROW(readCatalogue(app()));
+    EXPECT_NO_THROW(readCatalogue(app().store()));
     app().closeAllFiles();
     EXPECT_FALSE(fs::exists(journal()));
     EXPECT_FALSE(fs::exists(driveC() / setAsideJournalName));
@@ -184,7 +184,7 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
         const char* why;
         ChangeStep step;
     };
-    readCatalogue(app());
+    readCatalogue(app().store());
     CatalogueState beyond = app().catalogue;
     beyond.questionCounts[1] = largestQuestionCount + 1;
     const Hostile hostile[] = {
@@ -252,14 +252,14 @@ TEST_F(StoreChangeJournal, AJournalThatIsNotWholeOrNamesOtherFilesIsSetAside) {
 TEST_F(StoreChangeJournal, ALaterJournalSetAsideGetsANameOfItsOwn) {
     writeSubjects(3);
     fs::create_directory(driveC() / "CHANGE.DEL-2-C");  // set aside as a folder
-    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    EXPECT_THROW(readCatalogue(app().store()), DeviceError);
     app().closeAllFiles();
     ASSERT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
     const auto before = directoryContents();
     for (const char* bytes : {"first", "second"}) {
         writeFile(journal(), bytes);
         try {
-            readCatalogue(app());
+            readCatalogue(app().store());
             ADD_FAILURE() << bytes << ": carried through";
         } catch (const DeviceError& error) {
             EXPECT_EQ(error.code, errc::journalSetAside) << bytes;
@@ -270,8 +270,8 @@ TEST_F(StoreChangeJournal, ALaterJournalSetAsideGetsANameOfItsOwn) {
     EXPECT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
     EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-2"), "first");
     EXPECT_EQ(fileBytes(driveC() / "CHANGE.BAD-3"), "second");
-    EXPECT_EQ(app().shell.journalSetAsideAs, "CHANGE.BAD-3");
-    EXPECT_NO_THROW(readCatalogue(app()));
+    EXPECT_EQ(app().storeNotes.journalSetAsideAs, "CHANGE.BAD-3");
+    EXPECT_NO_THROW(readCatalogue(app().store()));
     auto after = directoryContents();
     std::erase_if(after, [](const auto& f) { return f.first.starts_with("CHANGE.BAD-"); });
     EXPECT_EQ(after, before);
@@ -284,7 +284,7 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
     writeSubjects(3);
     const auto initial = directoryContents();
     const auto deleteSubject2 = [&] {
-        readCatalogue(app());
+        readCatalogue(app().store());
         app().catalogue.subjectNames[2] = app().catalogue.subjectNames[3];
         app().catalogue.questionCounts[2] = app().catalogue.questionCounts[3];
         app().catalogue.subjectNames[3] = freeSlotName;
@@ -293,7 +293,7 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
     const SubjectDeletion plan{2, 1u << 2 | 1u << 3};
     EXPECT_EQ(deletionFileName(plan), "CHANGE.DEL-2-C");
     deleteSubject2();
-    runSubjectDeletion(app(), plan, 4, true);
+    runSubjectDeletion(app().store(), plan, 4, true);
     const auto done = directoryContents();
     EXPECT_EQ(fileBytes(bankPath(2)), bankBytes(tagOf(3), 5));
 
@@ -303,9 +303,9 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
         for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
         for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
         deleteSubject2();
-        writeCatalogueAs(app(), deletionFileName(plan), 4, TextFile::Durability::whole);
+        writeCatalogueAs(app().store(), deletionFileName(plan), 4, TextFile::Durability::whole);
         renamesMade();
-        readCatalogue(app());
+        readCatalogue(app().store());
         app().closeAllFiles();
         EXPECT_EQ(directoryContents(), done);
         EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
@@ -324,7 +324,7 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
     for (const auto& entry : fs::directory_iterator(driveC())) fs::remove(entry.path());
     for (const auto& [name, bytes] : initial) writeFile(driveC() / name, bytes);
     fs::rename(bankPath(2), driveC() / stagedBankName(2));
-    readCatalogue(app());
+    readCatalogue(app().store());
     app().closeAllFiles();
     EXPECT_EQ(directoryContents(), initial);
     cutShort([] {});
@@ -358,7 +358,7 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
         writeFile(driveC() / h.name, h.bytes);
         const auto before = directoryContents();
         try {
-            readCatalogue(app());
+            readCatalogue(app().store());
             ADD_FAILURE() << h.why << ": carried through";
         } catch (const DeviceError& error) {
             EXPECT_EQ(error.code, errc::journalSetAside) << h.why;
@@ -370,20 +370,20 @@ TEST_F(StoreChangeJournal, ADeletionFileIsCarriedThroughOrSetAside) {
         std::erase_if(expected, [&](const auto& f) { return f.first == h.name; });
         EXPECT_EQ(after, expected) << h.why;
         EXPECT_EQ(fileBytes(driveC() / setAsideJournalName), h.bytes) << h.why;
-        EXPECT_NO_THROW(readCatalogue(app())) << h.why;
+        EXPECT_NO_THROW(readCatalogue(app().store())) << h.why;
         fs::remove(driveC() / setAsideJournalName);
     }
     // A folder of such a name is no deletion of the program's either.
     fs::create_directory(driveC() / "CHANGE.DEL-2-C");
-    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    EXPECT_THROW(readCatalogue(app().store()), DeviceError);
     app().closeAllFiles();
     EXPECT_TRUE(fs::is_directory(driveC() / setAsideJournalName));
     fs::remove_all(driveC() / setAsideJournalName);
-    EXPECT_NO_THROW(readCatalogue(app()));
+    EXPECT_NO_THROW(readCatalogue(app().store()));
     // Two at once: the program never leaves more than one.
     writeFile(driveC() / "CHANGE.DEL-2-C", catalogue);
     writeFile(driveC() / "CHANGE.DEL-3-8", catalogue);
-    EXPECT_THROW(readCatalogue(app()), DeviceError);
+    EXPECT_THROW(readCatalogue(app().store()), DeviceError);
     app().closeAllFiles();
     EXPECT_FALSE(fs::exists(driveC() / "CHANGE.DEL-2-C"));
     EXPECT_FALSE(fs::exists(driveC() / "CHANGE.DEL-3-8"));
@@ -397,13 +397,13 @@ TEST_F(StoreChangeJournal, AChangeIsLeftAloneWhileAnotherProgramHoldsTheFolder) 
     {
         DirectoryLock other;
         ASSERT_TRUE(other.tryHold(driveC(), true));
-        readCatalogue(app());
+        readCatalogue(app().store());
         app().closeAllFiles();
         EXPECT_EQ(directoryContents(), held);
         // As it stands: the catalogue before the change.
         EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(2));
     }
-    readCatalogue(app());
+    readCatalogue(app().store());
     EXPECT_FALSE(fs::exists(journal()));
     EXPECT_EQ(app().catalogue.subjectNames[2], subjectOf(3));
 }
@@ -427,7 +427,7 @@ TEST_F(StoreChangeJournal, LeftoversOfAKilledProgramGoAndNothingElse) {
                             "SUBJECT.DAT.restoring"};
     for (const char* name : own) writeFile(driveC() / name, "left");
     for (const char* name : others) writeFile(driveC() / name, "user's");
-    removeLeftovers(app());
+    removeLeftovers(app().store());
     auto after = directoryContents();
     for (const char* name : others) {
         EXPECT_TRUE(fs::exists(driveC() / name)) << name;
@@ -438,7 +438,7 @@ TEST_F(StoreChangeJournal, LeftoversOfAKilledProgramGoAndNothingElse) {
     // A journal that still needs the new bank keeps it.
     writeFile(driveC() / newBankName, "needed");
     writeFile(journal(), "a journal");
-    removeLeftovers(app());
+    removeLeftovers(app().store());
     EXPECT_TRUE(fs::exists(driveC() / newBankName));
 }
 

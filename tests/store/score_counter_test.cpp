@@ -17,7 +17,7 @@ protected:
 
 TEST_F(StoreScoreCounter, ReadsTheCount) {
     writeFile(counterPath(), "37\r\n");
-    EXPECT_TRUE(readOrRecreateScoreCounter(app()));
+    EXPECT_TRUE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount));
     EXPECT_EQ(app().shell.scoreCount, 37.0f);
     EXPECT_EQ(fileBytes(counterPath()), "37\r\n");
 }
@@ -26,7 +26,7 @@ TEST_F(StoreScoreCounter, MissingOrEmptyCounterIsRecreatedHoldingZero) {
     for (bool present : {false, true}) {
         if (present) writeFile(counterPath(), "\r\n");
         app().shell.scoreCount = 12;
-        EXPECT_FALSE(readOrRecreateScoreCounter(app())) << present;
+        EXPECT_FALSE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount)) << present;
         EXPECT_EQ(app().shell.scoreCount, 0.0f);
         EXPECT_EQ(fileBytes(counterPath()), "0\r\n");
         std::filesystem::remove(counterPath());
@@ -39,13 +39,13 @@ TEST_F(StoreScoreCounter, CountThatNoLogCanHaveIsRecreatedHoldingZero) {
     longer.resize(scoreCounterBytes + 1, ' ');
     for (const std::string damaged : {"-1\r\n", "2.5\r\n", "-7\r\n", longer.c_str()}) {
         writeFile(counterPath(), damaged);
-        EXPECT_FALSE(readOrRecreateScoreCounter(app())) << damaged;
+        EXPECT_FALSE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount)) << damaged;
         EXPECT_EQ(app().shell.scoreCount, 0.0f) << damaged;
         EXPECT_EQ(fileBytes(counterPath()), "0\r\n") << damaged;
     }
     for (const char* kept : {"0\r\n", "100\r\n", " 99 \r\n"}) {
         writeFile(counterPath(), kept);
-        EXPECT_TRUE(readOrRecreateScoreCounter(app())) << kept;
+        EXPECT_TRUE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount)) << kept;
         EXPECT_EQ(fileBytes(counterPath()), kept);
     }
 }
@@ -53,14 +53,14 @@ TEST_F(StoreScoreCounter, CountThatNoLogCanHaveIsRecreatedHoldingZero) {
 TEST_F(StoreScoreCounter, AWholeNumberPastAFullLogIsAFullLog) {
     for (const char* full : {"101\r\n", "150\r\n", "1E+30\r\n", "1E+44\r\n"}) {
         writeFile(counterPath(), full);
-        EXPECT_TRUE(readOrRecreateScoreCounter(app())) << full;
+        EXPECT_TRUE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount)) << full;
         EXPECT_EQ(app().shell.scoreCount, 100.0f) << full;
     }
 }
 
 TEST_F(StoreScoreCounter, WritesTheCountWithoutBlanks) {
     app().shell.scoreCount = 100;
-    writeScoreCounter(app());
+    writeScoreCounter(app().store(), app().shell.scoreCount);
     EXPECT_EQ(fileBytes(counterPath()), "100\r\n");
     EXPECT_EQ(app().files.openCount(), 0);
 }

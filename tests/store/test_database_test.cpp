@@ -36,7 +36,7 @@ protected:
         for (char m : markers) bytes += recordOf(m);
         writeFile(bankPath(), bytes);
         app().catalogue.bankCount = static_cast<int>(markers.size());
-        openTestDatabase(app());
+        openTestDatabase(app().store());
     }
 
     // The marker of each record in the file ('?' for a mixed one).
@@ -55,17 +55,17 @@ protected:
 };
 
 TEST_F(StoreTestDatabase, OpeningCreatesAnEmptyFileAndReplacesTheOneOpen) {
-    openTestDatabase(app());
+    openTestDatabase(app().store());
     EXPECT_TRUE(std::filesystem::exists(bankPath()));
     EXPECT_EQ(std::filesystem::file_size(bankPath()), 0u);
     app().catalogue.testFileName = "TEST.002";
-    openTestDatabase(app());
+    openTestDatabase(app().store());
     EXPECT_EQ(app().files.openCount(), 1);
     EXPECT_TRUE(std::filesystem::exists(driveC() / "TEST.002"));
 }
 
 TEST_F(StoreTestDatabase, WrittenQuestionReadsBackAndLandsAtItsRecord) {
-    openTestDatabase(app());
+    openTestDatabase(app().store());
     auto& q = app().question.workingQuestion;
     q.fill("");
     q[1] = "Which planet is largest?";
@@ -73,7 +73,7 @@ TEST_F(StoreTestDatabase, WrittenQuestionReadsBackAndLandsAtItsRecord) {
     q[12] = "A";
     q[13] = makeReferenceField("Astronomy 1", true);
     app().question.currentRecord = 3;
-    writeQuestion(app());
+    writeQuestion(app().question);
 
     const std::string bytes = fileBytes(bankPath());
     ASSERT_EQ(bytes.size(), 3 * questionRecord::length);  // writing past the end lengthens
@@ -83,7 +83,7 @@ TEST_F(StoreTestDatabase, WrittenQuestionReadsBackAndLandsAtItsRecord) {
 
     app().catalogue.bankCount = 3;
     q.fill("stale");
-    readQuestion(app());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], "Which planet is largest?" + std::string(41, ' '));
     EXPECT_EQ(q[12], "A");
     EXPECT_TRUE(keepsOrder(q[13]));
@@ -95,13 +95,13 @@ TEST_F(StoreTestDatabase, ReadingOutsideTheCountChangesNothing) {
     for (long record : {0L, 3L, -1L}) {
         q.fill("kept");
         app().question.currentRecord = record;
-        readQuestion(app());
+        readQuestion(app().question, app().catalogue.bankCount);
         for (int e = 1; e <= 13; ++e) EXPECT_EQ(q[static_cast<std::size_t>(e)], "kept") << record;
     }
     // A brand-new bank counts no question, so nothing is read from it.
     app().catalogue.bankCount = 0;
     app().question.currentRecord = 1;
-    readQuestion(app());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], "kept");
 }
 
@@ -109,15 +109,15 @@ TEST_F(StoreTestDatabase, RecordsMissingFromAShortFileReadAsBlanks) {
     // The count says three, the file holds one record and part of a second.
     writeFile(bankPath(), recordOf('A') + std::string(100, 'B'));
     app().catalogue.bankCount = 3;
-    openTestDatabase(app());
+    openTestDatabase(app().store());
     auto& q = app().question.workingQuestion;
     app().question.currentRecord = 2;
-    readQuestion(app());
+    readQuestion(app().question, app().catalogue.bankCount);
     EXPECT_EQ(q[1], std::string(65, 'B'));
     EXPECT_EQ(q[2], std::string(35, 'B') + std::string(30, ' '));
     EXPECT_EQ(q[13], std::string(20, ' '));
     app().question.currentRecord = 3;
-    readQuestion(app());
+    readQuestion(app().question, app().catalogue.bankCount);
     for (int e = 1; e <= 13; ++e)
         EXPECT_EQ(q[static_cast<std::size_t>(e)], std::string(fieldWidth(e), ' '));
 }
@@ -125,25 +125,26 @@ TEST_F(StoreTestDatabase, RecordsMissingFromAShortFileReadAsBlanks) {
 TEST_F(StoreTestDatabase, WithoutAnOpenDatabaseReadAndWriteFail) {
     app().catalogue.bankCount = 1;
     app().question.currentRecord = 1;
-    EXPECT_EQ(codeOf([&] { readQuestion(app()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { writeQuestion(app()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { storeQuestion(app()); }), errc::badFileNumber);
-    EXPECT_EQ(codeOf([&] { syncTestDatabase(app()); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { readQuestion(app().question, app().catalogue.bankCount); }),
+              errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { writeQuestion(app().question); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { storeQuestion(app().question); }), errc::badFileNumber);
+    EXPECT_EQ(codeOf([&] { syncTestDatabase(app().question); }), errc::badFileNumber);
 }
 
 // A saved question is on the disk when writeQuestion returns: it syncs the bank's data; a
 // stored one waits for syncTestDatabase.
 TEST_F(StoreTestDatabase, SavingAQuestionSyncsTheBank) {
-    openTestDatabase(app());
+    openTestDatabase(app().store());
     app().question.workingQuestion.fill("");
     app().question.currentRecord = 1;
     const long before = app().files.dataSyncs();
-    writeQuestion(app());
+    writeQuestion(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 1);
     app().question.currentRecord = 2;
-    storeQuestion(app());
+    storeQuestion(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 1);
-    syncTestDatabase(app());
+    syncTestDatabase(app().question);
     EXPECT_EQ(app().files.dataSyncs(), before + 2);
 }
 
@@ -171,9 +172,9 @@ TEST_P(StoreTestDatabaseMoves, MovesTheRightRecords) {
         lastTotal = total;
     };
     if (c.makeRoom) {
-        makeRoom(app(), c.p, progress);
+        makeRoom(app().question, app().catalogue.bankCount, c.p, progress);
     } else {
-        closeGap(app(), c.p, progress);
+        closeGap(app().question, app().catalogue.bankCount, c.p, progress);
     }
     EXPECT_EQ(markersOnDisk(), c.after);
     EXPECT_EQ(lastDone, lastTotal);
@@ -196,7 +197,7 @@ TEST_F(StoreTestDatabase, MakingRoomPastRecordsBeyondTheCountOverwritesThem) {
     // Records left behind after the count by earlier deletions are not questions.
     makeBank("ABCXY");
     app().catalogue.bankCount = 3;
-    makeRoom(app(), 1);
+    makeRoom(app().question, app().catalogue.bankCount, 1);
     EXPECT_EQ(markersOnDisk(), "AABCY");
 }
 
@@ -204,23 +205,23 @@ TEST_F(StoreTestDatabase, ClosingAGapInAShortFileNeverLengthensIt) {
     // The catalogue counts more questions than the file holds (a file cut short).
     makeBank("ABCD");
     app().catalogue.bankCount = 1000;
-    closeGap(app(), 2);
+    closeGap(app().question, app().catalogue.bankCount, 2);
     EXPECT_EQ(markersOnDisk(), "ACDD");
-    closeGap(app(), 50);
+    closeGap(app().question, app().catalogue.bankCount, 50);
     EXPECT_EQ(markersOnDisk(), "ACDD");
 }
 
 TEST_F(StoreTestDatabase, NothingToMoveReportsNothing) {
     makeBank("");
     int reports = 0;
-    makeRoom(app(), 1, [&](long, long) { ++reports; });
-    closeGap(app(), 1, [&](long, long) { ++reports; });
+    makeRoom(app().question, app().catalogue.bankCount, 1, [&](long, long) { ++reports; });
+    closeGap(app().question, app().catalogue.bankCount, 1, [&](long, long) { ++reports; });
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(std::filesystem::file_size(bankPath()), 0u);
 }
 
 TEST_F(StoreTestDatabase, FreeSpaceTestLeavesNoScratchFile) {
-    checkFreeSpace(app());
+    checkFreeSpace(app().store());
     EXPECT_FALSE(std::filesystem::exists(driveC() / "TEMPA"));
     EXPECT_EQ(app().files.openCount(), 0);
 }
@@ -229,7 +230,7 @@ TEST_F(StoreTestDatabase, FreeSpaceTestWritesTenRecordsBeforeDeleting) {
     // Fail the delete (open, ten writes, sync, close, then the delete): what was written stays.
     app().files.failOperation(14, errc::permissionDenied);
     try {
-        checkFreeSpace(app());
+        checkFreeSpace(app().store());
         FAIL() << "the delete should have failed";
     } catch (const DeviceError& e) {
         EXPECT_EQ(e.code, errc::permissionDenied);
@@ -240,7 +241,7 @@ TEST_F(StoreTestDatabase, FreeSpaceTestWritesTenRecordsBeforeDeleting) {
 TEST_F(StoreTestDatabase, FreeSpaceFailureReachesTheCaller) {
     app().files.failOperation(3, errc::diskFull);
     try {
-        checkFreeSpace(app());
+        checkFreeSpace(app().store());
         FAIL() << "the write should have failed";
     } catch (const DeviceError& e) {
         EXPECT_EQ(e.code, errc::diskFull);

@@ -179,7 +179,7 @@ TEST_F(ScoreLogTest, AFullLogDropsItsOldestLineForTheNewScore) {
 TEST_F(ScoreLogTest, ACounterPastAFullLogShiftsTheLogForTheNextScore) {
     writeLog(100);
     writeFile(driveC() / "SCORE.CNT", "150\r\n");
-    ASSERT_TRUE(readOrRecreateScoreCounter(app()));
+    ASSERT_TRUE(readOrRecreateScoreCounter(app().store(), app().shell.scoreCount));
     logScore(app(), "Time", 10, 30);
     EXPECT_EQ(scoreLog().size(), 100u * 55);
     EXPECT_EQ(unpackScoreRecord(line(1)).subject.substr(0, 6), "Old 2 ");

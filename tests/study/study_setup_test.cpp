@@ -141,7 +141,7 @@ TEST_F(StudySetupTest, AnEmptyBankOffersNoStartAndLeavesForTheMenu) {
 TEST_F(StudySetupTest, DrawingTheWholeBankGivesAPermutation) {
     selectFixture(40);
     app().study.workCount = 40;
-    app().flags.modeNumber = 2;
+    app().flags.modeNumber = DrillMode::perfectMatch;
     EXPECT_FALSE(runStep(drawRandomOrder));
     const auto& order = app().study.orderList;
     ASSERT_GE(order.size(), 42u);

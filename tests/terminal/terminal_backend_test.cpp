@@ -417,12 +417,12 @@ TEST_F(TerminalBackendTest, StopSignalEndsLongWorkWithinASecond) {
             app.shell.dataPath = "C:\\";
             app.catalogue.testFileName = "TEST.001";
             app.catalogue.bankCount = static_cast<int>(records);
-            openTestDatabase(app);
+            openTestDatabase(app.store());
             console.printAt(1, 1, "shifting");
             console.present();
             self.mark('1');
             // The test-only delay: each chunk of records takes a fifth of a second.
-            makeRoom(app, 1, [&](long, long) {
+            makeRoom(app.question, app.catalogue.bankCount, 1, [&](long, long) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 if (presents) console.present();
             });

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "store/catalogue.h"
 
 namespace sk {
 
@@ -18,10 +19,6 @@ namespace sk {
 // its end under the count's.
 using SubjectNotes = std::function<std::string(int slot)>;
 void selectSubject(App& app, const SubjectNotes& notes = {});
-
-// The subject of slot `slot` becomes the one chosen: subjectIndex, testFileName,
-// subjectName and bankCount as the catalogue in memory has them.
-void chooseSubject(CatalogueState& catalogue, int slot);
 
 // Rewrites the selection screen's header line (date, title, time) at row 2, so that a box drawn
 // over the screen keeps its clock running.

@@ -1,13 +1,13 @@
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "app/flow_exits.h"
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/score_counter.h"
@@ -82,8 +82,8 @@ void showNoCatalogueNotice(App& app) {
 // there: the score counter, then the main menu for a diskette drive, else the drive and
 // directory screen.
 [[noreturn]] void continueAfterMissingCatalogue(App& app) {
-    makeFreshCatalogue(app);
-    if (!readOrRecreateScoreCounter(app)) throw GoToMainMenu{};
+    makeFreshCatalogue(app.store());
+    if (!readOrRecreateScoreCounter(app.store(), app.shell.scoreCount)) throw GoToMainMenu{};
     const char drive = app.shell.dataPath.empty() ? '\0' : upperLetter(app.shell.dataPath[0]);
     if (drive == 'A' || drive == 'B') throw GoToMainMenu{};
     throw GoToDriveDirectory{};
@@ -102,12 +102,12 @@ void selectSubject(App& app, const SubjectNotes& notes) {
     Console& c = app.console;
     CatalogueState& catalogue = app.catalogue;
 
-    readOrRecreateScoreCounter(app);
+    readOrRecreateScoreCounter(app.store(), app.shell.scoreCount);
     emptyCatalogueEntries(catalogue);
 
     std::optional<int> failure;
     try {
-        readCatalogue(app);
+        readCatalogue(app.store());
     } catch (const DeviceError& error) {
         failure = error.code;
     }
@@ -155,14 +155,6 @@ void selectSubject(App& app, const SubjectNotes& notes) {
     if (name.empty() || static_cast<unsigned char>(name[0]) <= ' ') throw GoToMainMenu{};
     catalogue.bankCount = catalogue.questionCounts[index];
     catalogue.subjectName = name;
-}
-
-void chooseSubject(CatalogueState& catalogue, int slot) {
-    const auto index = static_cast<std::size_t>(slot);
-    catalogue.subjectIndex = slot;
-    catalogue.testFileName = testFileNameFor(slot);
-    catalogue.subjectName = catalogue.subjectNames[index];
-    catalogue.bankCount = catalogue.questionCounts[index];
 }
 
 void drawSelectionHeader(Console& console) {
