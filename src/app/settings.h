@@ -84,7 +84,9 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                              const SettingsFileText& file,
                              std::vector<std::string>* operands = nullptr);
 
-std::string helpText();
+// The options of `scholarkeep --help`, from "A full-screen ..." to its --version line; the
+// command line's side adds the usage lines before and the subcommands after.
+std::string optionsHelpText();
 std::string versionText();
 
 }  // namespace sk

@@ -20,9 +20,6 @@
 #include "files/text_file.h"
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
-#include "history/history_commands.h"
-#include "history/optimize_command.h"
-#include "shell/headless_app.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
@@ -238,12 +235,12 @@ std::string newSubjectName(std::string_view cp437) {
     return std::string(cp437.substr(first, last - first + 1).substr(0, subjectNameLength));
 }
 
-int listSubjects(App& app, std::ostream& out, std::ostream& err) {
+ExitStatus listSubjects(App& app, std::ostream& out, std::ostream& err) {
     if (!readCatalogueFor(app, false, err)) return exitStatus::refused;
     const int firstFree = findFirstFreeSlot(app.catalogue);
     if (firstFree == 1) {
         out << "No subjects in " << shown(app.shell.dataPath) << '\n';
-        return exitStatus::done;
+        return exitStatus::ok;
     }
     out << "   " << std::string("Subject").append(subjectNameLength - 7, ' ') << " Questions\n";
     for (int slot = 1; slot < firstFree; ++slot) {
@@ -255,7 +252,7 @@ int listSubjects(App& app, std::ostream& out, std::ostream& err) {
         if (count.size() < 10) count.insert(0, 10 - count.size(), ' ');
         out << static_cast<char>('A' + slot - 1) << "  " << shown(name) << count << '\n';
     }
-    return exitStatus::done;
+    return exitStatus::ok;
 }
 
 namespace {
@@ -362,7 +359,7 @@ private:
 
 }  // namespace
 
-int importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
     const std::string& file = request.file;
     HostInput input;
     std::string why;
@@ -555,12 +552,12 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
             out << "Dry run: " << plural(static_cast<std::size_t>(good), "question")
                 << " would go into subject " << target << ", " << after
                 << " in all; nothing written.\n";
-            return exitStatus::done;
+            return exitStatus::ok;
         }
         writer.finish();
         out << "Imported " << plural(static_cast<std::size_t>(good), "question") << " into subject "
             << target << ", " << after << " in all.\n";
-        return exitStatus::done;
+        return exitStatus::ok;
     } catch (const DeviceError& error) {
         writer.undo(*lines);
         printNotices(std::move(notices), file, err);
@@ -570,7 +567,7 @@ int importBank(App& app, const ImportRequest& request, std::ostream& out, std::o
     }
 }
 
-int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
     const ExchangeFormat format = request.format ? *request.format
                                   : request.output
                                       ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)
@@ -671,7 +668,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         return failed(error);
     }
     text.flush();
-    if (!request.output) return out ? exitStatus::done : exitStatus::refused;
+    if (!request.output) return out ? exitStatus::ok : exitStatus::refused;
     file.close();
     if (!file) {
         dropFile();
@@ -679,176 +676,7 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
     }
     out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
         << " to " << *request.output << ".\n";
-    return exitStatus::done;
-}
-
-namespace {
-
-const char* const subjectsHelp =
-    "Usage: scholarkeep subjects [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Lists the subjects of the data directory (drive C's root when none is named) with\n"
-    "their letters and question counts.\n";
-
-const char* const importHelp =
-    "Usage: scholarkeep import FILE [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Brings the multiple-choice questions of FILE (UTF-8) into the data directory (drive C's\n"
-    "root when none is named): as a new subject in the first free slot, or appended to an\n"
-    "existing one. The whole file is checked first; if any question is refused, nothing is\n"
-    "written. Refused while Scholarkeep PLUS runs on the same data directory.\n"
-    "\n"
-    "  --format gift|aiken|csv  the file's format (else from its name: .gift, .csv, .aiken\n"
-    "                           or .txt for Aiken)\n"
-    "  --subject NAME           the new subject's name (else the file's name), cut to 25\n"
-    "                           characters\n"
-    "  --into LETTER            append to the subject of that letter instead\n"
-    "  --dry-run                check everything, write nothing\n"
-    "  --skip-bad               import the good questions and list the refused ones\n"
-    "  --replace                put '?' for characters the code page lacks instead of\n"
-    "                           refusing their questions\n"
-    "\n"
-    "GIFT: multiple-choice (=right ~wrong), missing-word and true/false questions; the title\n"
-    "becomes the reference, a line break the text needs is written \\n, and a comment line\n"
-    "'// keep order' above a question keeps its alternatives in their order. Other kinds\n"
-    "are skipped with a note. Aiken: a question, lines 'A. text' or 'A) text', then\n"
-    "'ANSWER: X'. CSV: a header row naming the columns Question, Answer, Reference,\n"
-    "Shuffle (yes or no) and A, B, C ..., then one question a row.\n"
-    "\n"
-    "Exit status: 0 done, 1 input refused, 2 usage.\n";
-
-const char* const exportHelp =
-    "Usage: scholarkeep export LETTER [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Writes the bank of the subject LETTER in UTF-8, to standard output unless -o is given.\n"
-    "\n"
-    "  --format gift|aiken|csv  the format (else from the name given to -o; else GIFT)\n"
-    "  -o, --output FILE        the file to write\n"
-    "  --skip-bad               leave out the questions the format cannot hold (else, when\n"
-    "                           there is one, nothing is exported)\n"
-    "\n"
-    "GIFT and CSV keep the references and the keep-order marks; Aiken has no place for them.\n"
-    "A question with one alternative has no form in GIFT or Aiken.\n";
-
-struct Parsed {
-    std::string command;
-    std::optional<ExchangeFormat> format;
-    std::optional<std::string> subject, into, output;
-    bool dryRun = false, skipBad = false, replace = false;
-    std::vector<std::string> operands;
-    SettingsResult settings;
-    std::string error;
-};
-
-Parsed parseSubcommand(const std::vector<std::string>& arguments,
-                       const std::function<const char*(const char*)>& getenv) {
-    Parsed p;
-    p.command = arguments.front();
-    std::vector<std::string> rest;
-    const bool importing = p.command == "import";
-    const bool exporting = p.command == "export";
-    for (std::size_t i = 1; i < arguments.size() && p.error.empty(); ++i) {
-        const std::string& arg = arguments[i];
-        const auto value = [&](std::optional<std::string>& out) {
-            if (i + 1 >= arguments.size()) {
-                p.error = arg + " needs a value";
-            } else {
-                out = arguments[++i];
-            }
-        };
-        std::optional<std::string> text;
-        if ((importing || exporting) && arg == "--format") {
-            value(text);
-            if (text && !(p.format = formatNamed(*text)))
-                p.error = "--format takes gift, aiken or csv";
-        } else if (importing && arg == "--subject") {
-            value(p.subject);
-        } else if (importing && arg == "--into") {
-            value(p.into);
-            if (p.into && !isSubjectLetter(*p.into))
-                p.error = "--into takes the letter of a subject";
-        } else if (importing && arg == "--dry-run") {
-            p.dryRun = true;
-        } else if ((importing || exporting) && arg == "--skip-bad") {
-            p.skipBad = true;
-        } else if (importing && arg == "--replace") {
-            p.replace = true;
-        } else if (exporting && (arg == "-o" || arg == "--output")) {
-            value(p.output);
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    if (!p.error.empty()) return p;
-    p.settings = parseSettings(rest, getenv, &p.operands);
-    if (!p.settings.error.empty()) {
-        p.error = p.settings.error;
-        return p;
-    }
-    if (p.settings.showHelp || p.settings.showVersion) return p;
-    const std::size_t wanted = p.command == "subjects" ? 0 : 1;
-    if (p.operands.size() != wanted) {
-        p.error = p.operands.size() < wanted ? (importing ? "which FILE?" : "which subject LETTER?")
-                                             : "unexpected argument: " + p.operands[wanted];
-    } else if (importing && p.subject && p.into) {
-        p.error = "--subject and --into exclude each other";
-    } else if (exporting && !isSubjectLetter(p.operands[0])) {
-        p.error = "export takes the letter of a subject, not \"" + p.operands[0] + "\"";
-    }
-    return p;
-}
-
-}  // namespace
-
-bool isSubcommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments[0] == "subjects" || arguments[0] == "import" || arguments[0] == "export" ||
-            isHistoryCommand(arguments[0]) || isOptimizeCommand(arguments[0]));
-}
-
-int runSubcommand(const std::vector<std::string>& arguments,
-                  const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                  std::ostream& err) {
-    if (isHistoryCommand(arguments.front())) return runHistoryCommand(arguments, getenv, out, err);
-    if (isOptimizeCommand(arguments.front()))
-        return runOptimizeCommand(arguments, getenv, out, err);
-    const Parsed p = parseSubcommand(arguments, getenv);
-    if (!p.error.empty()) {
-        err << "scholarkeep " << p.command << ": " << p.error << "\nTry 'scholarkeep " << p.command
-            << " --help'.\n";
-        return exitStatus::usage;
-    }
-    if (p.settings.showHelp) {
-        out << (p.command == "import"   ? importHelp
-                : p.command == "export" ? exportHelp
-                                        : subjectsHelp);
-        return exitStatus::done;
-    }
-    if (p.settings.showVersion) {
-        out << versionText();
-        return exitStatus::done;
-    }
-
-    HeadlessApp headless(p.settings.settings);
-    App& app = headless.app;
-    if (p.command == "subjects") return listSubjects(app, out, err);
-    if (p.command == "import") {
-        ImportRequest request;
-        request.file = p.operands[0];
-        request.format = p.format;
-        request.subject = p.subject;
-        if (p.into) request.into = (*p.into)[0];
-        request.dryRun = p.dryRun;
-        request.skipBad = p.skipBad;
-        request.replace = p.replace;
-        return importBank(app, request, out, err);
-    }
-    ExportRequest request;
-    request.letter = p.operands[0][0];
-    request.format = p.format;
-    request.output = p.output;
-    request.skipBad = p.skipBad;
-    return exportBank(app, request, out, err);
+    return exitStatus::ok;
 }
 
 }  // namespace sk

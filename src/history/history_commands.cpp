@@ -19,7 +19,6 @@
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
-#include "shell/headless_app.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/select_subject.h"
@@ -540,16 +539,16 @@ int alternativesOf(const WorkingQuestion& q) {
     return highest;
 }
 
-int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
+ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
                 std::ostream& err) {
-    if (!readCatalogueOrSay(app, err)) return 1;
+    if (!readCatalogueOrSay(app, err)) return exitStatus::refused;
     CatalogueState& catalogue = app.catalogue;
     const char letter = upperLetter(*request.letter);
     const int slot = letter - 'A' + 1;
     if (slot < 1 || slot >= findFirstFreeSlot(catalogue)) {
         err << "scholarkeep: there is no subject " << letter << " in " << shown(app.shell.dataPath)
             << '\n';
-        return 1;
+        return exitStatus::refused;
     }
     chooseSubject(catalogue, slot);
     std::vector<ItemKey> keys;
@@ -573,7 +572,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
         app.closeAllFiles();
         err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
             << ": cannot be read\n";
-        return 1;
+        return exitStatus::refused;
     }
 
     std::vector<ItemAttempt> attempts;
@@ -618,7 +617,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
             out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
         }
-        return 0;
+        return exitStatus::ok;
     }
     if (request.format == ReportFormat::json) {
         out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
@@ -639,7 +638,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             out << "]}";
         }
         out << "]}\n";
-        return 0;
+        return exitStatus::ok;
     }
     out << "Item analysis of subject " << letter << " \"" << name << "\": " << attempts.size()
         << " answer" << (attempts.size() == 1 ? "" : "s") << " at the first try in " << runs.size()
@@ -650,7 +649,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             << " left out\n";
     if (figures.empty()) {
         out << "No question of the subject has an answer with its letter yet.\n";
-        return 0;
+        return exitStatus::ok;
     }
     out << "\n   No.  Attempts  Facility  Discrimination  Alternatives (* the key)\n";
     for (const ItemFigures& f : figures) {
@@ -664,18 +663,18 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
         out << "\n         " << lineOf(f.record) << '\n';
         for (const std::string& flag : f.flags) out << "         ! " << flag << '\n';
     }
-    return 0;
+    return exitStatus::ok;
 }
 }  // namespace
 
-int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
     std::filesystem::path folder;
     try {
         folder = app.files.directory().resolveFolder(app.shell.dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
     } catch (const DeviceError&) {
         err << "scholarkeep: " << shown(app.shell.dataPath) << ": no such directory\n";
-        return 1;
+        return exitStatus::refused;
     }
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
@@ -691,18 +690,18 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
         } catch (const StoreError& error) {
             err << "scholarkeep: " << shown(app.shell.dataPath) << reviewsFileName << ": "
                 << storeRefusal(error) << '\n';
-            return 1;
+            return exitStatus::refused;
         }
     }
     try {
         if (request.command == "history") {
             writeFsrsCsv(store.isOpen() ? store.reviews() : std::vector<Review>{}, out);
-            return 0;
+            return exitStatus::ok;
         }
         if (request.command == "items") return itemsReport(app, store, request, out, err);
         Report report;
         std::vector<QuestionSchedule> schedules;
-        if (!buildReport(app, store, request, report, schedules, err)) return 1;
+        if (!buildReport(app, store, request, report, schedules, err)) return exitStatus::refused;
         if (!exists) report.notes.push_back("no answer has been recorded here yet");
         addFolderNotes(folder, report);
         if (request.command == "due") {
@@ -716,153 +715,10 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
         }
     } catch (const StoreError& error) {
         err << "scholarkeep: " << error.what() << '\n';
-        return 1;
+        return exitStatus::refused;
     }
     out.flush();
-    return out ? 0 : 1;
-}
-
-namespace {
-
-const char* const dueHelp =
-    "Usage: scholarkeep due [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "For each subject of the data directory (drive C's root when none is named): how many\n"
-    "questions are due for review now, how many were never reviewed, how many there are in\n"
-    "all, and the day the next one falls due.\n"
-    "\n"
-    "  --desired-retention R, --maximum-interval DAYS   as for the program\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const statsHelp =
-    "Usage: scholarkeep stats [LETTER] [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "What the review history tells of every subject, or of the subject LETTER: per subject\n"
-    "and per question the reviews, the share answered right, the recall expected now, the\n"
-    "stability in days and the day it falls due; the ten hardest questions; the reviews a\n"
-    "day over the last twelve weeks; and anything that kept answers out of the history.\n"
-    "\n"
-    "  --format text|csv|json   text for reading (the default), one CSV row a question,\n"
-    "                           or all of it as JSON\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const historyHelp =
-    "Usage: scholarkeep history --format fsrs-csv [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Writes every review recorded in the data directory to standard output, one a line, in\n"
-    "the columns the FSRS optimizers read: card_id, review_time (milliseconds since 1970,\n"
-    "UTC), review_rating (1 Again, 3 Good), review_state (0 new, 2 review) and\n"
-    "review_duration (milliseconds).\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const itemsHelp =
-    "Usage: scholarkeep items LETTER [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Item analysis of the subject LETTER from the answers at the first try in the practice\n"
-    "test and in learn: per question the attempts, the facility index (the share right), the\n"
-    "discrimination index (the correlation of the question's score with the score of the\n"
-    "rest of the same run, over runs of five questions or more; n/a with fewer than five such\n"
-    "runs), the share choosing each alternative (* marks the key) and flags: facility above\n"
-    "0.9 or below 0.2, negative discrimination, an alternative nobody chose, a wrong one\n"
-    "chosen more often than the key. The most flagged come first.\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-bool localeIsUtf8(const std::function<const char*(const char*)>& getenv) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = getenv(name);
-        if (!value || !*value) continue;
-        std::string v = value;
-        std::transform(v.begin(), v.end(), v.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool isHistoryCommand(const std::string& word) {
-    return word == "due" || word == "stats" || word == "history" || word == "items";
-}
-
-int runHistoryCommand(const std::vector<std::string>& arguments,
-                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                      std::ostream& err) {
-    HistoryRequest request;
-    request.command = arguments.front();
-    std::string error;
-    std::vector<std::string> rest;
-    for (std::size_t i = 1; i < arguments.size() && error.empty(); ++i) {
-        const std::string& arg = arguments[i];
-        if (arg == "--format" && request.command != "due") {
-            if (i + 1 >= arguments.size()) {
-                error = "--format needs a value";
-                break;
-            }
-            const std::string& v = arguments[++i];
-            if (request.command == "history") {
-                if (v != "fsrs-csv") error = "--format takes fsrs-csv";
-                request.format = ReportFormat::fsrsCsv;
-            } else if (v == "text") {
-                request.format = ReportFormat::text;
-            } else if (v == "csv") {
-                request.format = ReportFormat::csv;
-            } else if (v == "json") {
-                request.format = ReportFormat::json;
-            } else {
-                error = "--format takes text, csv or json";
-            }
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    std::vector<std::string> operands;
-    SettingsResult settings;
-    if (error.empty()) {
-        settings = parseSettings(rest, getenv, &operands);
-        error = settings.error;
-    }
-    if (error.empty() && !settings.showHelp && !settings.showVersion) {
-        const std::size_t allowed =
-            request.command == "stats" || request.command == "items" ? 1 : 0;
-        if (operands.size() > allowed) {
-            error = "unexpected argument: " + operands[allowed];
-        } else if (!operands.empty()) {
-            if (!isSubjectLetter(operands[0]))
-                error =
-                    request.command + " takes the letter of a subject, not \"" + operands[0] + "\"";
-            else
-                request.letter = operands[0][0];
-        }
-    }
-    if (error.empty() && request.command == "items" && !request.letter && !settings.showHelp &&
-        !settings.showVersion)
-        error = "which subject LETTER?";
-    if (!error.empty()) {
-        err << "scholarkeep " << request.command << ": " << error << "\nTry 'scholarkeep "
-            << request.command << " --help'.\n";
-        return 2;
-    }
-    if (settings.showHelp) {
-        out << (request.command == "due"     ? dueHelp
-                : request.command == "stats" ? statsHelp
-                : request.command == "items" ? itemsHelp
-                                             : historyHelp);
-        return 0;
-    }
-    if (settings.showVersion) {
-        out << versionText();
-        return 0;
-    }
-    request.nowMs = systemUtcMs();
-    request.utf8 = localeIsUtf8(getenv);
-
-    HeadlessApp headless(settings.settings);
-    return historyCommand(headless.app, request, out, err);
+    return out ? exitStatus::ok : exitStatus::refused;
 }
 
 }  // namespace sk

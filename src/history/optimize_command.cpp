@@ -1,7 +1,5 @@
 #include "history/optimize_command.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,27 +13,11 @@
 #include "history/history_commands.h"
 #include "history/review_history.h"
 #include "history/review_store.h"
-#include "shell/headless_app.h"
 #include "store/catalogue.h"
 
 namespace sk {
 
 namespace {
-
-const char* const optimizeHelp =
-    "Usage: scholarkeep optimize [LETTER] [--dry-run | --reset] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Fits the memory model's weights to the review history of the data directory (drive C's\n"
-    "root when none is named): to every subject's answers, or to those of the subject LETTER.\n"
-    "Prints how well the default and the fitted weights predict the recorded answers (the\n"
-    "log-loss and the RMSE over bins of like reviews; lower is better) and stores the fitted\n"
-    "weights with the date. The scheduler uses them from then on, a subject's own before those\n"
-    "fitted to every subject. Too little history leaves the weights as they are.\n"
-    "\n"
-    "  --dry-run   fit and report, store nothing\n"
-    "  --reset     remove every set of fitted weights: the defaults are used again\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -92,12 +74,8 @@ void writeMetricsRow(std::ostream& out, const char* name, const fsrs::Metrics& m
 
 }  // namespace
 
-bool isOptimizeCommand(const std::string& word) {
-    return word == "optimize";
-}
-
-int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
-                    std::ostream& err) {
+ExitStatus optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
+                           std::ostream& err) {
     const std::string where = cp437ToUtf8(app.shell.dataPath);
     std::filesystem::path folder;
     try {
@@ -105,7 +83,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
     } catch (const DeviceError&) {
         err << "scholarkeep: " << where << ": no such directory\n";
-        return 1;
+        return exitStatus::refused;
     }
 
     // the subject's name, as its answers are recorded
@@ -122,7 +100,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         const int slot = letter - 'A' + 1;
         if (slot < 1 || slot >= firstFree) {
             err << "scholarkeep: there is no subject " << letter << " in " << where << '\n';
-            return 1;
+            return exitStatus::refused;
         }
         subject = app.catalogue.subjectNames[static_cast<std::size_t>(slot)];
     }
@@ -133,14 +111,14 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         out << (request.reset ? "No weights were ever fitted here; the defaults are in use.\n"
                               : "No answer has been recorded here yet: too little history to "
                                 "fit. The default weights stay in use.\n");
-        return 0;
+        return exitStatus::ok;
     }
     try {
         store.open(request.dryRun);
         if (request.reset) {
             store.resetWeights();
             out << "Every set of fitted weights is removed: the defaults are in use again.\n";
-            return 0;
+            return exitStatus::ok;
         }
         const auto history = modelSequences(store.reviewSequences(subject));
         std::size_t reviews = 0;
@@ -166,7 +144,7 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
                    "is rare among those after the same first rating); at least "
                 << fsrs::fewestItemsToFit
                 << " usable ones are needed. The weights stay as they are.\n";
-            return 0;
+            return exitStatus::ok;
         }
         out << "Fitted to " << counted(reviews, "review") << " of "
             << counted(history.size(), "question") << " of " << whose << ", " << fit.items
@@ -192,60 +170,10 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         }
     } catch (const StoreError& error) {
         err << "scholarkeep: " << where << reviewsFileName << ": " << storeRefusal(error) << '\n';
-        return 1;
+        return exitStatus::refused;
     }
     out.flush();
-    return out ? 0 : 1;
-}
-
-int runOptimizeCommand(const std::vector<std::string>& arguments,
-                       const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                       std::ostream& err) {
-    OptimizeRequest request;
-    std::vector<std::string> rest;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--dry-run") {
-            request.dryRun = true;
-        } else if (arguments[i] == "--reset") {
-            request.reset = true;
-        } else {
-            rest.push_back(arguments[i]);
-        }
-    }
-    std::vector<std::string> operands;
-    const SettingsResult settings = parseSettings(rest, getenv, &operands);
-    std::string error = settings.error;
-    if (error.empty() && !settings.showHelp && !settings.showVersion) {
-        if (operands.size() > 1) {
-            error = "unexpected argument: " + operands[1];
-        } else if (!operands.empty()) {
-            if (!isSubjectLetter(operands[0]))
-                error = "optimize takes the letter of a subject, not \"" + operands[0] + "\"";
-            else
-                request.letter = operands[0][0];
-        }
-        if (error.empty() && request.reset && request.dryRun)
-            error = "--reset and --dry-run do not go together";
-        if (error.empty() && request.reset && request.letter)
-            error = "--reset removes the weights of every subject; it takes no letter";
-    }
-    if (!error.empty()) {
-        err << "scholarkeep optimize: " << error << "\nTry 'scholarkeep optimize --help'.\n";
-        return 2;
-    }
-    if (settings.showHelp) {
-        out << optimizeHelp;
-        return 0;
-    }
-    if (settings.showVersion) {
-        out << versionText();
-        return 0;
-    }
-    request.nowMs = systemUtcMs();
-    request.progressBar = ::isatty(STDERR_FILENO) == 1;
-
-    HeadlessApp headless(settings.settings);
-    return optimizeCommand(headless.app, request, out, err);
+    return out ? exitStatus::ok : exitStatus::refused;
 }
 
 }  // namespace sk
