@@ -359,212 +359,272 @@ private:
 
 }  // namespace
 
-ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
-    const std::string& file = request.file;
-    HostInput input;
+namespace {
+
+// Why an import goes no further: the status it ends with and the lines for standard error.
+struct Refusal {
+    ExitStatus status = exitStatus::refused;
+    std::string message;
+};
+
+std::string noticeText(std::vector<Reported> notices, const std::string& file) {
+    std::ostringstream text;
+    printNotices(std::move(notices), file, text);
+    return text.str();
+}
+
+// The file to read, a regular file no larger than a bank can be.
+std::optional<Refusal> openImportFile(const std::string& file, HostInput& input) {
     std::string why;
-    if (!input.open(file, why)) {
-        err << "scholarkeep: " << file << ": " << why << '\n';
-        return exitStatus::refused;
-    }
-    if (input.size() > exchange::maxFileBytes) {
-        err << "scholarkeep: " << file << ": larger than " << exchange::maxFileBytes
-            << " bytes, which no question bank is; nothing imported\n";
-        return exitStatus::refused;
-    }
-    const std::optional<ExchangeFormat> format =
-        request.format ? request.format : formatOfFile(file);
-    if (!format) {
-        err << "scholarkeep import: cannot tell the format of " << file
-            << " from its name; give --format gift, aiken or csv\n";
-        return exitStatus::usage;
-    }
+    if (!input.open(file, why)) return Refusal{exitStatus::refused, "scholarkeep: " + file + ": " + why + "\n"};
+    if (input.size() > exchange::maxFileBytes)
+        return Refusal{exitStatus::refused, "scholarkeep: " + file + ": larger than " +
+                                                std::to_string(exchange::maxFileBytes) +
+                                                " bytes, which no question bank is; nothing imported\n"};
+    return std::nullopt;
+}
 
-    std::string name;
-    if (!request.into) {
-        const std::string given =
-            request.subject ? *request.subject : std::filesystem::path(file).stem().string();
-        Notice bad;
-        const std::optional<std::string> converted =
-            toCodePage(decodeSource(given, bad).value_or(SourceText{}), request.replace, bad);
-        if (!converted) {
-            err << "scholarkeep import: the subject name: " << bad.text << '\n';
-            return exitStatus::usage;
-        }
-        name = newSubjectName(*converted);
-        if (name.empty() || name == freeSlotName || name.find('\n') != std::string::npos) {
-            err << "scholarkeep import: \"" << given
-                << "\" cannot name a subject; give another with --subject\n";
-            return exitStatus::usage;
-        }
-    }
+// The new subject's name in the code page: --subject, else the file's name.
+std::optional<Refusal> nameOfNewSubject(const ImportRequest& request, std::string& name) {
+    const std::string given =
+        request.subject ? *request.subject : std::filesystem::path(request.file).stem().string();
+    Notice bad;
+    const std::optional<std::string> converted =
+        toCodePage(decodeSource(given, bad).value_or(SourceText{}), request.replace, bad);
+    if (!converted)
+        return Refusal{exitStatus::usage, "scholarkeep import: the subject name: " + bad.text + "\n"};
+    name = newSubjectName(*converted);
+    if (name.empty() || name == freeSlotName || name.find('\n') != std::string::npos)
+        return Refusal{exitStatus::usage, "scholarkeep import: \"" + given +
+                                              "\" cannot name a subject; give another with --subject\n"};
+    return std::nullopt;
+}
 
-    // One writer at a time: a running program keeps the catalogue in memory and would write
-    // it back without the new questions. The lock is the program state's own, so that the
-    // catalogue read finishes a change a crash cut short; it goes when the import is done.
+// One writer at a time: a running program keeps the catalogue in memory and would write it
+// back without the new questions. The lock is the program state's own, so that the
+// catalogue read finishes a change a crash cut short; the caller lets it go.
+std::optional<Refusal> holdDataFolder(App& app) {
     const std::string& dataPath = app.shell.dataPath;
-    struct LockRelease {
-        DirectoryLock& lock;
-        ~LockRelease() { lock.release(); }
-    } releaseLock{app.dataLock};
     try {
         const std::filesystem::path folder = app.files.directory().resolveFolder(dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
-        if (!app.dataLock.tryHold(folder, true, DirectoryLock::Holder::import)) {
-            err << "scholarkeep: " << shown(dataPath) << ' ' << inUseText(folder)
-                << ". Nothing imported.\n";
-            return exitStatus::refused;
-        }
+        if (!app.dataLock.tryHold(folder, true, DirectoryLock::Holder::import))
+            return Refusal{exitStatus::refused, "scholarkeep: " + shown(dataPath) + ' ' +
+                                                    inUseText(folder) + ". Nothing imported.\n"};
     } catch (const DeviceError& error) {
-        err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(dataPath) + ": " + deviceMessage(error.code) + "\n"};
     }
+    return std::nullopt;
+}
 
-    // A directory without a catalogue gets a fresh one, as the program makes on start-up
-    // (a dry run only reads it as one).
-    try {
-        if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
-            makeFreshCatalogue(app);
-    } catch (const DeviceError& error) {
-        err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
-    }
-    const std::optional<int> lines = readCatalogueFor(app, request.dryRun, err);
-    if (!lines) return exitStatus::refused;
-    CatalogueState& catalogue = app.catalogue;
+// Where the questions go: the slot, its name, the questions it holds before, and how the
+// messages name it.
+struct ImportTarget {
     int slot = 0;
-    if (request.into) {
-        slot = listedSlot(app, *request.into);
-        if (slot == 0) {
-            err << "scholarkeep: there is no subject " << upperLetter(*request.into) << " in "
-                << shown(dataPath) << "; nothing imported\n";
-            return exitStatus::refused;
-        }
-        name = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-    } else {
-        slot = findFirstFreeSlot(catalogue);
-        if (slot > catalogueSlots) {
-            err << "scholarkeep: the catalogue of " << shown(dataPath) << " is full ("
-                << catalogueSlots << " subjects); nothing imported\n";
-            return exitStatus::refused;
-        }
-    }
-    const int before = request.into ? catalogue.questionCounts[static_cast<std::size_t>(slot)] : 0;
+    std::string name;
+    int before = 0;
+    std::string label;
+};
 
-    // The file is read a piece at a time and each question laid out as it comes; its record
-    // is written at once, and all of them are taken back should any question be refused.
-    const std::string target = std::string(1, static_cast<char>('A' + slot - 1)) + " \"" +
-                               shown(name) + "\"" + (request.into ? "" : " (new)");
-    if (request.into && !request.dryRun)
-        backUpDataDirectory(app, "before importing into subject " + target);
-    QuestionReader reader(*format, request.replace);
-    ReadResult& read = reader.result();
-    ImportWriter writer(app, slot, name, request.into.has_value(), before);
+std::optional<Refusal> chooseImportTarget(App& app, const ImportRequest& request,
+                                          ImportTarget& target) {
+    CatalogueState& catalogue = app.catalogue;
+    const std::string where = shown(app.shell.dataPath);
+    if (request.into) {
+        target.slot = listedSlot(app, *request.into);
+        if (target.slot == 0)
+            return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                    upperLetter(*request.into) + " in " + where +
+                                                    "; nothing imported\n"};
+        target.name = catalogue.subjectNames[static_cast<std::size_t>(target.slot)];
+        target.before = catalogue.questionCounts[static_cast<std::size_t>(target.slot)];
+    } else {
+        target.slot = findFirstFreeSlot(catalogue);
+        if (target.slot > catalogueSlots)
+            return Refusal{exitStatus::refused, "scholarkeep: the catalogue of " + where +
+                                                    " is full (" + std::to_string(catalogueSlots) +
+                                                    " subjects); nothing imported\n"};
+    }
+    target.label = std::string(1, static_cast<char>('A' + target.slot - 1)) + " \"" +
+                   shown(target.name) + "\"" + (request.into ? "" : " (new)");
+    return std::nullopt;
+}
+
+// What reading the whole file found.
+struct ImportRead {
     std::vector<Reported> notices;
     std::size_t refused = 0;
     long good = 0;
     bool unreadable = false;
     bool tooLarge = false;
-    try {
-        std::string piece;
-        off_t at = 0;
-        bool more = true;
-        while (more) {
-            if (!input.read(piece, at)) {
-                unreadable = true;
-                break;
+};
+
+// The file read a piece at a time and each question laid out as it comes; its record is
+// written at once while the import can still go through.
+void readQuestions(HostInput& input, QuestionReader& reader, ImportWriter& writer,
+                   const ImportRequest& request, const ImportTarget& target, ImportRead& found) {
+    ReadResult& read = reader.result();
+    std::string piece;
+    off_t at = 0;
+    bool more = true;
+    while (more) {
+        if (!input.read(piece, at)) {
+            found.unreadable = true;
+            return;
+        }
+        at += static_cast<off_t>(piece.size());
+        if (static_cast<std::uintmax_t>(at) > exchange::maxFileBytes) {
+            // It grew while it was read.
+            found.tooLarge = true;
+            return;
+        }
+        if (piece.empty()) {
+            reader.finish();
+            more = false;
+        } else {
+            more = reader.feed(piece);
+        }
+        if (read.fileError) return;
+        found.refused += read.refused.size();
+        for (Notice& n : read.refused) found.notices.push_back({std::move(n), NoticeKind::refused});
+        for (Notice& n : read.skipped) found.notices.push_back({std::move(n), NoticeKind::skipped});
+        for (Notice& n : read.warnings) found.notices.push_back({std::move(n), NoticeKind::warning});
+        read.refused.clear();
+        read.skipped.clear();
+        read.warnings.clear();
+        for (const ImportedQuestion& q : read.questions) {
+            const LaidOutQuestion laid = layOutQuestion(q);
+            for (const std::string& w : laid.warnings)
+                found.notices.push_back({{q.line, 0, w}, NoticeKind::warning});
+            if (!laid.record) {
+                found.notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
+                ++found.refused;
+                continue;
             }
-            at += static_cast<off_t>(piece.size());
-            if (static_cast<std::uintmax_t>(at) > exchange::maxFileBytes) {
-                // It grew while it was read.
-                tooLarge = true;
-                break;
-            }
-            if (piece.empty()) {
-                reader.finish();
-                more = false;
-            } else {
-                more = reader.feed(piece);
-            }
-            if (read.fileError) break;
-            refused += read.refused.size();
-            for (Notice& n : read.refused) notices.push_back({std::move(n), NoticeKind::refused});
-            for (Notice& n : read.skipped) notices.push_back({std::move(n), NoticeKind::skipped});
-            for (Notice& n : read.warnings) notices.push_back({std::move(n), NoticeKind::warning});
-            read.refused.clear();
-            read.skipped.clear();
-            read.warnings.clear();
-            for (const ImportedQuestion& q : read.questions) {
-                const LaidOutQuestion laid = layOutQuestion(q);
-                for (const std::string& w : laid.warnings)
-                    notices.push_back({{q.line, 0, w}, NoticeKind::warning});
-                if (!laid.record) {
-                    notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
-                    ++refused;
-                    continue;
-                }
-                ++good;
-                // Nothing more is written once the import cannot go through; past the bound
-                // the questions are only counted, for the message.
-                if (!request.dryRun && (refused == 0 || request.skipBad) &&
-                    before + good <= largestQuestionCount)
-                    writer.add(*laid.record);
-            }
-            read.questions.clear();
+            ++found.good;
+            // Nothing more is written once the import cannot go through; past the bound the
+            // questions are only counted, for the message.
+            if (!request.dryRun && (found.refused == 0 || request.skipBad) &&
+                target.before + found.good <= largestQuestionCount)
+                writer.add(*laid.record);
         }
-        if (unreadable || tooLarge) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << file << ": "
-                << (tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
-                                   " bytes, which no question bank is"
-                             : std::string("cannot be read"))
-                << "; nothing imported\n";
-            return exitStatus::refused;
-        }
-        if (read.fileError) {
-            writer.undo(*lines);
-            printNotices({{*read.fileError, NoticeKind::error}}, file, err);
-            err << "scholarkeep: nothing imported\n";
-            return exitStatus::refused;
-        }
-        printNotices(std::move(notices), file, err);
-        notices.clear();
-        if (refused > 0 && !request.skipBad) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << plural(refused, "question") << " refused; nothing imported"
-                << " (--skip-bad imports the others)\n";
-            return exitStatus::refused;
-        }
-        if (good == 0) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << file << ": no question to import; nothing imported\n";
-            return exitStatus::refused;
-        }
-        if (before + good > largestQuestionCount) {
-            writer.undo(*lines);
-            err << "scholarkeep: subject " << static_cast<char>('A' + slot - 1) << " would hold "
-                << before + good << " questions, more than the " << largestQuestionCount
-                << " a subject may hold; nothing imported\n";
-            return exitStatus::refused;
-        }
-        const int after = before + static_cast<int>(good);
-        if (request.dryRun) {
-            out << "Dry run: " << plural(static_cast<std::size_t>(good), "question")
-                << " would go into subject " << target << ", " << after
-                << " in all; nothing written.\n";
-            return exitStatus::ok;
-        }
-        writer.finish();
-        out << "Imported " << plural(static_cast<std::size_t>(good), "question") << " into subject "
-            << target << ", " << after << " in all.\n";
-        return exitStatus::ok;
-    } catch (const DeviceError& error) {
-        writer.undo(*lines);
-        printNotices(std::move(notices), file, err);
-        err << "scholarkeep: " << shown(dataPath + testFileNameFor(slot)) << ": "
-            << deviceMessage(error.code) << "; nothing imported\n";
-        return exitStatus::refused;
+        read.questions.clear();
     }
+}
+
+// Whether what was read may go in; the notices are said on err when it may.
+std::optional<Refusal> judgeImport(const ImportRequest& request, const ImportTarget& target,
+                                   const ReadResult& read, ImportRead& found, std::ostream& err) {
+    const std::string& file = request.file;
+    if (found.unreadable || found.tooLarge)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + file + ": " +
+                           (found.tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
+                                                 " bytes, which no question bank is"
+                                           : std::string("cannot be read")) +
+                           "; nothing imported\n"};
+    if (read.fileError)
+        return Refusal{exitStatus::refused, noticeText({{*read.fileError, NoticeKind::error}}, file) +
+                                                "scholarkeep: nothing imported\n"};
+    printNotices(std::move(found.notices), file, err);
+    found.notices.clear();
+    if (found.refused > 0 && !request.skipBad)
+        return Refusal{exitStatus::refused, "scholarkeep: " + plural(found.refused, "question") +
+                                                " refused; nothing imported (--skip-bad imports "
+                                                "the others)\n"};
+    if (found.good == 0)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + file + ": no question to import; nothing imported\n"};
+    if (target.before + found.good > largestQuestionCount)
+        return Refusal{exitStatus::refused,
+                       std::string("scholarkeep: subject ") +
+                           static_cast<char>('A' + target.slot - 1) + " would hold " +
+                           std::to_string(target.before + found.good) + " questions, more than the " +
+                           std::to_string(largestQuestionCount) +
+                           " a subject may hold; nothing imported\n"};
+    return std::nullopt;
+}
+
+// The questions read, judged and written; the writer takes back what it wrote when they
+// do not go in.
+std::optional<Refusal> importQuestions(App& app, const ImportRequest& request, ExchangeFormat format,
+                                       HostInput& input, const ImportTarget& target, int lines,
+                                       std::ostream& out, std::ostream& err) {
+    if (request.into && !request.dryRun)
+        backUpDataDirectory(app, "before importing into subject " + target.label);
+    QuestionReader reader(format, request.replace);
+    ImportWriter writer(app, target.slot, target.name, request.into.has_value(), target.before);
+    ImportRead found;
+    std::optional<Refusal> refusal;
+    try {
+        readQuestions(input, reader, writer, request, target, found);
+        refusal = judgeImport(request, target, reader.result(), found, err);
+        if (!refusal && !request.dryRun) writer.finish();
+    } catch (const DeviceError& error) {
+        refusal = Refusal{exitStatus::refused,
+                          noticeText(std::move(found.notices), request.file) + "scholarkeep: " +
+                              shown(app.shell.dataPath + testFileNameFor(target.slot)) + ": " +
+                              deviceMessage(error.code) + "; nothing imported\n"};
+    }
+    if (refusal) {
+        writer.undo(lines);
+        return refusal;
+    }
+    const int after = target.before + static_cast<int>(found.good);
+    const std::string count = plural(static_cast<std::size_t>(found.good), "question");
+    if (request.dryRun) {
+        out << "Dry run: " << count << " would go into subject " << target.label << ", " << after
+            << " in all; nothing written.\n";
+    } else {
+        out << "Imported " << count << " into subject " << target.label << ", " << after
+            << " in all.\n";
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> importFile(App& app, const ImportRequest& request, std::ostream& out,
+                                  std::ostream& err) {
+    HostInput input;
+    if (auto refusal = openImportFile(request.file, input)) return refusal;
+    const std::optional<ExchangeFormat> format =
+        request.format ? request.format : formatOfFile(request.file);
+    if (!format)
+        return Refusal{exitStatus::usage, "scholarkeep import: cannot tell the format of " +
+                                              request.file +
+                                              " from its name; give --format gift, aiken or csv\n"};
+    ImportTarget target;
+    if (!request.into)
+        if (auto refusal = nameOfNewSubject(request, target.name)) return refusal;
+
+    struct LockRelease {
+        DirectoryLock& lock;
+        ~LockRelease() { lock.release(); }
+    } releaseLock{app.dataLock};
+    if (auto refusal = holdDataFolder(app)) return refusal;
+    // A directory without a catalogue gets a fresh one, as the program makes on start-up (a
+    // dry run only reads it as one).
+    const std::string& dataPath = app.shell.dataPath;
+    try {
+        if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
+            makeFreshCatalogue(app);
+    } catch (const DeviceError& error) {
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(dataPath) + ": " + deviceMessage(error.code) + "\n"};
+    }
+    const std::optional<int> lines = readCatalogueFor(app, request.dryRun, err);
+    if (!lines) return Refusal{};
+    if (auto refusal = chooseImportTarget(app, request, target)) return refusal;
+    return importQuestions(app, request, *format, input, target, *lines, out, err);
+}
+
+}  // namespace
+
+ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
+    const std::optional<Refusal> refusal = importFile(app, request, out, err);
+    if (!refusal) return exitStatus::ok;
+    err << refusal->message;
+    return refusal->status;
 }
 
 ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
