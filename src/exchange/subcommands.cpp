@@ -627,18 +627,17 @@ ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out,
     return refusal->status;
 }
 
-ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
-    const ExchangeFormat format = request.format ? *request.format
-                                  : request.output
-                                      ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)
-                                      : ExchangeFormat::gift;
-    if (!readCatalogueFor(app, false, err)) return exitStatus::refused;
-    const int slot = listedSlot(app, request.letter);
-    if (slot == 0) {
-        err << "scholarkeep: there is no subject " << upperLetter(request.letter) << " in "
-            << shown(app.shell.dataPath) << '\n';
-        return exitStatus::refused;
-    }
+namespace {
+
+// The subject to export; the output may be no file of a data folder's own.
+std::optional<Refusal> chooseExportSubject(App& app, const ExportRequest& request, int& slot,
+                                           std::ostream& err) {
+    if (!readCatalogueFor(app, false, err)) return Refusal{};
+    slot = listedSlot(app, request.letter);
+    if (slot == 0)
+        return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                upperLetter(request.letter) + " in " +
+                                                shown(app.shell.dataPath) + "\n"};
     if (request.output) {
         std::filesystem::path folder;
         try {
@@ -646,37 +645,40 @@ ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out,
         } catch (const DeviceError&) {
             // The catalogue was read from it; a folder that cannot be named now is none.
         }
-        if (isDataFile(*request.output, folder)) {
-            err << "scholarkeep: " << *request.output
-                << ": one of a data folder's own files; an export never writes over them. "
-                   "Nothing exported.\n";
-            return exitStatus::refused;
-        }
+        if (isDataFile(*request.output, folder))
+            return Refusal{exitStatus::refused,
+                           "scholarkeep: " + *request.output +
+                               ": one of a data folder's own files; an export never writes over "
+                               "them. Nothing exported.\n"};
     }
-    CatalogueState& catalogue = app.catalogue;
-    chooseSubject(catalogue, slot);
+    chooseSubject(app.catalogue, slot);
+    return std::nullopt;
+}
 
-    // The bank is read twice, a question at a time: first to find what the format cannot
-    // hold and what the header must know, then to write the text.
-    QuestionWriter writer(format, catalogue.subjectName);
+// Each question of the chosen bank in turn, read from the disk.
+void eachExportedQuestion(App& app, const std::function<void(long, const BankQuestion&)>& take) {
+    openTestDatabase(app, RecordAccess::readOnly);
+    for (long r = 1; r <= app.catalogue.bankCount; ++r) {
+        app.question.currentRecord = r;
+        readQuestion(app);
+        take(r, readBankQuestion(app.question.workingQuestion));
+    }
+    app.closeAllFiles();
+}
+
+Refusal bankUnread(App& app, const DeviceError& error) {
+    app.closeAllFiles();
+    return Refusal{exitStatus::refused, "scholarkeep: " +
+                                            shown(app.shell.dataPath + app.catalogue.testFileName) +
+                                            ": " + deviceMessage(error.code) + "\n"};
+}
+
+// The first reading: what the format cannot hold (said on err) and what the header must know.
+std::optional<Refusal> planExport(App& app, const ExportRequest& request, ExchangeFormat format,
+                                  QuestionWriter& writer, std::ostream& err) {
     std::vector<Notice> leftOut;
-    const auto eachQuestion = [&](const std::function<void(long, const BankQuestion&)>& take) {
-        openTestDatabase(app, RecordAccess::readOnly);
-        for (long r = 1; r <= catalogue.bankCount; ++r) {
-            app.question.currentRecord = r;
-            readQuestion(app);
-            take(r, readBankQuestion(app.question.workingQuestion));
-        }
-        app.closeAllFiles();
-    };
-    const auto failed = [&](const DeviceError& error) {
-        app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName) << ": "
-            << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
-    };
     try {
-        eachQuestion([&](long r, const BankQuestion& q) {
+        eachExportedQuestion(app, [&](long r, const BankQuestion& q) {
             const std::string why = cannotHold(format, q);
             if (why.empty()) {
                 writer.plan(q);
@@ -685,57 +687,81 @@ ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out,
             }
         });
     } catch (const DeviceError& error) {
-        return failed(error);
+        return bankUnread(app, error);
     }
     for (const Notice& n : leftOut) {
         err << "scholarkeep: " << (request.skipBad ? "warning: " : "") << "question " << n.line
             << ": " << (request.skipBad ? "left out: " : "cannot be exported: ") << n.text << '\n';
     }
-    if (!leftOut.empty() && !request.skipBad) {
-        err << "scholarkeep: " << plural(leftOut.size(), "question")
-            << " cannot be exported; nothing exported (--skip-bad leaves them out)\n";
-        return exitStatus::refused;
-    }
+    if (!leftOut.empty() && !request.skipBad)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + plural(leftOut.size(), "question") +
+                           " cannot be exported; nothing exported (--skip-bad leaves them out)\n"};
     for (const Notice& w : writer.warnings()) err << "scholarkeep: warning: " << w.text << '\n';
+    return std::nullopt;
+}
 
+// The second reading: the text written, to the file or to out. A file cut short would pass
+// for the whole bank: what was written of it goes.
+std::optional<Refusal> writeExport(App& app, const ExportRequest& request, ExchangeFormat format,
+                                   QuestionWriter& writer, std::size_t& written, std::ostream& out) {
+    const Refusal notWritten{exitStatus::refused,
+                             "scholarkeep: " + request.output.value_or("") + ": cannot be written\n"};
     std::ofstream file;
-    const auto notWritten = [&] {
-        err << "scholarkeep: " << *request.output << ": cannot be written\n";
-        return exitStatus::refused;
-    };
     if (request.output) {
         file.open(*request.output, std::ios::binary | std::ios::trunc);
         // The bank is not read again for a file that cannot be made.
-        if (!file) return notWritten();
+        if (!file) return notWritten;
     }
-    // A file cut short would pass for the whole bank: what was written of it goes.
     const auto dropFile = [&] {
         file.close();
         std::error_code ignored;
         std::filesystem::remove(*request.output, ignored);
     };
     std::ostream& text = request.output ? file : out;
-    std::size_t written = 0;
     try {
         text << writer.header();
-        eachQuestion([&](long, const BankQuestion& q) {
+        eachExportedQuestion(app, [&](long, const BankQuestion& q) {
             if (!cannotHold(format, q).empty()) return;
             text << writer.text(q);
             ++written;
         });
     } catch (const DeviceError& error) {
         if (request.output) dropFile();
-        return failed(error);
+        return bankUnread(app, error);
     }
     text.flush();
-    if (!request.output) return out ? exitStatus::ok : exitStatus::refused;
+    if (!request.output) return out ? std::nullopt : std::optional<Refusal>(Refusal{});
     file.close();
     if (!file) {
         dropFile();
-        return notWritten();
+        return notWritten;
     }
-    out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
-        << " to " << *request.output << ".\n";
+    return std::nullopt;
+}
+
+}  // namespace
+
+ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+    const ExchangeFormat format = request.format ? *request.format
+                                  : request.output
+                                      ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)
+                                      : ExchangeFormat::gift;
+    int slot = 0;
+    std::optional<Refusal> refusal = chooseExportSubject(app, request, slot, err);
+    // The bank is read twice, a question at a time: first to find what the format cannot
+    // hold and what the header must know, then to write the text.
+    QuestionWriter writer(format, app.catalogue.subjectName);
+    std::size_t written = 0;
+    if (!refusal) refusal = planExport(app, request, format, writer, err);
+    if (!refusal) refusal = writeExport(app, request, format, writer, written, out);
+    if (refusal) {
+        err << refusal->message;
+        return refusal->status;
+    }
+    if (request.output)
+        out << "Exported " << plural(written, "question") << " of subject "
+            << subjectLabel(app, slot) << " to " << *request.output << ".\n";
     return exitStatus::ok;
 }
 
