@@ -361,12 +361,6 @@ private:
 
 namespace {
 
-// Why an import goes no further: the status it ends with and the lines for standard error.
-struct Refusal {
-    ExitStatus status = exitStatus::refused;
-    std::string message;
-};
-
 std::string noticeText(std::vector<Reported> notices, const std::string& file) {
     std::ostringstream text;
     printNotices(std::move(notices), file, text);
