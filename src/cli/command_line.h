@@ -29,8 +29,8 @@ struct CommandIo {
 
 // One of a command's own options.
 struct Option {
-    std::string_view name;   // "--format"
-    std::string_view alias;  // "-o", or empty
+    std::string_view name{};   // "--format"
+    std::string_view alias{};  // "-o", or empty
     bool takesValue = false;
     // Why a value is refused ("--format takes gift, aiken or csv"), or empty.
     std::string (*check)(const std::string& value) = nullptr;
@@ -48,17 +48,17 @@ struct CommandLine {
 };
 
 struct Command {
-    std::string_view name;
-    std::string_view summary;   // its line in the main help's list
+    std::string_view name{};
+    std::string_view summary{};   // its line in the main help's list
     // Its usage in that list, '\n' between its lines; a '\n' at its end puts the summary on a
     // line of its own, as it goes where the synopsis reaches summaryColumn.
-    std::string_view synopsis;
+    std::string_view synopsis{};
     int summaryColumn = 46;  // where the summary starts in that list
-    std::string_view help;      // its --help text
-    std::span<const Option> options;
+    std::string_view help{};  // its --help text
+    std::span<const Option> options{};
     std::size_t fewestOperands = 0;
     std::size_t mostOperands = 0;
-    std::string_view missingOperand;  // the usage error with too few operands
+    std::string_view missingOperand{};  // the usage error with too few operands
     bool letterOperand = false;       // its first operand names a subject by its letter
     // Why the line is refused when all else is right, or empty.
     std::string (*check)(const CommandLine& line) = nullptr;

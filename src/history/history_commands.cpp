@@ -539,22 +539,30 @@ int alternativesOf(const WorkingQuestion& q) {
     return highest;
 }
 
-ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
-                std::ostream& err) {
-    if (!readCatalogueOrSay(app, err)) return exitStatus::refused;
-    CatalogueState& catalogue = app.catalogue;
-    const char letter = upperLetter(*request.letter);
-    const int slot = letter - 'A' + 1;
-    if (slot < 1 || slot >= findFirstFreeSlot(catalogue)) {
-        err << "scholarkeep: there is no subject " << letter << " in " << shown(app.shell.dataPath)
-            << '\n';
-        return exitStatus::refused;
-    }
-    chooseSubject(catalogue, slot);
+// A subject's bank as the item analysis needs it.
+struct ItemBank {
+    char letter = 'A';
+    std::string name;  // UTF-8
     std::vector<ItemKey> keys;
     std::vector<std::string> firstLines;
     std::map<QuestionId, long> recordOf;
-    int widest = 0;
+    int widest = 0;  // the most alternatives of a question
+
+    const std::string& lineOf(long record) const {
+        return firstLines[static_cast<std::size_t>(record - 1)];
+    }
+};
+
+std::optional<Refusal> readItemBank(App& app, char letter, ItemBank& bank, std::ostream& err) {
+    if (!readCatalogueOrSay(app, err)) return Refusal{};
+    CatalogueState& catalogue = app.catalogue;
+    const int slot = letter - 'A' + 1;
+    if (slot < 1 || slot >= findFirstFreeSlot(catalogue))
+        return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                letter + " in " + shown(app.shell.dataPath) + "\n"};
+    chooseSubject(catalogue, slot);
+    bank.letter = letter;
+    bank.name = shown(catalogue.subjectName);
     try {
         openTestDatabase(app, RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
@@ -562,84 +570,109 @@ ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& reque
             readQuestion(app);
             const WorkingQuestion& q = app.question.workingQuestion;
             const std::string& answer = q[questionRecord::answerEntry];
-            keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
-            widest = std::max(widest, keys.back().alternatives);
-            firstLines.push_back(firstLineOf(q));
-            recordOf.emplace(questionIdentity(q), r);
+            bank.keys.push_back(
+                {r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
+            bank.widest = std::max(bank.widest, bank.keys.back().alternatives);
+            bank.firstLines.push_back(firstLineOf(q));
+            bank.recordOf.emplace(questionIdentity(q), r);
         }
         app.closeAllFiles();
     } catch (const DeviceError&) {
         app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
-            << ": cannot be read\n";
-        return exitStatus::refused;
+        return Refusal{exitStatus::refused, "scholarkeep: " +
+                                                shown(app.shell.dataPath + catalogue.testFileName) +
+                                                ": cannot be read\n"};
     }
+    return std::nullopt;
+}
 
+// The answers at the first try of the bank's questions in learn and the practice test.
+struct ItemAnswers {
     std::vector<ItemAttempt> attempts;
-    long withoutLetter = 0;
+    long withoutLetter = 0;  // recorded before the letter chosen was
     std::map<std::int64_t, int> runs;
-    if (store.isOpen()) {
-        for (const Review& r : store.reviews()) {
-            if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
-            const auto found = recordOf.find(r.question);
-            if (found == recordOf.end()) continue;
-            if (r.chosen.empty()) {
-                ++withoutLetter;
-                continue;
-            }
-            attempts.push_back(
-                {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
-            runs[r.run] += 1;
+};
+
+ItemAnswers firstTryAnswers(ReviewStore& store, const ItemBank& bank) {
+    ItemAnswers answers;
+    if (!store.isOpen()) return answers;
+    for (const Review& r : store.reviews()) {
+        if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
+        const auto found = bank.recordOf.find(r.question);
+        if (found == bank.recordOf.end()) continue;
+        if (r.chosen.empty()) {
+            ++answers.withoutLetter;
+            continue;
         }
+        answers.attempts.push_back(
+            {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
+        answers.runs[r.run] += 1;
     }
-    const std::vector<ItemFigures> figures = analyseItems(keys, attempts);
-    const auto lineOf = [&](long record) {
-        return firstLines[static_cast<std::size_t>(record - 1)];
-    };
-    const auto discrimination = [](const ItemFigures& f, bool json) -> std::string {
-        return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
-    };
-    const std::string name = shown(catalogue.subjectName);
-    if (request.format == ReportFormat::csv) {
-        out << "record,attempts,facility,discrimination,runs,key";
-        for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
-        out << ",flags,first_line\r\n";
-        for (const ItemFigures& f : figures) {
-            out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
-                << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
-                << f.answer;
-            for (int k = 0; k < widest; ++k)
-                out << ','
-                    << (k < static_cast<int>(f.shares.size())
-                            ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
-                            : "");
-            std::string flags;
-            for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
-            out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
-        }
-        return exitStatus::ok;
+    return answers;
+}
+
+std::string discriminationText(const ItemFigures& f, bool json) {
+    return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
+}
+
+void writeItemsCsv(const ItemBank& bank, const std::vector<ItemFigures>& figures,
+                   std::ostream& out) {
+    const int widest = bank.widest;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    out << "record,attempts,facility,discrimination,runs,key";
+    for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
+    out << ",flags,first_line\r\n";
+    for (const ItemFigures& f : figures) {
+        out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
+            << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
+            << f.answer;
+        for (int k = 0; k < widest; ++k)
+            out << ','
+                << (k < static_cast<int>(f.shares.size())
+                        ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
+                        : "");
+        std::string flags;
+        for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
+        out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
     }
-    if (request.format == ReportFormat::json) {
-        out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
-            << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
-        for (std::size_t i = 0; i < figures.size(); ++i) {
-            const ItemFigures& f = figures[i];
-            out << (i ? "," : "") << "{\"record\":" << f.record
-                << ",\"firstLine\":" << jsonString(lineOf(f.record))
-                << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
-                << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
-                << ",\"key\":\"" << f.answer << "\",\"shares\":{";
-            for (std::size_t k = 0; k < f.shares.size(); ++k)
-                out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
-                    << "\":" << fixed(f.shares[k], 4);
-            out << "},\"flags\":[";
-            for (std::size_t k = 0; k < f.flags.size(); ++k)
-                out << (k ? "," : "") << jsonString(f.flags[k]);
-            out << "]}";
-        }
-        out << "]}\n";
-        return exitStatus::ok;
+}
+
+void writeItemsJson(const ItemBank& bank, const ItemAnswers& answers,
+                    const std::vector<ItemFigures>& figures, std::ostream& out) {
+    const char letter = bank.letter;
+    const std::string& name = bank.name;
+    const long withoutLetter = answers.withoutLetter;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    const auto discrimination = discriminationText;
+    out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
+        << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const ItemFigures& f = figures[i];
+        out << (i ? "," : "") << "{\"record\":" << f.record
+            << ",\"firstLine\":" << jsonString(lineOf(f.record))
+            << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
+            << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
+            << ",\"key\":\"" << f.answer << "\",\"shares\":{";
+        for (std::size_t k = 0; k < f.shares.size(); ++k)
+            out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
+                << "\":" << fixed(f.shares[k], 4);
+        out << "},\"flags\":[";
+        for (std::size_t k = 0; k < f.flags.size(); ++k)
+            out << (k ? "," : "") << jsonString(f.flags[k]);
+        out << "]}";
     }
+    out << "]}\n";
+}
+
+void writeItemsText(const ItemBank& bank, const ItemAnswers& answers,
+                    const std::vector<ItemFigures>& figures, std::ostream& out) {
+    const char letter = bank.letter;
+    const std::string& name = bank.name;
+    const auto& attempts = answers.attempts;
+    const auto& runs = answers.runs;
+    const long withoutLetter = answers.withoutLetter;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    const auto discrimination = discriminationText;
     out << "Item analysis of subject " << letter << " \"" << name << "\": " << attempts.size()
         << " answer" << (attempts.size() == 1 ? "" : "s") << " at the first try in " << runs.size()
         << " run" << (runs.size() == 1 ? "" : "s") << "\n";
@@ -649,7 +682,7 @@ ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& reque
             << " left out\n";
     if (figures.empty()) {
         out << "No question of the subject has an answer with its letter yet.\n";
-        return exitStatus::ok;
+        return;
     }
     out << "\n   No.  Attempts  Facility  Discrimination  Alternatives (* the key)\n";
     for (const ItemFigures& f : figures) {
@@ -662,6 +695,24 @@ ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& reque
         }
         out << "\n         " << lineOf(f.record) << '\n';
         for (const std::string& flag : f.flags) out << "         ! " << flag << '\n';
+    }
+}
+
+ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& request,
+                       std::ostream& out, std::ostream& err) {
+    ItemBank bank;
+    if (const auto refusal = readItemBank(app, upperLetter(*request.letter), bank, err)) {
+        err << refusal->message;
+        return refusal->status;
+    }
+    const ItemAnswers answers = firstTryAnswers(store, bank);
+    const std::vector<ItemFigures> figures = analyseItems(bank.keys, answers.attempts);
+    if (request.format == ReportFormat::csv) {
+        writeItemsCsv(bank, figures, out);
+    } else if (request.format == ReportFormat::json) {
+        writeItemsJson(bank, answers, figures, out);
+    } else {
+        writeItemsText(bank, answers, figures, out);
     }
     return exitStatus::ok;
 }
