@@ -45,8 +45,9 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
 const Command cmdExport{
     .name = "export",
     .summary = "write one subject's bank out",
-    .synopsis = "export LETTER [--format gift|aiken|csv] [-o FILE] [--skip-bad]\n"
-                "[/DRIVE:\\DIR]\n",
+    .synopsis =
+        "export LETTER [--format gift|aiken|csv] [-o FILE] [--skip-bad]\n"
+        "[/DRIVE:\\DIR]\n",
     .help = exportHelp,
     .options = options,
     .fewestOperands = 1,

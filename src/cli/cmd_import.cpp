@@ -75,8 +75,9 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
 const Command cmdImport{
     .name = "import",
     .summary = "bring a bank in as a new subject",
-    .synopsis = "import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
-                "[--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]",
+    .synopsis =
+        "import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
+        "[--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]",
     .help = importHelp,
     .options = options,
     .fewestOperands = 1,

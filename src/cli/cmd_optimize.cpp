@@ -28,7 +28,8 @@ const char* const optimizeHelp =
 const Option options[] = {{.name = "--dry-run"}, {.name = "--reset"}};
 
 std::string check(const CommandLine& line) {
-    if (line.has("--reset") && line.has("--dry-run")) return "--reset and --dry-run do not go together";
+    if (line.has("--reset") && line.has("--dry-run"))
+        return "--reset and --dry-run do not go together";
     if (line.has("--reset") && !line.operands.empty())
         return "--reset removes the weights of every subject; it takes no letter";
     return {};

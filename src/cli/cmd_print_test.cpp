@@ -57,8 +57,8 @@ std::optional<unsigned long long> wholeNumber(const std::string& text) {
 std::string countRefusal(const std::string& value) {
     const auto n = wholeNumber(value);
     return value == "ALL" || value == "all" ||
-                   (n && *n >= 1 && *n <= static_cast<unsigned long long>(
-                                              std::numeric_limits<long>::max()))
+                   (n && *n >= 1 &&
+                    *n <= static_cast<unsigned long long>(std::numeric_limits<long>::max()))
                ? std::string()
                : "--count takes a number of questions from 1, or ALL";
 }
@@ -133,8 +133,8 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
         const int slot = upperLetter(line.operands[0][0]) - 'A' + 1;
         if (slot < 1 || slot >= findFirstFreeSlot(catalogue) ||
             catalogue.questionCounts[static_cast<std::size_t>(slot)] < 1) {
-            io.err << "scholarkeep print-test: there is no subject " << upperLetter(line.operands[0][0])
-                << " with questions in " << where << '\n';
+            io.err << "scholarkeep print-test: there is no subject "
+                   << upperLetter(line.operands[0][0]) << " with questions in " << where << '\n';
             return exitStatus::refused;
         }
         chooseSubject(catalogue, slot);
@@ -148,10 +148,10 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
     } catch (const DeviceError& error) {
         app.closeAllFiles();
         io.err << "scholarkeep print-test: " << where << ": "
-            << (error.code == errc::fileNotFound
-                    ? "no subject catalogue (SUBJECT.DAT) or bank"
-                    : "error " + std::to_string(error.code) + " on the disk")
-            << '\n';
+               << (error.code == errc::fileNotFound
+                       ? "no subject catalogue (SUBJECT.DAT) or bank"
+                       : "error " + std::to_string(error.code) + " on the disk")
+               << '\n';
         return exitStatus::refused;
     }
 
@@ -160,14 +160,14 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
         printTestVersions(app, versions, request);
     } catch (const DeviceError& error) {
         io.err << "scholarkeep print-test: " << printerTrouble(error.code) << " ("
-            << line.settings.settings.printer.destination << "); the printout is not complete\n";
+               << line.settings.settings.printer.destination << "); the printout is not complete\n";
         return exitStatus::refused;
     }
     const std::size_t questions = versions.empty() ? 0 : versions.front().records.size();
     io.out << "Printed " << versions.size() << (versions.size() == 1 ? " version" : " versions")
-        << " of a test of " << questions << (questions == 1 ? " question" : " questions")
-        << " of subject " << upperLetter(line.operands[0][0]) << " \"" << cp437ToUtf8(catalogue.subjectName)
-        << "\", seed " << request.seed << ".\n";
+           << " of a test of " << questions << (questions == 1 ? " question" : " questions")
+           << " of subject " << upperLetter(line.operands[0][0]) << " \""
+           << cp437ToUtf8(catalogue.subjectName) << "\", seed " << request.seed << ".\n";
     return exitStatus::ok;
 }
 
@@ -176,8 +176,9 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
 const Command cmdPrintTest{
     .name = "print-test",
     .summary = "print V versions of a random test",
-    .synopsis = "print-test LETTER --count N --versions V [--seed S] [--shuffle-answers]\n"
-                "[/DRIVE:\\DIR]",
+    .synopsis =
+        "print-test LETTER --count N --versions V [--seed S] [--shuffle-answers]\n"
+        "[/DRIVE:\\DIR]",
     .help = printTestHelp,
     .options = options,
     .fewestOperands = 1,

@@ -50,7 +50,8 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
         return exitStatus::refused;
     }
     io.out << "Restored backup " << name << " into " << data->shown << '.';
-    if (!restored.savedAs.empty()) io.out << " What was there is in backup " << restored.savedAs << '.';
+    if (!restored.savedAs.empty())
+        io.out << " What was there is in backup " << restored.savedAs << '.';
     io.out << '\n';
     return exitStatus::ok;
 }

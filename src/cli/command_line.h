@@ -49,17 +49,17 @@ struct CommandLine {
 
 struct Command {
     std::string_view name{};
-    std::string_view summary{};   // its line in the main help's list
+    std::string_view summary{};  // its line in the main help's list
     // Its usage in that list, '\n' between its lines; a '\n' at its end puts the summary on a
     // line of its own, as it goes where the synopsis reaches summaryColumn.
     std::string_view synopsis{};
-    int summaryColumn = 46;  // where the summary starts in that list
+    int summaryColumn = 46;   // where the summary starts in that list
     std::string_view help{};  // its --help text
     std::span<const Option> options{};
     std::size_t fewestOperands = 0;
     std::size_t mostOperands = 0;
     std::string_view missingOperand{};  // the usage error with too few operands
-    bool letterOperand = false;       // its first operand names a subject by its letter
+    bool letterOperand = false;         // its first operand names a subject by its letter
     // Why the line is refused when all else is right, or empty.
     std::string (*check)(const CommandLine& line) = nullptr;
     ExitStatus (*run)(const CommandLine& line, CommandIo& io) = nullptr;

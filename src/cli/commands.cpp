@@ -8,8 +8,8 @@ namespace sk {
 namespace {
 
 const Command* const table[] = {
-    &cmdSubjects, &cmdImport, &cmdExport, &cmdBackup, &cmdRestore,  &cmdPrintTest,
-    &cmdDue,      &cmdStats,  &cmdHistory, &cmdItems, &cmdOptimize, &cmdConfig,
+    &cmdSubjects, &cmdImport, &cmdExport,  &cmdBackup, &cmdRestore,  &cmdPrintTest,
+    &cmdDue,      &cmdStats,  &cmdHistory, &cmdItems,  &cmdOptimize, &cmdConfig,
 };
 
 // The usage lines' names: "       scholarkeep a|b|c ..." while a line stays within this.
@@ -51,7 +51,7 @@ std::string commandList() {
         const auto column = static_cast<std::size_t>(command->summaryColumn);
         text += "  " + synopsis;
         text += !below && lastLine < column ? std::string(column - lastLine, ' ')
-                                  : "\n" + std::string(column, ' ');
+                                            : "\n" + std::string(column, ' ');
         text += std::string(command->summary) + "\n";
     }
     return text;
@@ -69,8 +69,8 @@ const Command* findCommand(std::string_view name) {
     return nullptr;
 }
 
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
-                                  const Getenv& getenv, std::ostream& out, std::ostream& err) {
+std::optional<int> runCommandLine(const std::vector<std::string>& arguments, const Getenv& getenv,
+                                  std::ostream& out, std::ostream& err) {
     if (arguments.size() == 1 && arguments[0] == "--list-commands") {
         for (const Command* command : table) out << command->name << '\n';
         return exitStatus::ok;

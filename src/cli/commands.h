@@ -24,8 +24,8 @@ const Command* findCommand(std::string_view name);
 // The command line as a subcommand (arguments[0] its name) runs it; nothing when arguments[0]
 // names no command, and the interactive program runs. `--list-commands` alone prints the
 // table's names, one a line, for the completion and the manual's check.
-std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
-                                  const Getenv& getenv, std::ostream& out, std::ostream& err);
+std::optional<int> runCommandLine(const std::vector<std::string>& arguments, const Getenv& getenv,
+                                  std::ostream& out, std::ostream& err);
 
 // arguments[0] names a command of the table: its run.
 int runSubcommand(const std::vector<std::string>& arguments, const Getenv& getenv,
@@ -39,7 +39,7 @@ std::string mainHelpText();
 std::string subcommandOrderHint(const std::vector<std::string>& arguments);
 
 // The entries, one in each command's file.
-extern const Command cmdSubjects, cmdImport, cmdExport, cmdBackup, cmdRestore, cmdPrintTest,
-    cmdDue, cmdStats, cmdHistory, cmdItems, cmdOptimize, cmdConfig;
+extern const Command cmdSubjects, cmdImport, cmdExport, cmdBackup, cmdRestore, cmdPrintTest, cmdDue,
+    cmdStats, cmdHistory, cmdItems, cmdOptimize, cmdConfig;
 
 }  // namespace sk

@@ -15,7 +15,8 @@ std::optional<DataFolder> dataFolderOf(const Settings& settings, std::ostream& e
                                                  : dataPathFromCommandLine(settings.commandLine);
     data.shown = cp437ToUtf8(data.dataPath);
     try {
-        data.folder = DataDirectory(settings.drives, settings.dataHome).resolveFolder(data.dataPath);
+        data.folder =
+            DataDirectory(settings.drives, settings.dataHome).resolveFolder(data.dataPath);
     } catch (const DeviceError&) {
     }
     std::error_code ec;

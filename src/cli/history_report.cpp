@@ -26,8 +26,9 @@ bool localeIsUtf8(const Getenv& getenv) {
 }  // namespace
 
 std::string reportFormatRefusal(const std::string& value) {
-    return value == "text" || value == "csv" || value == "json" ? std::string()
-                                                                : "--format takes text, csv or json";
+    return value == "text" || value == "csv" || value == "json"
+               ? std::string()
+               : "--format takes text, csv or json";
 }
 
 ExitStatus runHistoryReport(const CommandLine& line, CommandIo& io) {
