@@ -12,11 +12,11 @@
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "console/console.h"
-#include "files/data_directory.h"
-#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 #include "history/review_history.h"
 #include "printing/pdf/pdf_printer.h"
 #include "shell/main_menu.h"
@@ -25,7 +25,8 @@
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto getenv = [](const char* name) { return std::getenv(name); };
-    if (const std::optional<int> status = sk::runCommandLine(arguments, getenv, std::cout, std::cerr))
+    if (const std::optional<int> status =
+            sk::runCommandLine(arguments, getenv, std::cout, std::cerr))
         return *status;
     const sk::SettingsResult parsed = sk::parseSettings(arguments, getenv);
     if (!parsed.error.empty()) {

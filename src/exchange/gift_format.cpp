@@ -220,7 +220,8 @@ GiftReader::Step GiftReader::readQuestion(const Block& block) {
     std::optional<SourceSpan> title;
     if (startsWith(text, 0, U"::")) {
         const std::size_t close = findPlain(text, U"::", 2);
-        if (close == std::string::npos) return refuse(line, "the title after :: is never closed with ::");
+        if (close == std::string::npos)
+            return refuse(line, "the title after :: is never closed with ::");
         title = trimmedSpan(slice(text, 2, close));
         text = slice(text, close + 2);
     }
@@ -303,7 +304,8 @@ GiftReader::Step GiftReader::splitAnswers(SourceSpan answers) {
             from = k + 1;
         } else if (list.empty()) {
             if (c.ch != U' ' && c.ch != U'\t' && c.ch != U'\n')
-                return refuse(c.line, "text before the first answer; each answer starts with = or ~");
+                return refuse(c.line,
+                              "text before the first answer; each answer starts with = or ~");
         }
     }
     endAnswer(answers.size());

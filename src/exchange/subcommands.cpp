@@ -13,13 +13,13 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/printer.h"
+#include "editing/add_questions.h"
+#include "editing/create_subject.h"
 #include "files/directory_lock.h"
 #include "files/errors.h"
 #include "files/file_registry.h"
-#include "console/printer.h"
 #include "files/text_file.h"
-#include "editing/add_questions.h"
-#include "editing/create_subject.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
@@ -370,11 +370,13 @@ std::string noticeText(std::vector<Reported> notices, const std::string& file) {
 // The file to read, a regular file no larger than a bank can be.
 std::optional<Refusal> openImportFile(const std::string& file, HostInput& input) {
     std::string why;
-    if (!input.open(file, why)) return Refusal{exitStatus::refused, "scholarkeep: " + file + ": " + why + "\n"};
+    if (!input.open(file, why))
+        return Refusal{exitStatus::refused, "scholarkeep: " + file + ": " + why + "\n"};
     if (input.size() > exchange::maxFileBytes)
-        return Refusal{exitStatus::refused, "scholarkeep: " + file + ": larger than " +
-                                                std::to_string(exchange::maxFileBytes) +
-                                                " bytes, which no question bank is; nothing imported\n"};
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + file + ": larger than " +
+                           std::to_string(exchange::maxFileBytes) +
+                           " bytes, which no question bank is; nothing imported\n"};
     return std::nullopt;
 }
 
@@ -386,11 +388,13 @@ std::optional<Refusal> nameOfNewSubject(const ImportRequest& request, std::strin
     const std::optional<std::string> converted =
         toCodePage(decodeSource(given, bad).value_or(SourceText{}), request.replace, bad);
     if (!converted)
-        return Refusal{exitStatus::usage, "scholarkeep import: the subject name: " + bad.text + "\n"};
+        return Refusal{exitStatus::usage,
+                       "scholarkeep import: the subject name: " + bad.text + "\n"};
     name = newSubjectName(*converted);
     if (name.empty() || name == freeSlotName || name.find('\n') != std::string::npos)
-        return Refusal{exitStatus::usage, "scholarkeep import: \"" + given +
-                                              "\" cannot name a subject; give another with --subject\n"};
+        return Refusal{exitStatus::usage,
+                       "scholarkeep import: \"" + given +
+                           "\" cannot name a subject; give another with --subject\n"};
     return std::nullopt;
 }
 
@@ -483,7 +487,8 @@ void readQuestions(HostInput& input, QuestionReader& reader, ImportWriter& write
         found.refused += read.refused.size();
         for (Notice& n : read.refused) found.notices.push_back({std::move(n), NoticeKind::refused});
         for (Notice& n : read.skipped) found.notices.push_back({std::move(n), NoticeKind::skipped});
-        for (Notice& n : read.warnings) found.notices.push_back({std::move(n), NoticeKind::warning});
+        for (Notice& n : read.warnings)
+            found.notices.push_back({std::move(n), NoticeKind::warning});
         read.refused.clear();
         read.skipped.clear();
         read.warnings.clear();
@@ -512,15 +517,17 @@ std::optional<Refusal> judgeImport(const ImportRequest& request, const ImportTar
                                    const ReadResult& read, ImportRead& found, std::ostream& err) {
     const std::string& file = request.file;
     if (found.unreadable || found.tooLarge)
-        return Refusal{exitStatus::refused,
-                       "scholarkeep: " + file + ": " +
-                           (found.tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
-                                                 " bytes, which no question bank is"
-                                           : std::string("cannot be read")) +
-                           "; nothing imported\n"};
+        return Refusal{
+            exitStatus::refused,
+            "scholarkeep: " + file + ": " +
+                (found.tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
+                                      " bytes, which no question bank is"
+                                : std::string("cannot be read")) +
+                "; nothing imported\n"};
     if (read.fileError)
-        return Refusal{exitStatus::refused, noticeText({{*read.fileError, NoticeKind::error}}, file) +
-                                                "scholarkeep: nothing imported\n"};
+        return Refusal{exitStatus::refused,
+                       noticeText({{*read.fileError, NoticeKind::error}}, file) +
+                           "scholarkeep: nothing imported\n"};
     printNotices(std::move(found.notices), file, err);
     found.notices.clear();
     if (found.refused > 0 && !request.skipBad)
@@ -534,17 +541,18 @@ std::optional<Refusal> judgeImport(const ImportRequest& request, const ImportTar
         return Refusal{exitStatus::refused,
                        std::string("scholarkeep: subject ") +
                            static_cast<char>('A' + target.slot - 1) + " would hold " +
-                           std::to_string(target.before + found.good) + " questions, more than the " +
-                           std::to_string(largestQuestionCount) +
+                           std::to_string(target.before + found.good) +
+                           " questions, more than the " + std::to_string(largestQuestionCount) +
                            " a subject may hold; nothing imported\n"};
     return std::nullopt;
 }
 
 // The questions read, judged and written; the writer takes back what it wrote when they
 // do not go in.
-std::optional<Refusal> importQuestions(App& app, const ImportRequest& request, ExchangeFormat format,
-                                       HostInput& input, const ImportTarget& target, int lines,
-                                       std::ostream& out, std::ostream& err) {
+std::optional<Refusal> importQuestions(App& app, const ImportRequest& request,
+                                       ExchangeFormat format, HostInput& input,
+                                       const ImportTarget& target, int lines, std::ostream& out,
+                                       std::ostream& err) {
     if (request.into && !request.dryRun)
         backUpDataDirectory(app, "before importing into subject " + target.label);
     QuestionReader reader(format, request.replace);
@@ -614,7 +622,8 @@ std::optional<Refusal> importFile(App& app, const ImportRequest& request, std::o
 
 }  // namespace
 
-ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out,
+                      std::ostream& err) {
     const std::optional<Refusal> refusal = importFile(app, request, out, err);
     if (!refusal) return exitStatus::ok;
     err << refusal->message;
@@ -662,9 +671,9 @@ void eachExportedQuestion(App& app, const std::function<void(long, const BankQue
 
 Refusal bankUnread(App& app, const DeviceError& error) {
     app.closeAllFiles();
-    return Refusal{exitStatus::refused, "scholarkeep: " +
-                                            shown(app.shell.dataPath + app.catalogue.testFileName) +
-                                            ": " + deviceMessage(error.code) + "\n"};
+    return Refusal{exitStatus::refused,
+                   "scholarkeep: " + shown(app.shell.dataPath + app.catalogue.testFileName) + ": " +
+                       deviceMessage(error.code) + "\n"};
 }
 
 // The first reading: what the format cannot hold (said on err) and what the header must know.
@@ -698,9 +707,10 @@ std::optional<Refusal> planExport(App& app, const ExportRequest& request, Exchan
 // The second reading: the text written, to the file or to out. A file cut short would pass
 // for the whole bank: what was written of it goes.
 std::optional<Refusal> writeExport(App& app, const ExportRequest& request, ExchangeFormat format,
-                                   QuestionWriter& writer, std::size_t& written, std::ostream& out) {
-    const Refusal notWritten{exitStatus::refused,
-                             "scholarkeep: " + request.output.value_or("") + ": cannot be written\n"};
+                                   QuestionWriter& writer, std::size_t& written,
+                                   std::ostream& out) {
+    const Refusal notWritten{exitStatus::refused, "scholarkeep: " + request.output.value_or("") +
+                                                      ": cannot be written\n"};
     std::ofstream file;
     if (request.output) {
         file.open(*request.output, std::ios::binary | std::ios::trunc);
@@ -736,7 +746,8 @@ std::optional<Refusal> writeExport(App& app, const ExportRequest& request, Excha
 
 }  // namespace
 
-ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out,
+                      std::ostream& err) {
     const ExchangeFormat format = request.format ? *request.format
                                   : request.output
                                       ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)

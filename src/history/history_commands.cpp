@@ -13,9 +13,9 @@
 #include "console/calendar.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/visible_text.h"
 #include "files/data_directory.h"
 #include "files/errors.h"
-#include "console/visible_text.h"
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
@@ -579,9 +579,9 @@ std::optional<Refusal> readItemBank(App& app, char letter, ItemBank& bank, std::
         app.closeAllFiles();
     } catch (const DeviceError&) {
         app.closeAllFiles();
-        return Refusal{exitStatus::refused, "scholarkeep: " +
-                                                shown(app.shell.dataPath + catalogue.testFileName) +
-                                                ": cannot be read\n"};
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(app.shell.dataPath + catalogue.testFileName) +
+                           ": cannot be read\n"};
     }
     return std::nullopt;
 }
@@ -649,8 +649,8 @@ void writeItemsJson(const ItemBank& bank, const ItemAnswers& answers,
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const ItemFigures& f = figures[i];
         out << (i ? "," : "") << "{\"record\":" << f.record
-            << ",\"firstLine\":" << jsonString(lineOf(f.record))
-            << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
+            << ",\"firstLine\":" << jsonString(lineOf(f.record)) << ",\"attempts\":" << f.attempts
+            << ",\"facility\":" << fixed(f.facility, 4)
             << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
             << ",\"key\":\"" << f.answer << "\",\"shares\":{";
         for (std::size_t k = 0; k < f.shares.size(); ++k)
@@ -718,7 +718,8 @@ ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& reque
 }
 }  // namespace
 
-ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out,
+                          std::ostream& err) {
     std::filesystem::path folder;
     try {
         folder = app.files.directory().resolveFolder(app.shell.dataPath);

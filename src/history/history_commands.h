@@ -30,7 +30,8 @@ struct HistoryRequest {
 };
 
 // The work itself, over an App whose dataPath names the data directory.
-ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err);
+ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out,
+                          std::ostream& err);
 
 // The calendar heat map of reviews a day over the twelve weeks up to `today`: a row for each
 // weekday (Monday first), a column of two cells for each week, shaded by the day's share of

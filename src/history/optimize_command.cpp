@@ -108,8 +108,8 @@ std::optional<Refusal> subjectToFit(App& app, const OptimizeRequest& request,
 
 void writeTooLittleHistory(const fsrs::FitResult& fit, std::size_t reviews, std::size_t questions,
                            const std::string& whose, std::ostream& out) {
-    out << "Too little history to fit for " << whose << ": " << counted(reviews, "review")
-        << " of " << counted(questions, "question") << ", " << fit.items
+    out << "Too little history to fit for " << whose << ": " << counted(reviews, "review") << " of "
+        << counted(questions, "question") << ", " << fit.items
         << " of them to predict (reviews on a later day than the one before), " << fit.usable
         << " of those usable (a question's reviews are set aside when its first interval "
            "is rare among those after the same first rating); at least "
