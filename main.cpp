@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/exit_status.h"
 #include "app/settings.h"
 #include "cli/commands.h"
 #include "console/console.h"
@@ -32,27 +33,27 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n"
                   << sk::subcommandOrderHint(arguments) << "Try 'scholarkeep --help'.\n";
-        return 2;
+        return sk::exitStatus::usage;
     }
     if (parsed.showHelp) {
         std::cout << sk::mainHelpText();
-        return 0;
+        return sk::exitStatus::ok;
     }
     if (parsed.showVersion) {
         std::cout << sk::versionText();
-        return 0;
+        return sk::exitStatus::ok;
     }
     // The data folder is not known yet: the folders that hold a catalogue are, and the
     // one chosen is looked at again when the program takes it (claimDataDirectory).
     if (const std::string refusal = sk::printerFileRefusal(parsed.settings.printer.destination, {});
         !refusal.empty()) {
         std::cerr << "scholarkeep: " << refusal << "\n";
-        return 2;
+        return sk::exitStatus::usage;
     }
     std::string why;
     if (!sk::TerminalBackend::terminalAvailable(why)) {
         std::cerr << "scholarkeep: " << why << "\n";
-        return 2;
+        return sk::exitStatus::usage;
     }
 
     const sk::Settings& settings = parsed.settings;
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
         return exit.status;
     } catch (const std::exception& error) {
         std::cerr << "scholarkeep: " << error.what() << "\n";
-        return 1;
+        return sk::exitStatus::refused;
     }
-    return 0;
+    return sk::exitStatus::ok;
 }

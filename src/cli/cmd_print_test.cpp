@@ -102,73 +102,97 @@ std::string printerTrouble(int code) {
     }
 }
 
-ExitStatus run(const CommandLine& line, CommandIo& io) {
-    const std::string countText = *line.value("--count");
-    // 0 for ALL
-    const long count = countText == "ALL" || countText == "all"
-                           ? 0
-                           : static_cast<long>(wholeNumber(countText).value_or(0));
+// What the line asks for: the count (0 for ALL), the versions, the seed (else one drawn) and
+// whether the alternatives are shuffled.
+VersionRequest requestOf(const CommandLine& line) {
+    VersionRequest request;
+    const std::string count = *line.value("--count");
+    request.count =
+        count == "ALL" || count == "all" ? 0 : static_cast<long>(wholeNumber(count).value_or(0));
+    request.versions = static_cast<int>(wholeNumber(*line.value("--versions")).value_or(1));
     const auto seed = line.has("--seed") ? wholeNumber(*line.value("--seed")) : std::nullopt;
-    HeadlessApp headless(line.settings.settings, makePdfJob);
-    App& app = headless.app;
-    const std::string where = cp437ToUtf8(app.shell.dataPath);
+    request.seed = seed ? static_cast<std::uint32_t>(*seed) : std::random_device{}();
+    request.shuffleAnswers = line.has("--shuffle-answers");
+    return request;
+}
+
+// The data folder is known: a printer file among its own files is refused.
+std::optional<Refusal> printerRefusal(App& app, const Settings& settings) {
     std::filesystem::path folder;
     try {
         folder = app.files.directory().resolveFolder(app.shell.dataPath);
     } catch (const DeviceError&) {
         // A drive that is not ready is reported when the catalogue is read.
     }
-    if (const std::string refusal =
-            printerFileRefusal(line.settings.settings.printer.destination, folder);
-        !refusal.empty()) {
-        io.err << "scholarkeep print-test: " << refusal << '\n';
-        return exitStatus::usage;
-    }
+    if (const std::string refusal = printerFileRefusal(settings.printer.destination, folder);
+        !refusal.empty())
+        return Refusal{exitStatus::usage, "scholarkeep print-test: " + refusal + "\n"};
+    return std::nullopt;
+}
 
-    std::vector<TestVersion> versions;
-    VersionRequest request;
+// The subject chosen and the questions of every version drawn from its bank.
+std::optional<Refusal> drawVersions(App& app, char letter, VersionRequest& request,
+                                    std::vector<TestVersion>& versions) {
+    const std::string where = cp437ToUtf8(app.shell.dataPath);
     CatalogueState& catalogue = app.catalogue;
     try {
         readCatalogue(app);
-        const int slot = upperLetter(line.operands[0][0]) - 'A' + 1;
+        const int slot = upperLetter(letter) - 'A' + 1;
         if (slot < 1 || slot >= findFirstFreeSlot(catalogue) ||
-            catalogue.questionCounts[static_cast<std::size_t>(slot)] < 1) {
-            io.err << "scholarkeep print-test: there is no subject "
-                   << upperLetter(line.operands[0][0]) << " with questions in " << where << '\n';
-            return exitStatus::refused;
-        }
+            catalogue.questionCounts[static_cast<std::size_t>(slot)] < 1)
+            return Refusal{exitStatus::refused, std::string("scholarkeep print-test: there is no "
+                                                            "subject ") +
+                                                    upperLetter(letter) + " with questions in " +
+                                                    where + "\n"};
         chooseSubject(catalogue, slot);
-        request.count = count == 0 ? catalogue.bankCount : count;
-        request.versions = static_cast<int>(wholeNumber(*line.value("--versions")).value_or(1));
-        request.seed = seed ? static_cast<std::uint32_t>(*seed) : std::random_device{}();
-        request.shuffleAnswers = line.has("--shuffle-answers");
+        if (request.count == 0) request.count = catalogue.bankCount;
         openTestDatabase(app, RecordAccess::readOnly);
         versions = drawTestVersions(app, request);
         app.closeAllFiles();
     } catch (const DeviceError& error) {
         app.closeAllFiles();
-        io.err << "scholarkeep print-test: " << where << ": "
-               << (error.code == errc::fileNotFound
-                       ? "no subject catalogue (SUBJECT.DAT) or bank"
-                       : "error " + std::to_string(error.code) + " on the disk")
-               << '\n';
-        return exitStatus::refused;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep print-test: " + where + ": " +
+                           (error.code == errc::fileNotFound
+                                ? "no subject catalogue (SUBJECT.DAT) or bank"
+                                : "error " + std::to_string(error.code) + " on the disk") +
+                           "\n"};
     }
+    return std::nullopt;
+}
 
-    app.printing.printJobTitle = catalogue.subjectName;
+std::optional<Refusal> printVersions(const CommandLine& line, std::ostream& out) {
+    const Settings& settings = line.settings.settings;
+    HeadlessApp headless(settings, makePdfJob);
+    App& app = headless.app;
+    if (auto refusal = printerRefusal(app, settings)) return refusal;
+    VersionRequest request = requestOf(line);
+    std::vector<TestVersion> versions;
+    const char letter = line.operands[0][0];
+    if (auto refusal = drawVersions(app, letter, request, versions)) return refusal;
+
+    const std::string& subjectName = app.catalogue.subjectName;
+    app.printing.printJobTitle = subjectName;
     try {
         printTestVersions(app, versions, request);
     } catch (const DeviceError& error) {
-        io.err << "scholarkeep print-test: " << printerTrouble(error.code) << " ("
-               << line.settings.settings.printer.destination << "); the printout is not complete\n";
-        return exitStatus::refused;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep print-test: " + printerTrouble(error.code) + " (" +
+                           settings.printer.destination + "); the printout is not complete\n"};
     }
     const std::size_t questions = versions.empty() ? 0 : versions.front().records.size();
-    io.out << "Printed " << versions.size() << (versions.size() == 1 ? " version" : " versions")
-           << " of a test of " << questions << (questions == 1 ? " question" : " questions")
-           << " of subject " << upperLetter(line.operands[0][0]) << " \""
-           << cp437ToUtf8(catalogue.subjectName) << "\", seed " << request.seed << ".\n";
-    return exitStatus::ok;
+    out << "Printed " << versions.size() << (versions.size() == 1 ? " version" : " versions")
+        << " of a test of " << questions << (questions == 1 ? " question" : " questions")
+        << " of subject " << upperLetter(letter) << " \"" << cp437ToUtf8(subjectName) << "\", seed "
+        << request.seed << ".\n";
+    return std::nullopt;
+}
+
+ExitStatus run(const CommandLine& line, CommandIo& io) {
+    const std::optional<Refusal> refusal = printVersions(line, io.out);
+    if (!refusal) return exitStatus::ok;
+    io.err << refusal->message;
+    return refusal->status;
 }
 
 }  // namespace
