@@ -35,7 +35,8 @@ TEST(CommandTableTest, TheMainHelpNamesEachCommandInItsUsageLinesAndItsList) {
     for (std::string line; std::getline(in, line);) {
         const std::string lead = "       scholarkeep ";
         if (!line.starts_with(lead)) continue;
-        std::istringstream words(line.substr(lead.size(), line.find(' ', lead.size()) - lead.size()));
+        std::istringstream words(
+            line.substr(lead.size(), line.find(' ', lead.size()) - lead.size()));
         for (std::string name; std::getline(words, name, '|');) usage.push_back(name);
     }
     EXPECT_EQ(usage, tableNames());
@@ -61,7 +62,8 @@ TEST(CommandTableTest, ListCommandsAndTheCompletionOfferTheTable) {
     const std::string program = "source '" + script +
                                 "'\nCOMP_WORDS=(scholarkeep '')\nCOMP_CWORD=1\n"
                                 "COMP_LINE='scholarkeep '\nCOMP_POINT=${#COMP_LINE}\n"
-                                "_scholarkeep '" SCHOLARKEEP_BINARY "' '' scholarkeep\n"
+                                "_scholarkeep '" SCHOLARKEEP_BINARY
+                                "' '' scholarkeep\n"
                                 "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
     const CommandResult completed = runCommand({"bash", "--norc", "-c", program}, {});
     ASSERT_EQ(completed.status, 0) << completed.err;
@@ -70,6 +72,47 @@ TEST(CommandTableTest, ListCommandsAndTheCompletionOfferTheTable) {
         if (!word.starts_with("-")) offered.insert(word);
     const std::vector<std::string> names = tableNames();
     EXPECT_EQ(offered, std::set<std::string>(names.begin(), names.end()));
+}
+
+// The one reading of a command's line: an option's value missing or refused, too few or too
+// many operands, a word that is no subject letter, options that exclude each other, an
+// option of another command; each the command's own usage error, status 2, and no work done.
+TEST(CommandTableTest, EveryCommandsLineIsReadTheOneWay) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"import", "x.gift", "--format"}, "--format needs a value"},
+        {{"export", "A", "-o"}, "-o needs a value"},
+        {{"import", "x.gift", "--format", "xml"}, "--format takes gift, aiken or csv"},
+        {{"import", "x.gift", "--into", "12"}, "--into takes the letter of a subject"},
+        {{"import"}, "which FILE?"},
+        {{"subjects", "extra"}, "unexpected argument: extra"},
+        {{"export", "12"}, "export takes the letter of a subject, not \"12\""},
+        {{"import", "x.gift", "--subject", "S", "--into", "B"},
+         "--subject and --into exclude each other"},
+        {{"restore"}, "which backup NAME? ('scholarkeep backup --list' lists them)"},
+        {{"items"}, "which subject LETTER?"},
+        {{"optimize", "--reset", "A"},
+         "--reset removes the weights of every subject; it takes no letter"},
+        {{"print-test", "A", "--count", "3"}, "how many versions? give --versions V"},
+        {{"print-test", "A", "--count", "3", "--versions", "0"},
+         "--versions takes a number from 1 to 9999"},
+        {{"stats", "--format", "xml"}, "--format takes text, csv or json"},
+        {{"history", "--format", "csv"}, "--format takes fsrs-csv"},
+        {{"due", "--format", "csv"}, "unknown option: --format"},
+        {{"backup", "--list", "--list", "X"}, "unexpected argument: X"},
+        {{"config", "set"}, "config set takes NAME VALUE"},
+    };
+    const auto noEnvironment = [](const char*) -> const char* { return nullptr; };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runSubcommand(c.arguments, noEnvironment, out, err), exitStatus::usage)
+            << c.arguments[0];
+        EXPECT_EQ(err.str(), "scholarkeep " + c.arguments[0] + ": " + c.error +
+                                 "\nTry 'scholarkeep " + c.arguments[0] + " --help'.\n");
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 TEST(CommandTableTest, AnUnknownOptionBeforeASubcommandNamesWhereItGoes) {

@@ -30,8 +30,8 @@ TEST(ConfigCommand, SetWritesOneLineAndShowShowsWhereEachCameFrom) {
     std::ostringstream out, err;
     ASSERT_EQ(runSubcommand({"config", "set", "order", "due"}, lookUp(env), out, err), 0)
         << err.str();
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     test::writeBytes(file, test::readBytes(file) + "# my printer\nprinter = |lp\ndrive = C=/a\n");
     ASSERT_EQ(runSubcommand({"config", "set", "order", "random"}, lookUp(env), out, err), 0);
     ASSERT_EQ(runSubcommand({"config", "set", "drive", "c=/b"}, lookUp(env), out, err), 0);
