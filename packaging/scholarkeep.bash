@@ -125,8 +125,10 @@ _scholarkeep() {
     esac
 
     if ((_sk_cword == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "subjects import export backup restore print-test due stats history items optimize
-            config $common --version" -- "$cur")
+        # The subcommands are the program's own table of them.
+        local subcommands
+        subcommands=$("$program" --list-commands 2>/dev/null)
+        mapfile -t COMPREPLY < <(compgen -W "$subcommands $common --version" -- "$cur")
         return
     fi
     # Whether the subcommand's operand (FILE, LETTER, NAME) is still to come.

@@ -477,18 +477,15 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     return result;
 }
 
-std::string helpText() {
-    return "Usage: scholarkeep [options] [/DRIVE:\\DIRECTORY | FOLDER]\n"
-           "       scholarkeep subjects|import|export|backup|restore|print-test ...\n"
-           "       scholarkeep due|stats|history|items|optimize|config ... (see below)\n"
-           "\n"
-           "A full-screen study aid and question-bank editor for the terminal.\n"
+std::string optionsHelpText() {
+    return "A full-screen study aid and question-bank editor for the terminal.\n"
            "The optional /DRIVE:\\DIRECTORY argument names the data directory, e.g. '/C:\\TESTS';\n"
            "a host FOLDER that exists is taken as the root of a drive of its own.\n"
            "\n"
            "Options (each also has an environment variable, and a line 'name = value' in the\n"
            "settings file ~/.config/scholarkeep/config; see 'scholarkeep config --help'):\n"
-           "  --data-directory DIR      /DRIVE:\\DIRECTORY or a folder   SCHOLARKEEP_DATA_DIRECTORY\n"
+           "  --data-directory DIR      /DRIVE:\\DIRECTORY or a folder   "
+           "SCHOLARKEEP_DATA_DIRECTORY\n"
            "  --drive X=DIR             host folder of drive X          SCHOLARKEEP_DRIVE_X\n"
            "                            (default: a folder per letter under\n"
            "                            $XDG_DATA_HOME/scholarkeep/drives)\n"
@@ -511,31 +508,7 @@ std::string helpText() {
            "  --maximum-interval DAYS   the longest interval scheduled  SCHOLARKEEP_MAX_INTERVAL\n"
            "                            (default 36500)\n"
            "  --help                    show this text\n"
-           "  --version                 show the version\n"
-           "\n"
-           "Subcommands, without a terminal. The options above apply; the data directory is\n"
-           "named as above, else the settings' data directory, else drive C's root is used:\n"
-           "  subjects [/DRIVE:\\DIR]                     list the subjects\n"
-           "  import FILE [--format gift|aiken|csv] [--subject NAME | --into LETTER]\n"
-           "         [--dry-run] [--skip-bad] [--replace] [/DRIVE:\\DIR]\n"
-           "                                              bring a bank in as a new subject\n"
-           "  export LETTER [--format gift|aiken|csv] [-o FILE] [--skip-bad]\n"
-           "         [/DRIVE:\\DIR]\n"
-           "                                              write one subject's bank out\n"
-           "  backup [--list] [/DRIVE:\\DIR]              make a backup now, or list them\n"
-           "  restore NAME [/DRIVE:\\DIR]                 put a backup back\n"
-           "  print-test LETTER --count N --versions V [--seed S] [--shuffle-answers]\n"
-           "         [/DRIVE:\\DIR]                        print V versions of a random test\n"
-           "  due [/DRIVE:\\DIR]                          questions due now, per subject\n"
-           "  stats [LETTER] [--format text|csv|json] [/DRIVE:\\DIR]\n"
-           "                                              what the review history tells\n"
-           "  history --format fsrs-csv [/DRIVE:\\DIR]    the review log for FSRS optimizers\n"
-           "  items LETTER [--format text|csv|json] [/DRIVE:\\DIR]\n"
-           "                                              item analysis of a subject's answers\n"
-           "  optimize [LETTER] [--dry-run | --reset] [/DRIVE:\\DIR]\n"
-           "                                              fit the scheduler to your answers\n"
-           "  config [set NAME VALUE]                     the settings in force, or set one\n"
-           "'scholarkeep import --help' and the like tell more.\n";
+           "  --version                 show the version\n";
 }
 
 std::string versionText() {

@@ -88,7 +88,9 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
 // capitals, blanks around it removed; "" when there is none. Not yet proved writable.
 std::string dataPathFromCommandLine(std::string_view commandLine);
 
-std::string helpText();
+// The options of `scholarkeep --help`, from "A full-screen ..." to its --version line; the
+// command line's side adds the usage lines before and the subcommands after.
+std::string optionsHelpText();
 std::string versionText();
 
 }  // namespace sk

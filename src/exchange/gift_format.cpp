@@ -159,8 +159,22 @@ public:
     void read(const Block& block);
 
 private:
-    void refuse(int line, std::string why) { result_.refused.push_back({line, 0, std::move(why)}); }
-    void skip(int line, std::string why) { result_.skipped.push_back({line, 0, std::move(why)}); }
+    // Why a question is not taken: refused (the file is wrong) or skipped (a kind of question
+    // with no multiple-choice form), and where.
+    struct SetAside {
+        bool refused = true;
+        int line = 0;
+        std::string why;
+    };
+    using Step = std::optional<SetAside>;
+    static SetAside refuse(int line, std::string why) { return {true, line, std::move(why)}; }
+    static SetAside skip(int line, std::string why) { return {false, line, std::move(why)}; }
+
+    Step readQuestion(const Block& block);
+    Step splitAnswerBlock(SourceSpan text, int line, SourceSpan& stem, SourceSpan& answers);
+    Step splitAnswers(SourceSpan answers);
+    Step readAnswerMarks(int line);
+    Step collectAlternatives(int line, int& right);
     void add(int line, SourceSpan stem, const std::vector<SourceSpan>& alternatives, int answer,
              const std::optional<SourceSpan>& title, bool keepOrder);
 
@@ -193,57 +207,31 @@ void GiftReader::add(int line, SourceSpan stem, const std::vector<SourceSpan>& a
 }
 
 void GiftReader::read(const Block& block) {
+    if (const Step setAside = readQuestion(block))
+        (setAside->refused ? result_.refused : result_.skipped)
+            .push_back({setAside->line, 0, std::move(setAside->why)});
+}
+
+GiftReader::Step GiftReader::readQuestion(const Block& block) {
     SourceSpan text = trimmedSpan(block.text);
-    if (text.empty()) return;
+    if (text.empty()) return std::nullopt;
     const int line = text.front().line;
 
     std::optional<SourceSpan> title;
     if (startsWith(text, 0, U"::")) {
         const std::size_t close = findPlain(text, U"::", 2);
-        if (close == std::string::npos) {
-            refuse(line, "the title after :: is never closed with ::");
-            return;
-        }
+        if (close == std::string::npos)
+            return refuse(line, "the title after :: is never closed with ::");
         title = trimmedSpan(slice(text, 2, close));
         text = slice(text, close + 2);
     }
     text = withoutFormatMarker(text);
 
-    const std::size_t open = findPlain(text, U'{');
-    if (open == std::string::npos) {
-        skip(line, "a description without answers has no multiple-choice form here");
-        return;
-    }
-    const std::size_t close = findPlain(text, U'}', open + 1);
-    if (close == std::string::npos) {
-        refuse(text[open].line, "the answers after { are never closed with }");
-        return;
-    }
-    const SourceSpan before = trimmedRightSpan(slice(text, 0, open));
-    const SourceSpan after = trimmedRightSpan(slice(text, close + 1));
-    if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos) {
-        refuse(after[again].line, "a second answer block; questions are separated by a blank line");
-        return;
-    }
-    SourceSpan stem = before;
-    if (!isBlank(after)) {
-        // A missing word: the answers stood inside the sentence, which now shows a gap.
-        stem_.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open));
-        for (const char32_t ch : gapMark)
-            stem_.push_back({ch, text[open].line, text[open].column});
-        stem_.insert(stem_.end(), after.begin(), after.end());
-        stem = stem_;
-    }
-    const SourceSpan answers = trimmedSpan(slice(text, open + 1, close));
-
-    if (answers.empty()) {
-        skip(line, "an essay question has no multiple-choice form here");
-        return;
-    }
-    if (plain(answers.front(), U'#')) {
-        skip(line, "a numerical question has no multiple-choice form here");
-        return;
-    }
+    SourceSpan stem, answers;
+    if (Step setAside = splitAnswerBlock(text, line, stem, answers)) return setAside;
+    if (answers.empty()) return skip(line, "an essay question has no multiple-choice form here");
+    if (plain(answers.front(), U'#'))
+        return skip(line, "a numerical question has no multiple-choice form here");
     const SourceSpan truthWord = trimmedRightSpan(slice(answers, 0, findPlain(answers, U'#')));
     // Only a word as short as TRUE or FALSE can be one.
     const std::string truth = truthWord.size() <= 5 ? upperUtf8(truthWord) : "";
@@ -258,15 +246,50 @@ void GiftReader::read(const Block& block) {
         const SourceText no = word(U"False");
         alternatives_.assign({yes, no});
         add(line, stem, alternatives_, truth[0] == 'T' ? 0 : 1, title, block.keepOrder);
-        return;
+        return std::nullopt;
     }
-
     if (findPlain(answers, U'=') == std::string::npos &&
         findPlain(answers, U'~') == std::string::npos) {
         // One answer with no mark before it is the right text to type in.
-        skip(line, "a short-answer question has no multiple-choice form here");
-        return;
+        return skip(line, "a short-answer question has no multiple-choice form here");
     }
+    int right = 0;
+    if (Step setAside = splitAnswers(answers)) return setAside;
+    if (Step setAside = readAnswerMarks(line)) return setAside;
+    if (Step setAside = collectAlternatives(line, right)) return setAside;
+    add(line, stem, alternatives_, right, title, block.keepOrder);
+    return std::nullopt;
+}
+
+// The question's text before, inside and after its one { } block; a missing word's stem shows
+// a gap where the answers stood.
+GiftReader::Step GiftReader::splitAnswerBlock(SourceSpan text, int line, SourceSpan& stem,
+                                              SourceSpan& answers) {
+    const std::size_t open = findPlain(text, U'{');
+    if (open == std::string::npos)
+        return skip(line, "a description without answers has no multiple-choice form here");
+    const std::size_t close = findPlain(text, U'}', open + 1);
+    if (close == std::string::npos)
+        return refuse(text[open].line, "the answers after { are never closed with }");
+    const SourceSpan before = trimmedRightSpan(slice(text, 0, open));
+    const SourceSpan after = trimmedRightSpan(slice(text, close + 1));
+    if (const std::size_t again = findPlain(after, U'{'); again != std::string::npos)
+        return refuse(after[again].line,
+                      "a second answer block; questions are separated by a blank line");
+    stem = before;
+    if (!isBlank(after)) {
+        // A missing word: the answers stood inside the sentence, which now shows a gap.
+        stem_.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open));
+        for (const char32_t ch : gapMark) stem_.push_back({ch, text[open].line, text[open].column});
+        stem_.insert(stem_.end(), after.begin(), after.end());
+        stem = stem_;
+    }
+    answers = trimmedSpan(slice(text, open + 1, close));
+    return std::nullopt;
+}
+
+// The answers of the block, each from its = or ~ to the next, into list_.
+GiftReader::Step GiftReader::splitAnswers(SourceSpan answers) {
     std::vector<Answer>& list = list_;
     list.clear();
     std::size_t from = 0;  // where the text of the last answer found starts
@@ -280,17 +303,22 @@ void GiftReader::read(const Block& block) {
             list.push_back({plain(c, U'='), {}, false});
             from = k + 1;
         } else if (list.empty()) {
-            if (c.ch != U' ' && c.ch != U'\t' && c.ch != U'\n') {
-                refuse(c.line, "text before the first answer; each answer starts with = or ~");
-                return;
-            }
+            if (c.ch != U' ' && c.ch != U'\t' && c.ch != U'\n')
+                return refuse(c.line,
+                              "text before the first answer; each answer starts with = or ~");
         }
     }
     endAnswer(answers.size());
+    return std::nullopt;
+}
+
+// Each answer's weight and feedback taken off its text; a kind of question the marks show
+// (matching, weighted, short answer, several right) is skipped.
+GiftReader::Step GiftReader::readAnswerMarks(int line) {
     bool anyWrong = false;
     bool matching = false;
     int rights = 0;
-    for (Answer& answer : list) {
+    for (Answer& answer : list_) {
         SourceSpan t = trimmedLeftSpan(answer.text);
         // Only the first weight is one; an answer whose text starts like a weight is written
         // behind a weight that agrees with its = or ~.
@@ -305,38 +333,26 @@ void GiftReader::read(const Block& block) {
         if (answer.right) ++rights;
     }
     // Pairs are given with = answers only; "->" among ~ answers is just text.
-    if (matching && !anyWrong) {
-        skip(line, "a matching question has no multiple-choice form here");
-        return;
-    }
-    if (std::any_of(list.begin(), list.end(), [](const Answer& a) { return a.weighted; })) {
-        skip(line, "weighted answers (%...%) have no multiple-choice form here");
-        return;
-    }
-    if (!anyWrong) {
-        skip(line, "a short-answer question has no multiple-choice form here");
-        return;
-    }
-    if (rights == 0) {
-        refuse(line, "no right answer: no answer starts with =");
-        return;
-    }
-    if (rights > 1) {
-        skip(line, "several right answers have no multiple-choice form here");
-        return;
-    }
+    if (matching && !anyWrong)
+        return skip(line, "a matching question has no multiple-choice form here");
+    if (std::any_of(list_.begin(), list_.end(), [](const Answer& a) { return a.weighted; }))
+        return skip(line, "weighted answers (%...%) have no multiple-choice form here");
+    if (!anyWrong) return skip(line, "a short-answer question has no multiple-choice form here");
+    if (rights == 0) return refuse(line, "no right answer: no answer starts with =");
+    if (rights > 1) return skip(line, "several right answers have no multiple-choice form here");
+    return std::nullopt;
+}
+
+// The answers' texts as the alternatives, into alternatives_, and which one is right.
+GiftReader::Step GiftReader::collectAlternatives(int line, int& right) {
     std::vector<SourceSpan>& alternatives = alternatives_;
     alternatives.clear();
-    int right = 0;
-    for (Answer& answer : list) {
-        if (answer.text.empty()) {
-            refuse(line, "an empty answer");
-            return;
-        }
+    for (const Answer& answer : list_) {
+        if (answer.text.empty()) return refuse(line, "an empty answer");
         if (answer.right) right = static_cast<int>(alternatives.size());
         alternatives.push_back(answer.text);
     }
-    add(line, stem, alternatives, right, title, block.keepOrder);
+    return std::nullopt;
 }
 
 // Where a line's text starts after its blanks and tabs.

@@ -20,10 +20,6 @@
 #include "files/errors.h"
 #include "files/file_registry.h"
 #include "files/text_file.h"
-#include "history/history_commands.h"
-#include "history/optimize_command.h"
-#include "shell/headless_app.h"
-#include "shell/select_subject.h"
 #include "store/backup.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
@@ -238,12 +234,12 @@ std::string newSubjectName(std::string_view cp437) {
     return std::string(cp437.substr(first, last - first + 1).substr(0, subjectNameLength));
 }
 
-int listSubjects(App& app, std::ostream& out, std::ostream& err) {
+ExitStatus listSubjects(App& app, std::ostream& out, std::ostream& err) {
     if (!readCatalogueFor(app, false, err)) return exitStatus::refused;
     const int firstFree = findFirstFreeSlot(app.catalogue);
     if (firstFree == 1) {
         out << "No subjects in " << shown(app.shell.dataPath) << '\n';
-        return exitStatus::done;
+        return exitStatus::ok;
     }
     out << "   " << std::string("Subject").append(subjectNameLength - 7, ' ') << " Questions\n";
     for (int slot = 1; slot < firstFree; ++slot) {
@@ -255,7 +251,7 @@ int listSubjects(App& app, std::ostream& out, std::ostream& err) {
         if (count.size() < 10) count.insert(0, 10 - count.size(), ' ');
         out << static_cast<char>('A' + slot - 1) << "  " << shown(name) << count << '\n';
     }
-    return exitStatus::done;
+    return exitStatus::ok;
 }
 
 namespace {
@@ -363,226 +359,288 @@ private:
 
 }  // namespace
 
-int importBank(App& app, const ImportRequest& request, std::ostream& out, std::ostream& err) {
-    const std::string& file = request.file;
-    HostInput input;
+namespace {
+
+std::string noticeText(std::vector<Reported> notices, const std::string& file) {
+    std::ostringstream text;
+    printNotices(std::move(notices), file, text);
+    return text.str();
+}
+
+// The file to read, a regular file no larger than a bank can be.
+std::optional<Refusal> openImportFile(const std::string& file, HostInput& input) {
     std::string why;
-    if (!input.open(file, why)) {
-        err << "scholarkeep: " << file << ": " << why << '\n';
-        return exitStatus::refused;
-    }
-    if (input.size() > exchange::maxFileBytes) {
-        err << "scholarkeep: " << file << ": larger than " << exchange::maxFileBytes
-            << " bytes, which no question bank is; nothing imported\n";
-        return exitStatus::refused;
-    }
-    const std::optional<ExchangeFormat> format =
-        request.format ? request.format : formatOfFile(file);
-    if (!format) {
-        err << "scholarkeep import: cannot tell the format of " << file
-            << " from its name; give --format gift, aiken or csv\n";
-        return exitStatus::usage;
-    }
+    if (!input.open(file, why))
+        return Refusal{exitStatus::refused, "scholarkeep: " + file + ": " + why + "\n"};
+    if (input.size() > exchange::maxFileBytes)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + file + ": larger than " +
+                           std::to_string(exchange::maxFileBytes) +
+                           " bytes, which no question bank is; nothing imported\n"};
+    return std::nullopt;
+}
 
-    std::string name;
-    if (!request.into) {
-        const std::string given =
-            request.subject ? *request.subject : std::filesystem::path(file).stem().string();
-        Notice bad;
-        const std::optional<std::string> converted =
-            toCodePage(decodeSource(given, bad).value_or(SourceText{}), request.replace, bad);
-        if (!converted) {
-            err << "scholarkeep import: the subject name: " << bad.text << '\n';
-            return exitStatus::usage;
-        }
-        name = newSubjectName(*converted);
-        if (name.empty() || name == freeSlotName || name.find('\n') != std::string::npos) {
-            err << "scholarkeep import: \"" << given
-                << "\" cannot name a subject; give another with --subject\n";
-            return exitStatus::usage;
-        }
-    }
+// The new subject's name in the code page: --subject, else the file's name.
+std::optional<Refusal> nameOfNewSubject(const ImportRequest& request, std::string& name) {
+    const std::string given =
+        request.subject ? *request.subject : std::filesystem::path(request.file).stem().string();
+    Notice bad;
+    const std::optional<std::string> converted =
+        toCodePage(decodeSource(given, bad).value_or(SourceText{}), request.replace, bad);
+    if (!converted)
+        return Refusal{exitStatus::usage,
+                       "scholarkeep import: the subject name: " + bad.text + "\n"};
+    name = newSubjectName(*converted);
+    if (name.empty() || name == freeSlotName || name.find('\n') != std::string::npos)
+        return Refusal{exitStatus::usage,
+                       "scholarkeep import: \"" + given +
+                           "\" cannot name a subject; give another with --subject\n"};
+    return std::nullopt;
+}
 
-    // One writer at a time: a running program keeps the catalogue in memory and would write
-    // it back without the new questions. The lock is the program state's own, so that the
-    // catalogue read finishes a change a crash cut short; it goes when the import is done.
+// One writer at a time: a running program keeps the catalogue in memory and would write it
+// back without the new questions. The lock is the program state's own, so that the
+// catalogue read finishes a change a crash cut short; the caller lets it go.
+std::optional<Refusal> holdDataFolder(App& app) {
     const std::string& dataPath = app.shell.dataPath;
-    struct LockRelease {
-        DirectoryLock& lock;
-        ~LockRelease() { lock.release(); }
-    } releaseLock{app.dataLock};
     try {
         const std::filesystem::path folder = app.files.directory().resolveFolder(dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
-        if (!app.dataLock.tryHold(folder, true, DirectoryLock::Holder::import)) {
-            err << "scholarkeep: " << shown(dataPath) << ' ' << inUseText(folder)
-                << ". Nothing imported.\n";
-            return exitStatus::refused;
-        }
+        if (!app.dataLock.tryHold(folder, true, DirectoryLock::Holder::import))
+            return Refusal{exitStatus::refused, "scholarkeep: " + shown(dataPath) + ' ' +
+                                                    inUseText(folder) + ". Nothing imported.\n"};
     } catch (const DeviceError& error) {
-        err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(dataPath) + ": " + deviceMessage(error.code) + "\n"};
     }
+    return std::nullopt;
+}
 
-    // A directory without a catalogue gets a fresh one, as the program makes on start-up
-    // (a dry run only reads it as one).
-    try {
-        if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
-            makeFreshCatalogue(app.store());
-    } catch (const DeviceError& error) {
-        err << "scholarkeep: " << shown(dataPath) << ": " << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
-    }
-    const std::optional<int> lines = readCatalogueFor(app, request.dryRun, err);
-    if (!lines) return exitStatus::refused;
-    CatalogueState& catalogue = app.catalogue;
+// Where the questions go: the slot, its name, the questions it holds before, and how the
+// messages name it.
+struct ImportTarget {
     int slot = 0;
-    if (request.into) {
-        slot = listedSlot(app, *request.into);
-        if (slot == 0) {
-            err << "scholarkeep: there is no subject " << upperLetter(*request.into) << " in "
-                << shown(dataPath) << "; nothing imported\n";
-            return exitStatus::refused;
-        }
-        name = catalogue.subjectNames[static_cast<std::size_t>(slot)];
-    } else {
-        slot = findFirstFreeSlot(catalogue);
-        if (slot > catalogueSlots) {
-            err << "scholarkeep: the catalogue of " << shown(dataPath) << " is full ("
-                << catalogueSlots << " subjects); nothing imported\n";
-            return exitStatus::refused;
-        }
-    }
-    const int before = request.into ? catalogue.questionCounts[static_cast<std::size_t>(slot)] : 0;
+    std::string name;
+    int before = 0;
+    std::string label;
+};
 
-    // The file is read a piece at a time and each question laid out as it comes; its record
-    // is written at once, and all of them are taken back should any question be refused.
-    const std::string target = std::string(1, static_cast<char>('A' + slot - 1)) + " \"" +
-                               shown(name) + "\"" + (request.into ? "" : " (new)");
-    if (request.into && !request.dryRun)
-        backUpDataDirectory(app.store(), "before importing into subject " + target);
-    QuestionReader reader(*format, request.replace);
-    ReadResult& read = reader.result();
-    ImportWriter writer(app, slot, name, request.into.has_value(), before);
+std::optional<Refusal> chooseImportTarget(App& app, const ImportRequest& request,
+                                          ImportTarget& target) {
+    CatalogueState& catalogue = app.catalogue;
+    const std::string where = shown(app.shell.dataPath);
+    if (request.into) {
+        target.slot = listedSlot(app, *request.into);
+        if (target.slot == 0)
+            return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                    upperLetter(*request.into) + " in " + where +
+                                                    "; nothing imported\n"};
+        target.name = catalogue.subjectNames[static_cast<std::size_t>(target.slot)];
+        target.before = catalogue.questionCounts[static_cast<std::size_t>(target.slot)];
+    } else {
+        target.slot = findFirstFreeSlot(catalogue);
+        if (target.slot > catalogueSlots)
+            return Refusal{exitStatus::refused, "scholarkeep: the catalogue of " + where +
+                                                    " is full (" + std::to_string(catalogueSlots) +
+                                                    " subjects); nothing imported\n"};
+    }
+    target.label = std::string(1, static_cast<char>('A' + target.slot - 1)) + " \"" +
+                   shown(target.name) + "\"" + (request.into ? "" : " (new)");
+    return std::nullopt;
+}
+
+// What reading the whole file found.
+struct ImportRead {
     std::vector<Reported> notices;
     std::size_t refused = 0;
     long good = 0;
     bool unreadable = false;
     bool tooLarge = false;
-    try {
-        std::string piece;
-        off_t at = 0;
-        bool more = true;
-        while (more) {
-            if (!input.read(piece, at)) {
-                unreadable = true;
-                break;
+};
+
+// The file read a piece at a time and each question laid out as it comes; its record is
+// written at once while the import can still go through.
+void readQuestions(HostInput& input, QuestionReader& reader, ImportWriter& writer,
+                   const ImportRequest& request, const ImportTarget& target, ImportRead& found) {
+    ReadResult& read = reader.result();
+    std::string piece;
+    off_t at = 0;
+    bool more = true;
+    while (more) {
+        if (!input.read(piece, at)) {
+            found.unreadable = true;
+            return;
+        }
+        at += static_cast<off_t>(piece.size());
+        if (static_cast<std::uintmax_t>(at) > exchange::maxFileBytes) {
+            // It grew while it was read.
+            found.tooLarge = true;
+            return;
+        }
+        if (piece.empty()) {
+            reader.finish();
+            more = false;
+        } else {
+            more = reader.feed(piece);
+        }
+        if (read.fileError) return;
+        found.refused += read.refused.size();
+        for (Notice& n : read.refused) found.notices.push_back({std::move(n), NoticeKind::refused});
+        for (Notice& n : read.skipped) found.notices.push_back({std::move(n), NoticeKind::skipped});
+        for (Notice& n : read.warnings)
+            found.notices.push_back({std::move(n), NoticeKind::warning});
+        read.refused.clear();
+        read.skipped.clear();
+        read.warnings.clear();
+        for (const ImportedQuestion& q : read.questions) {
+            const LaidOutQuestion laid = layOutQuestion(q);
+            for (const std::string& w : laid.warnings)
+                found.notices.push_back({{q.line, 0, w}, NoticeKind::warning});
+            if (!laid.record) {
+                found.notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
+                ++found.refused;
+                continue;
             }
-            at += static_cast<off_t>(piece.size());
-            if (static_cast<std::uintmax_t>(at) > exchange::maxFileBytes) {
-                // It grew while it was read.
-                tooLarge = true;
-                break;
-            }
-            if (piece.empty()) {
-                reader.finish();
-                more = false;
-            } else {
-                more = reader.feed(piece);
-            }
-            if (read.fileError) break;
-            refused += read.refused.size();
-            for (Notice& n : read.refused) notices.push_back({std::move(n), NoticeKind::refused});
-            for (Notice& n : read.skipped) notices.push_back({std::move(n), NoticeKind::skipped});
-            for (Notice& n : read.warnings) notices.push_back({std::move(n), NoticeKind::warning});
-            read.refused.clear();
-            read.skipped.clear();
-            read.warnings.clear();
-            for (const ImportedQuestion& q : read.questions) {
-                const LaidOutQuestion laid = layOutQuestion(q);
-                for (const std::string& w : laid.warnings)
-                    notices.push_back({{q.line, 0, w}, NoticeKind::warning});
-                if (!laid.record) {
-                    notices.push_back({{q.line, 0, laid.refusal}, NoticeKind::refused});
-                    ++refused;
-                    continue;
-                }
-                ++good;
-                // Nothing more is written once the import cannot go through; past the bound
-                // the questions are only counted, for the message.
-                if (!request.dryRun && (refused == 0 || request.skipBad) &&
-                    before + good <= largestQuestionCount)
-                    writer.add(*laid.record);
-            }
-            read.questions.clear();
+            ++found.good;
+            // Nothing more is written once the import cannot go through; past the bound the
+            // questions are only counted, for the message.
+            if (!request.dryRun && (found.refused == 0 || request.skipBad) &&
+                target.before + found.good <= largestQuestionCount)
+                writer.add(*laid.record);
         }
-        if (unreadable || tooLarge) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << file << ": "
-                << (tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
-                                   " bytes, which no question bank is"
-                             : std::string("cannot be read"))
-                << "; nothing imported\n";
-            return exitStatus::refused;
-        }
-        if (read.fileError) {
-            writer.undo(*lines);
-            printNotices({{*read.fileError, NoticeKind::error}}, file, err);
-            err << "scholarkeep: nothing imported\n";
-            return exitStatus::refused;
-        }
-        printNotices(std::move(notices), file, err);
-        notices.clear();
-        if (refused > 0 && !request.skipBad) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << plural(refused, "question") << " refused; nothing imported"
-                << " (--skip-bad imports the others)\n";
-            return exitStatus::refused;
-        }
-        if (good == 0) {
-            writer.undo(*lines);
-            err << "scholarkeep: " << file << ": no question to import; nothing imported\n";
-            return exitStatus::refused;
-        }
-        if (before + good > largestQuestionCount) {
-            writer.undo(*lines);
-            err << "scholarkeep: subject " << static_cast<char>('A' + slot - 1) << " would hold "
-                << before + good << " questions, more than the " << largestQuestionCount
-                << " a subject may hold; nothing imported\n";
-            return exitStatus::refused;
-        }
-        const int after = before + static_cast<int>(good);
-        if (request.dryRun) {
-            out << "Dry run: " << plural(static_cast<std::size_t>(good), "question")
-                << " would go into subject " << target << ", " << after
-                << " in all; nothing written.\n";
-            return exitStatus::done;
-        }
-        writer.finish();
-        out << "Imported " << plural(static_cast<std::size_t>(good), "question") << " into subject "
-            << target << ", " << after << " in all.\n";
-        return exitStatus::done;
-    } catch (const DeviceError& error) {
-        writer.undo(*lines);
-        printNotices(std::move(notices), file, err);
-        err << "scholarkeep: " << shown(dataPath + testFileNameFor(slot)) << ": "
-            << deviceMessage(error.code) << "; nothing imported\n";
-        return exitStatus::refused;
+        read.questions.clear();
     }
 }
 
-int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::ostream& err) {
-    const ExchangeFormat format = request.format ? *request.format
-                                  : request.output
-                                      ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)
-                                      : ExchangeFormat::gift;
-    if (!readCatalogueFor(app, false, err)) return exitStatus::refused;
-    const int slot = listedSlot(app, request.letter);
-    if (slot == 0) {
-        err << "scholarkeep: there is no subject " << upperLetter(request.letter) << " in "
-            << shown(app.shell.dataPath) << '\n';
-        return exitStatus::refused;
+// Whether what was read may go in; the notices are said on err when it may.
+std::optional<Refusal> judgeImport(const ImportRequest& request, const ImportTarget& target,
+                                   const ReadResult& read, ImportRead& found, std::ostream& err) {
+    const std::string& file = request.file;
+    if (found.unreadable || found.tooLarge)
+        return Refusal{
+            exitStatus::refused,
+            "scholarkeep: " + file + ": " +
+                (found.tooLarge ? "larger than " + std::to_string(exchange::maxFileBytes) +
+                                      " bytes, which no question bank is"
+                                : std::string("cannot be read")) +
+                "; nothing imported\n"};
+    if (read.fileError)
+        return Refusal{exitStatus::refused,
+                       noticeText({{*read.fileError, NoticeKind::error}}, file) +
+                           "scholarkeep: nothing imported\n"};
+    printNotices(std::move(found.notices), file, err);
+    found.notices.clear();
+    if (found.refused > 0 && !request.skipBad)
+        return Refusal{exitStatus::refused, "scholarkeep: " + plural(found.refused, "question") +
+                                                " refused; nothing imported (--skip-bad imports "
+                                                "the others)\n"};
+    if (found.good == 0)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + file + ": no question to import; nothing imported\n"};
+    if (target.before + found.good > largestQuestionCount)
+        return Refusal{exitStatus::refused,
+                       std::string("scholarkeep: subject ") +
+                           static_cast<char>('A' + target.slot - 1) + " would hold " +
+                           std::to_string(target.before + found.good) +
+                           " questions, more than the " + std::to_string(largestQuestionCount) +
+                           " a subject may hold; nothing imported\n"};
+    return std::nullopt;
+}
+
+// The questions read, judged and written; the writer takes back what it wrote when they
+// do not go in.
+std::optional<Refusal> importQuestions(App& app, const ImportRequest& request,
+                                       ExchangeFormat format, HostInput& input,
+                                       const ImportTarget& target, int lines, std::ostream& out,
+                                       std::ostream& err) {
+    if (request.into && !request.dryRun)
+        backUpDataDirectory(app, "before importing into subject " + target.label);
+    QuestionReader reader(format, request.replace);
+    ImportWriter writer(app, target.slot, target.name, request.into.has_value(), target.before);
+    ImportRead found;
+    std::optional<Refusal> refusal;
+    try {
+        readQuestions(input, reader, writer, request, target, found);
+        refusal = judgeImport(request, target, reader.result(), found, err);
+        if (!refusal && !request.dryRun) writer.finish();
+    } catch (const DeviceError& error) {
+        refusal = Refusal{exitStatus::refused,
+                          noticeText(std::move(found.notices), request.file) + "scholarkeep: " +
+                              shown(app.shell.dataPath + testFileNameFor(target.slot)) + ": " +
+                              deviceMessage(error.code) + "; nothing imported\n"};
     }
+    if (refusal) {
+        writer.undo(lines);
+        return refusal;
+    }
+    const int after = target.before + static_cast<int>(found.good);
+    const std::string count = plural(static_cast<std::size_t>(found.good), "question");
+    if (request.dryRun) {
+        out << "Dry run: " << count << " would go into subject " << target.label << ", " << after
+            << " in all; nothing written.\n";
+    } else {
+        out << "Imported " << count << " into subject " << target.label << ", " << after
+            << " in all.\n";
+    }
+    return std::nullopt;
+}
+
+std::optional<Refusal> importFile(App& app, const ImportRequest& request, std::ostream& out,
+                                  std::ostream& err) {
+    HostInput input;
+    if (auto refusal = openImportFile(request.file, input)) return refusal;
+    const std::optional<ExchangeFormat> format =
+        request.format ? request.format : formatOfFile(request.file);
+    if (!format)
+        return Refusal{exitStatus::usage, "scholarkeep import: cannot tell the format of " +
+                                              request.file +
+                                              " from its name; give --format gift, aiken or csv\n"};
+    ImportTarget target;
+    if (!request.into)
+        if (auto refusal = nameOfNewSubject(request, target.name)) return refusal;
+
+    struct LockRelease {
+        DirectoryLock& lock;
+        ~LockRelease() { lock.release(); }
+    } releaseLock{app.dataLock};
+    if (auto refusal = holdDataFolder(app)) return refusal;
+    // A directory without a catalogue gets a fresh one, as the program makes on start-up (a
+    // dry run only reads it as one).
+    const std::string& dataPath = app.shell.dataPath;
+    try {
+        if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
+            makeFreshCatalogue(app);
+    } catch (const DeviceError& error) {
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(dataPath) + ": " + deviceMessage(error.code) + "\n"};
+    }
+    const std::optional<int> lines = readCatalogueFor(app, request.dryRun, err);
+    if (!lines) return Refusal{};
+    if (auto refusal = chooseImportTarget(app, request, target)) return refusal;
+    return importQuestions(app, request, *format, input, target, *lines, out, err);
+}
+
+}  // namespace
+
+ExitStatus importBank(App& app, const ImportRequest& request, std::ostream& out,
+                      std::ostream& err) {
+    const std::optional<Refusal> refusal = importFile(app, request, out, err);
+    if (!refusal) return exitStatus::ok;
+    err << refusal->message;
+    return refusal->status;
+}
+
+namespace {
+
+// The subject to export; the output may be no file of a data folder's own.
+std::optional<Refusal> chooseExportSubject(App& app, const ExportRequest& request, int& slot,
+                                           std::ostream& err) {
+    if (!readCatalogueFor(app, false, err)) return Refusal{};
+    slot = listedSlot(app, request.letter);
+    if (slot == 0)
+        return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                upperLetter(request.letter) + " in " +
+                                                shown(app.shell.dataPath) + "\n"};
     if (request.output) {
         std::filesystem::path folder;
         try {
@@ -590,37 +648,40 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
         } catch (const DeviceError&) {
             // The catalogue was read from it; a folder that cannot be named now is none.
         }
-        if (isDataFile(*request.output, folder)) {
-            err << "scholarkeep: " << *request.output
-                << ": one of a data folder's own files; an export never writes over them. "
-                   "Nothing exported.\n";
-            return exitStatus::refused;
-        }
+        if (isDataFile(*request.output, folder))
+            return Refusal{exitStatus::refused,
+                           "scholarkeep: " + *request.output +
+                               ": one of a data folder's own files; an export never writes over "
+                               "them. Nothing exported.\n"};
     }
-    CatalogueState& catalogue = app.catalogue;
-    chooseSubject(catalogue, slot);
+    chooseSubject(app.catalogue, slot);
+    return std::nullopt;
+}
 
-    // The bank is read twice, a question at a time: first to find what the format cannot
-    // hold and what the header must know, then to write the text.
-    QuestionWriter writer(format, catalogue.subjectName);
+// Each question of the chosen bank in turn, read from the disk.
+void eachExportedQuestion(App& app, const std::function<void(long, const BankQuestion&)>& take) {
+    openTestDatabase(app, RecordAccess::readOnly);
+    for (long r = 1; r <= app.catalogue.bankCount; ++r) {
+        app.question.currentRecord = r;
+        readQuestion(app);
+        take(r, readBankQuestion(app.question.workingQuestion));
+    }
+    app.closeAllFiles();
+}
+
+Refusal bankUnread(App& app, const DeviceError& error) {
+    app.closeAllFiles();
+    return Refusal{exitStatus::refused,
+                   "scholarkeep: " + shown(app.shell.dataPath + app.catalogue.testFileName) + ": " +
+                       deviceMessage(error.code) + "\n"};
+}
+
+// The first reading: what the format cannot hold (said on err) and what the header must know.
+std::optional<Refusal> planExport(App& app, const ExportRequest& request, ExchangeFormat format,
+                                  QuestionWriter& writer, std::ostream& err) {
     std::vector<Notice> leftOut;
-    const auto eachQuestion = [&](const std::function<void(long, const BankQuestion&)>& take) {
-        openTestDatabase(app.store(), RecordAccess::readOnly);
-        for (long r = 1; r <= catalogue.bankCount; ++r) {
-            app.question.currentRecord = r;
-            readQuestion(app.question, app.catalogue.bankCount);
-            take(r, readBankQuestion(app.question.workingQuestion));
-        }
-        app.closeAllFiles();
-    };
-    const auto failed = [&](const DeviceError& error) {
-        app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName) << ": "
-            << deviceMessage(error.code) << '\n';
-        return exitStatus::refused;
-    };
     try {
-        eachQuestion([&](long r, const BankQuestion& q) {
+        eachExportedQuestion(app, [&](long r, const BankQuestion& q) {
             const std::string why = cannotHold(format, q);
             if (why.empty()) {
                 writer.plan(q);
@@ -629,227 +690,84 @@ int exportBank(App& app, const ExportRequest& request, std::ostream& out, std::o
             }
         });
     } catch (const DeviceError& error) {
-        return failed(error);
+        return bankUnread(app, error);
     }
     for (const Notice& n : leftOut) {
         err << "scholarkeep: " << (request.skipBad ? "warning: " : "") << "question " << n.line
             << ": " << (request.skipBad ? "left out: " : "cannot be exported: ") << n.text << '\n';
     }
-    if (!leftOut.empty() && !request.skipBad) {
-        err << "scholarkeep: " << plural(leftOut.size(), "question")
-            << " cannot be exported; nothing exported (--skip-bad leaves them out)\n";
-        return exitStatus::refused;
-    }
+    if (!leftOut.empty() && !request.skipBad)
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + plural(leftOut.size(), "question") +
+                           " cannot be exported; nothing exported (--skip-bad leaves them out)\n"};
     for (const Notice& w : writer.warnings()) err << "scholarkeep: warning: " << w.text << '\n';
+    return std::nullopt;
+}
 
+// The second reading: the text written, to the file or to out. A file cut short would pass
+// for the whole bank: what was written of it goes.
+std::optional<Refusal> writeExport(App& app, const ExportRequest& request, ExchangeFormat format,
+                                   QuestionWriter& writer, std::size_t& written,
+                                   std::ostream& out) {
+    const Refusal notWritten{exitStatus::refused, "scholarkeep: " + request.output.value_or("") +
+                                                      ": cannot be written\n"};
     std::ofstream file;
-    const auto notWritten = [&] {
-        err << "scholarkeep: " << *request.output << ": cannot be written\n";
-        return exitStatus::refused;
-    };
     if (request.output) {
         file.open(*request.output, std::ios::binary | std::ios::trunc);
         // The bank is not read again for a file that cannot be made.
-        if (!file) return notWritten();
+        if (!file) return notWritten;
     }
-    // A file cut short would pass for the whole bank: what was written of it goes.
     const auto dropFile = [&] {
         file.close();
         std::error_code ignored;
         std::filesystem::remove(*request.output, ignored);
     };
     std::ostream& text = request.output ? file : out;
-    std::size_t written = 0;
     try {
         text << writer.header();
-        eachQuestion([&](long, const BankQuestion& q) {
+        eachExportedQuestion(app, [&](long, const BankQuestion& q) {
             if (!cannotHold(format, q).empty()) return;
             text << writer.text(q);
             ++written;
         });
     } catch (const DeviceError& error) {
         if (request.output) dropFile();
-        return failed(error);
+        return bankUnread(app, error);
     }
     text.flush();
-    if (!request.output) return out ? exitStatus::done : exitStatus::refused;
+    if (!request.output) return out ? std::nullopt : std::optional<Refusal>(Refusal{});
     file.close();
     if (!file) {
         dropFile();
-        return notWritten();
+        return notWritten;
     }
-    out << "Exported " << plural(written, "question") << " of subject " << subjectLabel(app, slot)
-        << " to " << *request.output << ".\n";
-    return exitStatus::done;
-}
-
-namespace {
-
-const char* const subjectsHelp =
-    "Usage: scholarkeep subjects [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Lists the subjects of the data directory (drive C's root when none is named) with\n"
-    "their letters and question counts.\n";
-
-const char* const importHelp =
-    "Usage: scholarkeep import FILE [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Brings the multiple-choice questions of FILE (UTF-8) into the data directory (drive C's\n"
-    "root when none is named): as a new subject in the first free slot, or appended to an\n"
-    "existing one. The whole file is checked first; if any question is refused, nothing is\n"
-    "written. Refused while Scholarkeep PLUS runs on the same data directory.\n"
-    "\n"
-    "  --format gift|aiken|csv  the file's format (else from its name: .gift, .csv, .aiken\n"
-    "                           or .txt for Aiken)\n"
-    "  --subject NAME           the new subject's name (else the file's name), cut to 25\n"
-    "                           characters\n"
-    "  --into LETTER            append to the subject of that letter instead\n"
-    "  --dry-run                check everything, write nothing\n"
-    "  --skip-bad               import the good questions and list the refused ones\n"
-    "  --replace                put '?' for characters the code page lacks instead of\n"
-    "                           refusing their questions\n"
-    "\n"
-    "GIFT: multiple-choice (=right ~wrong), missing-word and true/false questions; the title\n"
-    "becomes the reference, a line break the text needs is written \\n, and a comment line\n"
-    "'// keep order' above a question keeps its alternatives in their order. Other kinds\n"
-    "are skipped with a note. Aiken: a question, lines 'A. text' or 'A) text', then\n"
-    "'ANSWER: X'. CSV: a header row naming the columns Question, Answer, Reference,\n"
-    "Shuffle (yes or no) and A, B, C ..., then one question a row.\n"
-    "\n"
-    "Exit status: 0 done, 1 input refused, 2 usage.\n";
-
-const char* const exportHelp =
-    "Usage: scholarkeep export LETTER [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Writes the bank of the subject LETTER in UTF-8, to standard output unless -o is given.\n"
-    "\n"
-    "  --format gift|aiken|csv  the format (else from the name given to -o; else GIFT)\n"
-    "  -o, --output FILE        the file to write\n"
-    "  --skip-bad               leave out the questions the format cannot hold (else, when\n"
-    "                           there is one, nothing is exported)\n"
-    "\n"
-    "GIFT and CSV keep the references and the keep-order marks; Aiken has no place for them.\n"
-    "A question with one alternative has no form in GIFT or Aiken.\n";
-
-struct Parsed {
-    std::string command;
-    std::optional<ExchangeFormat> format;
-    std::optional<std::string> subject, into, output;
-    bool dryRun = false, skipBad = false, replace = false;
-    std::vector<std::string> operands;
-    SettingsResult settings;
-    std::string error;
-};
-
-Parsed parseSubcommand(const std::vector<std::string>& arguments,
-                       const std::function<const char*(const char*)>& getenv) {
-    Parsed p;
-    p.command = arguments.front();
-    std::vector<std::string> rest;
-    const bool importing = p.command == "import";
-    const bool exporting = p.command == "export";
-    for (std::size_t i = 1; i < arguments.size() && p.error.empty(); ++i) {
-        const std::string& arg = arguments[i];
-        const auto value = [&](std::optional<std::string>& out) {
-            if (i + 1 >= arguments.size()) {
-                p.error = arg + " needs a value";
-            } else {
-                out = arguments[++i];
-            }
-        };
-        std::optional<std::string> text;
-        if ((importing || exporting) && arg == "--format") {
-            value(text);
-            if (text && !(p.format = formatNamed(*text)))
-                p.error = "--format takes gift, aiken or csv";
-        } else if (importing && arg == "--subject") {
-            value(p.subject);
-        } else if (importing && arg == "--into") {
-            value(p.into);
-            if (p.into && !isSubjectLetter(*p.into))
-                p.error = "--into takes the letter of a subject";
-        } else if (importing && arg == "--dry-run") {
-            p.dryRun = true;
-        } else if ((importing || exporting) && arg == "--skip-bad") {
-            p.skipBad = true;
-        } else if (importing && arg == "--replace") {
-            p.replace = true;
-        } else if (exporting && (arg == "-o" || arg == "--output")) {
-            value(p.output);
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    if (!p.error.empty()) return p;
-    p.settings = parseSettings(rest, getenv, &p.operands);
-    if (!p.settings.error.empty()) {
-        p.error = p.settings.error;
-        return p;
-    }
-    if (p.settings.showHelp || p.settings.showVersion) return p;
-    const std::size_t wanted = p.command == "subjects" ? 0 : 1;
-    if (p.operands.size() != wanted) {
-        p.error = p.operands.size() < wanted ? (importing ? "which FILE?" : "which subject LETTER?")
-                                             : "unexpected argument: " + p.operands[wanted];
-    } else if (importing && p.subject && p.into) {
-        p.error = "--subject and --into exclude each other";
-    } else if (exporting && !isSubjectLetter(p.operands[0])) {
-        p.error = "export takes the letter of a subject, not \"" + p.operands[0] + "\"";
-    }
-    return p;
+    return std::nullopt;
 }
 
 }  // namespace
 
-bool isSubcommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() &&
-           (arguments[0] == "subjects" || arguments[0] == "import" || arguments[0] == "export" ||
-            isHistoryCommand(arguments[0]) || isOptimizeCommand(arguments[0]));
-}
-
-int runSubcommand(const std::vector<std::string>& arguments,
-                  const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                  std::ostream& err) {
-    if (isHistoryCommand(arguments.front())) return runHistoryCommand(arguments, getenv, out, err);
-    if (isOptimizeCommand(arguments.front()))
-        return runOptimizeCommand(arguments, getenv, out, err);
-    const Parsed p = parseSubcommand(arguments, getenv);
-    if (!p.error.empty()) {
-        err << "scholarkeep " << p.command << ": " << p.error << "\nTry 'scholarkeep " << p.command
-            << " --help'.\n";
-        return exitStatus::usage;
+ExitStatus exportBank(App& app, const ExportRequest& request, std::ostream& out,
+                      std::ostream& err) {
+    const ExchangeFormat format = request.format ? *request.format
+                                  : request.output
+                                      ? formatOfFile(*request.output).value_or(ExchangeFormat::gift)
+                                      : ExchangeFormat::gift;
+    int slot = 0;
+    std::optional<Refusal> refusal = chooseExportSubject(app, request, slot, err);
+    // The bank is read twice, a question at a time: first to find what the format cannot
+    // hold and what the header must know, then to write the text.
+    QuestionWriter writer(format, app.catalogue.subjectName);
+    std::size_t written = 0;
+    if (!refusal) refusal = planExport(app, request, format, writer, err);
+    if (!refusal) refusal = writeExport(app, request, format, writer, written, out);
+    if (refusal) {
+        err << refusal->message;
+        return refusal->status;
     }
-    if (p.settings.showHelp) {
-        out << (p.command == "import"   ? importHelp
-                : p.command == "export" ? exportHelp
-                                        : subjectsHelp);
-        return exitStatus::done;
-    }
-    if (p.settings.showVersion) {
-        out << versionText();
-        return exitStatus::done;
-    }
-
-    HeadlessApp headless(p.settings.settings);
-    App& app = headless.app;
-    if (p.command == "subjects") return listSubjects(app, out, err);
-    if (p.command == "import") {
-        ImportRequest request;
-        request.file = p.operands[0];
-        request.format = p.format;
-        request.subject = p.subject;
-        if (p.into) request.into = (*p.into)[0];
-        request.dryRun = p.dryRun;
-        request.skipBad = p.skipBad;
-        request.replace = p.replace;
-        return importBank(app, request, out, err);
-    }
-    ExportRequest request;
-    request.letter = p.operands[0][0];
-    request.format = p.format;
-    request.output = p.output;
-    request.skipBad = p.skipBad;
-    return exportBank(app, request, out, err);
+    if (request.output)
+        out << "Exported " << plural(written, "question") << " of subject "
+            << subjectLabel(app, slot) << " to " << *request.output << ".\n";
+    return exitStatus::ok;
 }
 
 }  // namespace sk

@@ -19,8 +19,6 @@
 #include "history/item_analysis.h"
 #include "history/question_identity.h"
 #include "history/review_history.h"
-#include "shell/headless_app.h"
-#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
@@ -598,22 +596,30 @@ int alternativesOf(const WorkingQuestion& q) {
     return highest;
 }
 
-int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std::ostream& out,
-                std::ostream& err) {
-    if (!readCatalogueOrSay(app, err)) return 1;
-    CatalogueState& catalogue = app.catalogue;
-    const char letter = upperLetter(*request.letter);
-    const int slot = letter - 'A' + 1;
-    if (slot < 1 || slot >= findFirstFreeSlot(catalogue)) {
-        err << "scholarkeep: there is no subject " << letter << " in " << shown(app.shell.dataPath)
-            << '\n';
-        return 1;
-    }
-    chooseSubject(catalogue, slot);
+// A subject's bank as the item analysis needs it.
+struct ItemBank {
+    char letter = 'A';
+    std::string name;  // UTF-8
     std::vector<ItemKey> keys;
     std::vector<std::string> firstLines;
     std::map<QuestionId, long> recordOf;
-    int widest = 0;
+    int widest = 0;  // the most alternatives of a question
+
+    const std::string& lineOf(long record) const {
+        return firstLines[static_cast<std::size_t>(record - 1)];
+    }
+};
+
+std::optional<Refusal> readItemBank(App& app, char letter, ItemBank& bank, std::ostream& err) {
+    if (!readCatalogueOrSay(app, err)) return Refusal{};
+    CatalogueState& catalogue = app.catalogue;
+    const int slot = letter - 'A' + 1;
+    if (slot < 1 || slot >= findFirstFreeSlot(catalogue))
+        return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                letter + " in " + shown(app.shell.dataPath) + "\n"};
+    chooseSubject(catalogue, slot);
+    bank.letter = letter;
+    bank.name = shown(catalogue.subjectName);
     try {
         openTestDatabase(app.store(), RecordAccess::readOnly);
         for (long r = 1; r <= catalogue.bankCount; ++r) {
@@ -621,84 +627,109 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             readQuestion(app.question, app.catalogue.bankCount);
             const WorkingQuestion& q = app.question.workingQuestion;
             const std::string& answer = q[questionRecord::answerEntry];
-            keys.push_back({r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
-            widest = std::max(widest, keys.back().alternatives);
-            firstLines.push_back(firstLineOf(q));
-            recordOf.emplace(questionIdentity(q), r);
+            bank.keys.push_back(
+                {r, answer.empty() ? ' ' : upperLetter(answer[0]), alternativesOf(q)});
+            bank.widest = std::max(bank.widest, bank.keys.back().alternatives);
+            bank.firstLines.push_back(firstLineOf(q));
+            bank.recordOf.emplace(questionIdentity(q), r);
         }
         app.closeAllFiles();
     } catch (const DeviceError&) {
         app.closeAllFiles();
-        err << "scholarkeep: " << shown(app.shell.dataPath + catalogue.testFileName)
-            << ": cannot be read\n";
-        return 1;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + shown(app.shell.dataPath + catalogue.testFileName) +
+                           ": cannot be read\n"};
     }
+    return std::nullopt;
+}
 
+// The answers at the first try of the bank's questions in learn and the practice test.
+struct ItemAnswers {
     std::vector<ItemAttempt> attempts;
-    long withoutLetter = 0;
+    long withoutLetter = 0;  // recorded before the letter chosen was
     std::map<std::int64_t, int> runs;
-    if (store.isOpen()) {
-        for (const Review& r : store.reviews()) {
-            if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
-            const auto found = recordOf.find(r.question);
-            if (found == recordOf.end()) continue;
-            if (r.chosen.empty()) {
-                ++withoutLetter;
-                continue;
-            }
-            attempts.push_back(
-                {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
-            runs[r.run] += 1;
+};
+
+ItemAnswers firstTryAnswers(ReviewStore& store, const ItemBank& bank) {
+    ItemAnswers answers;
+    if (!store.isOpen()) return answers;
+    for (const Review& r : store.reviews()) {
+        if (r.mode != "learn" && r.mode != "test" && r.mode != "timed") continue;
+        const auto found = bank.recordOf.find(r.question);
+        if (found == bank.recordOf.end()) continue;
+        if (r.chosen.empty()) {
+            ++answers.withoutLetter;
+            continue;
         }
+        answers.attempts.push_back(
+            {r.run, found->second, r.chosen[0], r.rating != fsrs::Rating::again});
+        answers.runs[r.run] += 1;
     }
-    const std::vector<ItemFigures> figures = analyseItems(keys, attempts);
-    const auto lineOf = [&](long record) {
-        return firstLines[static_cast<std::size_t>(record - 1)];
-    };
-    const auto discrimination = [](const ItemFigures& f, bool json) -> std::string {
-        return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
-    };
-    const std::string name = shown(catalogue.subjectName);
-    if (request.format == ReportFormat::csv) {
-        out << "record,attempts,facility,discrimination,runs,key";
-        for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
-        out << ",flags,first_line\r\n";
-        for (const ItemFigures& f : figures) {
-            out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
-                << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
-                << f.answer;
-            for (int k = 0; k < widest; ++k)
-                out << ','
-                    << (k < static_cast<int>(f.shares.size())
-                            ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
-                            : "");
-            std::string flags;
-            for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
-            out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
-        }
-        return 0;
+    return answers;
+}
+
+std::string discriminationText(const ItemFigures& f, bool json) {
+    return f.discrimination ? fixed(*f.discrimination, 2) : json ? "null" : "n/a";
+}
+
+void writeItemsCsv(const ItemBank& bank, const std::vector<ItemFigures>& figures,
+                   std::ostream& out) {
+    const int widest = bank.widest;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    out << "record,attempts,facility,discrimination,runs,key";
+    for (int k = 0; k < widest; ++k) out << ",share_" << static_cast<char>('A' + k);
+    out << ",flags,first_line\r\n";
+    for (const ItemFigures& f : figures) {
+        out << f.record << ',' << f.attempts << ',' << fixed(f.facility, 4) << ','
+            << (f.discrimination ? fixed(*f.discrimination, 4) : "n/a") << ',' << f.runs << ','
+            << f.answer;
+        for (int k = 0; k < widest; ++k)
+            out << ','
+                << (k < static_cast<int>(f.shares.size())
+                        ? fixed(f.shares[static_cast<std::size_t>(k)], 4)
+                        : "");
+        std::string flags;
+        for (const std::string& flag : f.flags) flags += (flags.empty() ? "" : "; ") + flag;
+        out << ',' << csvField(flags) << ',' << csvField(lineOf(f.record)) << "\r\n";
     }
-    if (request.format == ReportFormat::json) {
-        out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
-            << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
-        for (std::size_t i = 0; i < figures.size(); ++i) {
-            const ItemFigures& f = figures[i];
-            out << (i ? "," : "") << "{\"record\":" << f.record
-                << ",\"firstLine\":" << jsonString(lineOf(f.record))
-                << ",\"attempts\":" << f.attempts << ",\"facility\":" << fixed(f.facility, 4)
-                << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
-                << ",\"key\":\"" << f.answer << "\",\"shares\":{";
-            for (std::size_t k = 0; k < f.shares.size(); ++k)
-                out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
-                    << "\":" << fixed(f.shares[k], 4);
-            out << "},\"flags\":[";
-            for (std::size_t k = 0; k < f.flags.size(); ++k)
-                out << (k ? "," : "") << jsonString(f.flags[k]);
-            out << "]}";
-        }
-        out << "]}\n";
-        return 0;
+}
+
+void writeItemsJson(const ItemBank& bank, const ItemAnswers& answers,
+                    const std::vector<ItemFigures>& figures, std::ostream& out) {
+    const char letter = bank.letter;
+    const std::string& name = bank.name;
+    const long withoutLetter = answers.withoutLetter;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    const auto discrimination = discriminationText;
+    out << "{\"letter\":\"" << letter << "\",\"subject\":" << jsonString(name)
+        << ",\"withoutLetter\":" << withoutLetter << ",\"items\":[";
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const ItemFigures& f = figures[i];
+        out << (i ? "," : "") << "{\"record\":" << f.record
+            << ",\"firstLine\":" << jsonString(lineOf(f.record)) << ",\"attempts\":" << f.attempts
+            << ",\"facility\":" << fixed(f.facility, 4)
+            << ",\"discrimination\":" << discrimination(f, true) << ",\"runs\":" << f.runs
+            << ",\"key\":\"" << f.answer << "\",\"shares\":{";
+        for (std::size_t k = 0; k < f.shares.size(); ++k)
+            out << (k ? "," : "") << "\"" << static_cast<char>('A' + k)
+                << "\":" << fixed(f.shares[k], 4);
+        out << "},\"flags\":[";
+        for (std::size_t k = 0; k < f.flags.size(); ++k)
+            out << (k ? "," : "") << jsonString(f.flags[k]);
+        out << "]}";
     }
+    out << "]}\n";
+}
+
+void writeItemsText(const ItemBank& bank, const ItemAnswers& answers,
+                    const std::vector<ItemFigures>& figures, std::ostream& out) {
+    const char letter = bank.letter;
+    const std::string& name = bank.name;
+    const auto& attempts = answers.attempts;
+    const auto& runs = answers.runs;
+    const long withoutLetter = answers.withoutLetter;
+    const auto lineOf = [&](long record) { return bank.lineOf(record); };
+    const auto discrimination = discriminationText;
     out << "Item analysis of subject " << letter << " \"" << name << "\": " << attempts.size()
         << " answer" << (attempts.size() == 1 ? "" : "s") << " at the first try in " << runs.size()
         << " run" << (runs.size() == 1 ? "" : "s") << "\n";
@@ -708,7 +739,7 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
             << " left out\n";
     if (figures.empty()) {
         out << "No question of the subject has an answer with its letter yet.\n";
-        return 0;
+        return;
     }
     out << "\n   No.  Attempts  Facility  Discrimination  Alternatives (* the key)\n";
     for (const ItemFigures& f : figures) {
@@ -722,18 +753,37 @@ int itemsReport(App& app, ReviewStore& store, const HistoryRequest& request, std
         out << "\n         " << lineOf(f.record) << '\n';
         for (const std::string& flag : f.flags) out << "         ! " << flag << '\n';
     }
-    return 0;
+}
+
+ExitStatus itemsReport(App& app, ReviewStore& store, const HistoryRequest& request,
+                       std::ostream& out, std::ostream& err) {
+    ItemBank bank;
+    if (const auto refusal = readItemBank(app, upperLetter(*request.letter), bank, err)) {
+        err << refusal->message;
+        return refusal->status;
+    }
+    const ItemAnswers answers = firstTryAnswers(store, bank);
+    const std::vector<ItemFigures> figures = analyseItems(bank.keys, answers.attempts);
+    if (request.format == ReportFormat::csv) {
+        writeItemsCsv(bank, figures, out);
+    } else if (request.format == ReportFormat::json) {
+        writeItemsJson(bank, answers, figures, out);
+    } else {
+        writeItemsText(bank, answers, figures, out);
+    }
+    return exitStatus::ok;
 }
 }  // namespace
 
-int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err) {
+ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out,
+                          std::ostream& err) {
     std::filesystem::path folder;
     try {
         folder = app.files.directory().resolveFolder(app.shell.dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
     } catch (const DeviceError&) {
         err << "scholarkeep: " << shown(app.shell.dataPath) << ": no such directory\n";
-        return 1;
+        return exitStatus::refused;
     }
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
@@ -749,18 +799,18 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
         } catch (const StoreError& error) {
             err << "scholarkeep: " << shown(app.shell.dataPath) << reviewsFileName << ": "
                 << storeRefusal(error) << '\n';
-            return 1;
+            return exitStatus::refused;
         }
     }
     try {
         if (request.command == "history") {
             writeFsrsCsv(store.isOpen() ? store.reviews() : std::vector<Review>{}, out);
-            return 0;
+            return exitStatus::ok;
         }
         if (request.command == "items") return itemsReport(app, store, request, out, err);
         Report report;
         std::vector<QuestionSchedule> schedules;
-        if (!buildReport(app, store, request, report, schedules, err)) return 1;
+        if (!buildReport(app, store, request, report, schedules, err)) return exitStatus::refused;
         if (!exists) report.notes.push_back("no answer has been recorded here yet");
         addFolderNotes(folder, report);
         if (request.command == "due") {
@@ -775,10 +825,10 @@ int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, s
         }
     } catch (const StoreError& error) {
         err << "scholarkeep: " << error.what() << '\n';
-        return 1;
+        return exitStatus::refused;
     }
     out.flush();
-    return out ? 0 : 1;
+    return out ? exitStatus::ok : exitStatus::refused;
 }
 
 std::optional<LearnerStats> learnerStats(App& app, std::int64_t nowMs, std::ostream& err) {
@@ -883,149 +933,6 @@ std::vector<std::string> hardestLines(const LearnerStats& stats, std::size_t cou
 }
 
 namespace {
-
-const char* const dueHelp =
-    "Usage: scholarkeep due [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "For each subject of the data directory (drive C's root when none is named): how many\n"
-    "questions are due for review now, how many were never reviewed, how many there are in\n"
-    "all, and the day the next one falls due.\n"
-    "\n"
-    "  --desired-retention R, --maximum-interval DAYS   as for the program\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const statsHelp =
-    "Usage: scholarkeep stats [LETTER] [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "What the review history tells of every subject, or of the subject LETTER: per subject\n"
-    "the questions, those reviewed and due; how many fall due on each of the next 30 days, as\n"
-    "a bar chart; how many questions are new, learning, young and mature; the recall reached\n"
-    "by month beside the one aimed at; per question the reviews, the share answered right,\n"
-    "the recall expected today, the memory (stability) in days and the day it falls due; the\n"
-    "ten hardest questions; the reviews a day over the last twelve weeks; and anything that\n"
-    "kept answers out of the history.\n"
-    "\n"
-    "  --format text|csv|json   text for reading (the default), one CSV row a question,\n"
-    "                           or all of it as JSON\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const historyHelp =
-    "Usage: scholarkeep history --format fsrs-csv [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Writes every review recorded in the data directory to standard output, one a line, in\n"
-    "the columns the FSRS optimizers read: card_id, review_time (milliseconds since 1970,\n"
-    "UTC), review_rating (1 Again, 2 Hard, 3 Good, 4 Easy), review_state (0 new, 2 review)\n"
-    "and review_duration (milliseconds).\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-const char* const itemsHelp =
-    "Usage: scholarkeep items LETTER [--format text|csv|json] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Item analysis of the subject LETTER from the answers at the first try in the practice\n"
-    "test and in learn: per question the attempts, the facility index (the share right), the\n"
-    "discrimination index (the correlation of the question's score with the score of the\n"
-    "rest of the same run, over runs of five questions or more; n/a with fewer than five such\n"
-    "runs), the share choosing each alternative (* marks the key) and flags: facility above\n"
-    "0.9 or below 0.2, negative discrimination, an alternative nobody chose, a wrong one\n"
-    "chosen more often than the key. The most flagged come first.\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
-
-bool localeIsUtf8(const std::function<const char*(const char*)>& getenv) {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = getenv(name);
-        if (!value || !*value) continue;
-        std::string v = value;
-        std::transform(v.begin(), v.end(), v.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
-    }
-    return false;
-}
-
-}  // namespace
-
-bool isHistoryCommand(const std::string& word) {
-    return word == "due" || word == "stats" || word == "history" || word == "items";
-}
-
-int runHistoryCommand(const std::vector<std::string>& arguments,
-                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                      std::ostream& err) {
-    HistoryRequest request;
-    request.command = arguments.front();
-    std::string error;
-    std::vector<std::string> rest;
-    for (std::size_t i = 1; i < arguments.size() && error.empty(); ++i) {
-        const std::string& arg = arguments[i];
-        if (arg == "--format" && request.command != "due") {
-            if (i + 1 >= arguments.size()) {
-                error = "--format needs a value";
-                break;
-            }
-            const std::string& v = arguments[++i];
-            if (request.command == "history") {
-                if (v != "fsrs-csv") error = "--format takes fsrs-csv";
-                request.format = ReportFormat::fsrsCsv;
-            } else if (v == "text") {
-                request.format = ReportFormat::text;
-            } else if (v == "csv") {
-                request.format = ReportFormat::csv;
-            } else if (v == "json") {
-                request.format = ReportFormat::json;
-            } else {
-                error = "--format takes text, csv or json";
-            }
-        } else {
-            rest.push_back(arg);
-        }
-    }
-    std::vector<std::string> operands;
-    SettingsResult settings;
-    if (error.empty()) {
-        settings = parseSettings(rest, getenv, &operands);
-        error = settings.error;
-    }
-    if (error.empty() && !settings.showHelp && !settings.showVersion) {
-        const std::size_t allowed =
-            request.command == "stats" || request.command == "items" ? 1 : 0;
-        if (operands.size() > allowed) {
-            error = "unexpected argument: " + operands[allowed];
-        } else if (!operands.empty()) {
-            if (!isSubjectLetter(operands[0]))
-                error =
-                    request.command + " takes the letter of a subject, not \"" + operands[0] + "\"";
-            else
-                request.letter = operands[0][0];
-        }
-    }
-    if (error.empty() && request.command == "items" && !request.letter && !settings.showHelp &&
-        !settings.showVersion)
-        error = "which subject LETTER?";
-    if (!error.empty()) {
-        err << "scholarkeep " << request.command << ": " << error << "\nTry 'scholarkeep "
-            << request.command << " --help'.\n";
-        return 2;
-    }
-    if (settings.showHelp) {
-        out << (request.command == "due"     ? dueHelp
-                : request.command == "stats" ? statsHelp
-                : request.command == "items" ? itemsHelp
-                                             : historyHelp);
-        return 0;
-    }
-    if (settings.showVersion) {
-        out << versionText();
-        return 0;
-    }
-    request.nowMs = systemUtcMs();
-    request.utf8 = localeIsUtf8(getenv);
-
-    HeadlessApp headless(settings.settings);
-    return historyCommand(headless.app, request, out, err);
 }
 
 }  // namespace sk

@@ -1,8 +1,8 @@
 #pragma once
-// The subcommands that tell what the review history holds: "scholarkeep due", "stats" and
-// "history". In the shape of the other subcommands: no terminal, the data directory argument,
-// --help, exit status 0 done, 1 refused (no such subject, a database that cannot be read),
-// 2 usage. They only read REVIEWS.DB, so they run beside a running program.
+// What the subcommands that tell what the review history holds do: "scholarkeep due", "stats",
+// "history" and "items" (their command lines are read in cli/). Refused: no such subject, a
+// database that cannot be read. They only read REVIEWS.DB, so they run beside a running
+// program.
 
 #include <array>
 #include <cstdint>
@@ -14,16 +14,11 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/exit_status.h"
 #include "history/review_store.h"
 #include "history/scheduler.h"
 
 namespace sk {
-
-bool isHistoryCommand(const std::string& word);
-
-int runHistoryCommand(const std::vector<std::string>& arguments,
-                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                      std::ostream& err);
 
 enum class ReportFormat { text, csv, json, fsrsCsv };
 
@@ -36,7 +31,8 @@ struct HistoryRequest {
 };
 
 // The work itself, over an App whose dataPath names the data directory.
-int historyCommand(App& app, const HistoryRequest& request, std::ostream& out, std::ostream& err);
+ExitStatus historyCommand(App& app, const HistoryRequest& request, std::ostream& out,
+                          std::ostream& err);
 
 // The calendar heat map of reviews a day over the twelve weeks up to `today`: a row for each
 // weekday (Monday first), a column of two cells for each week, shaded by the day's share of

@@ -1,7 +1,5 @@
 #include "history/optimize_command.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,27 +13,11 @@
 #include "history/history_commands.h"
 #include "history/review_history.h"
 #include "history/review_store.h"
-#include "shell/headless_app.h"
 #include "store/catalogue.h"
 
 namespace sk {
 
 namespace {
-
-const char* const optimizeHelp =
-    "Usage: scholarkeep optimize [LETTER] [--dry-run | --reset] [options] [/DRIVE:\\DIRECTORY]\n"
-    "\n"
-    "Fits the memory model's weights to the review history of the data directory (drive C's\n"
-    "root when none is named): to every subject's answers, or to those of the subject LETTER.\n"
-    "Prints how well the default and the fitted weights predict the recorded answers (the\n"
-    "log-loss and the RMSE over bins of like reviews; lower is better) and stores the fitted\n"
-    "weights with the date. The scheduler uses them from then on, a subject's own before those\n"
-    "fitted to every subject. Too little history leaves the weights as they are.\n"
-    "\n"
-    "  --dry-run   fit and report, store nothing\n"
-    "  --reset     remove every set of fitted weights: the defaults are used again\n"
-    "\n"
-    "Exit status: 0 done, 1 refused, 2 usage.\n";
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -90,42 +72,107 @@ void writeMetricsRow(std::ostream& out, const char* name, const fsrs::Metrics& m
     out << "  " << name << fixed(m.logLoss, 4) << "     " << fixed(100 * m.rmseBins, 2) << "%\n";
 }
 
-}  // namespace
-
-bool isOptimizeCommand(const std::string& word) {
-    return word == "optimize";
-}
-
-int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
-                    std::ostream& err) {
-    const std::string where = cp437ToUtf8(app.shell.dataPath);
-    std::filesystem::path folder;
+// The data folder as a host folder.
+std::optional<Refusal> optimizedFolder(App& app, std::filesystem::path& folder) {
     try {
         folder = app.files.directory().resolveFolder(app.shell.dataPath);
         if (!std::filesystem::is_directory(folder)) throw DeviceError(errc::pathNotFound);
     } catch (const DeviceError&) {
-        err << "scholarkeep: " << where << ": no such directory\n";
-        return 1;
+        return Refusal{exitStatus::refused,
+                       "scholarkeep: " + cp437ToUtf8(app.shell.dataPath) + ": no such directory\n"};
     }
+    return std::nullopt;
+}
 
-    // the subject's name, as its answers are recorded
-    std::optional<std::string> subject;
-    if (request.letter) {
-        const char letter = upperLetter(*request.letter);
-        int firstFree = 1;
-        try {
-            readCatalogue(app.store());
-            firstFree = findFirstFreeSlot(app.catalogue);
-        } catch (const DeviceError&) {
-        }
-        app.closeAllFiles();
-        const int slot = letter - 'A' + 1;
-        if (slot < 1 || slot >= firstFree) {
-            err << "scholarkeep: there is no subject " << letter << " in " << where << '\n';
-            return 1;
-        }
-        subject = app.catalogue.subjectNames[static_cast<std::size_t>(slot)];
+// The name of the subject whose answers are fitted, as they are recorded; none for every
+// subject.
+std::optional<Refusal> subjectToFit(App& app, const OptimizeRequest& request,
+                                    std::optional<std::string>& subject) {
+    if (!request.letter) return std::nullopt;
+    const char letter = upperLetter(*request.letter);
+    int firstFree = 1;
+    try {
+        readCatalogue(app.store());
+        firstFree = findFirstFreeSlot(app.catalogue);
+    } catch (const DeviceError&) {
     }
+    app.closeAllFiles();
+    const int slot = letter - 'A' + 1;
+    if (slot < 1 || slot >= firstFree)
+        return Refusal{exitStatus::refused, std::string("scholarkeep: there is no subject ") +
+                                                letter + " in " + cp437ToUtf8(app.shell.dataPath) +
+                                                "\n"};
+    subject = app.catalogue.subjectNames[static_cast<std::size_t>(slot)];
+    return std::nullopt;
+}
+
+void writeTooLittleHistory(const fsrs::FitResult& fit, std::size_t reviews, std::size_t questions,
+                           const std::string& whose, std::ostream& out) {
+    out << "Too little history to fit for " << whose << ": " << counted(reviews, "review") << " of "
+        << counted(questions, "question") << ", " << fit.items
+        << " of them to predict (reviews on a later day than the one before), " << fit.usable
+        << " of those usable (a question's reviews are set aside when its first interval "
+           "is rare among those after the same first rating); at least "
+        << fsrs::fewestItemsToFit << " usable ones are needed. The weights stay as they are.\n";
+}
+
+void writeFit(const fsrs::FitResult& fit, const std::vector<fsrs::DayReviews>& history,
+              std::size_t reviews, const std::string& whose, std::ostream& out) {
+    out << "Fitted to " << counted(reviews, "review") << " of "
+        << counted(history.size(), "question") << " of " << whose << ", " << fit.items
+        << " of them to predict";
+    if (fit.outcome == fsrs::FitOutcome::initialOnly) {
+        out << " (fewer than " << fsrs::fewestItemsToTrain
+            << ": only the initial stabilities are fitted)";
+    }
+    out << ".\n\n";
+    out << "  weights    log-loss   RMSE (bins)\n";
+    writeMetricsRow(out, "defaults   ", fsrs::evaluate(fsrs::defaultWeights, history));
+    writeMetricsRow(out, "fitted     ", fsrs::evaluate(fit.weights, history));
+    out << "\n  fitted weights:";
+    for (std::size_t i = 0; i < fsrs::weightCount; ++i) {
+        out << (i % 7 == 0 ? "\n   " : "") << ' ' << fixed(fit.weights[i], 4);
+    }
+    out << "\n\n";
+}
+
+// The weights fitted to the subject's history (or every subject's), reported, and stored
+// unless it is a dry run; false when there was too little history to fit.
+bool fitAndStore(ReviewStore& store, const OptimizeRequest& request,
+                 const std::optional<std::string>& subject, std::ostream& out, std::ostream& err) {
+    const auto history = modelSequences(store.reviewSequences(subject));
+    std::size_t reviews = 0;
+    for (const auto& s : history) reviews += s.size();
+    const std::string whose = subject ? "subject " + std::string(1, upperLetter(*request.letter)) +
+                                            " (" + trimmed(cp437ToUtf8(*subject)) + ")"
+                                      : std::string("every subject");
+
+    ProgressBar bar(err);
+    fsrs::FitProgress progress;
+    if (request.progressBar) progress = [&bar](long done, long total) { bar.show(done, total); };
+    const fsrs::FitResult fit = fsrs::fitWeights(history, {}, progress);
+    bar.clear();
+
+    if (fit.outcome == fsrs::FitOutcome::tooLittleHistory) {
+        writeTooLittleHistory(fit, reviews, history.size(), whose, out);
+        return false;
+    }
+    writeFit(fit, history, reviews, whose, out);
+    if (request.dryRun) {
+        out << "Nothing is stored (--dry-run).\n";
+    } else {
+        store.storeFittedWeights(fit.weights, utcText(request.nowMs), subject);
+        out << "Stored: the scheduler uses these weights for " << whose << " from now on.\n";
+    }
+    return true;
+}
+
+std::optional<Refusal> optimize(App& app, const OptimizeRequest& request, std::ostream& out,
+                                std::ostream& err) {
+    std::filesystem::path folder;
+    if (auto refusal = optimizedFolder(app, folder)) return refusal;
+    std::optional<std::string> subject;
+    if (auto refusal = subjectToFit(app, request, subject)) return refusal;
 
     ReviewStore store(folder / reviewsFileName);
     std::error_code ec;
@@ -133,119 +180,33 @@ int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
         out << (request.reset ? "No weights were ever fitted here; the defaults are in use.\n"
                               : "No answer has been recorded here yet: too little history to "
                                 "fit. The default weights stay in use.\n");
-        return 0;
+        return std::nullopt;
     }
     try {
         store.open(request.dryRun);
         if (request.reset) {
             store.resetWeights();
             out << "Every set of fitted weights is removed: the defaults are in use again.\n";
-            return 0;
+            return std::nullopt;
         }
-        const auto history = modelSequences(store.reviewSequences(subject));
-        std::size_t reviews = 0;
-        for (const auto& s : history) reviews += s.size();
-        const std::string whose = subject
-                                      ? "subject " + std::string(1, upperLetter(*request.letter)) +
-                                            " (" + trimmed(cp437ToUtf8(*subject)) + ")"
-                                      : std::string("every subject");
-
-        ProgressBar bar(err);
-        fsrs::FitProgress progress;
-        if (request.progressBar)
-            progress = [&bar](long done, long total) { bar.show(done, total); };
-        const fsrs::FitResult fit = fsrs::fitWeights(history, {}, progress);
-        bar.clear();
-
-        if (fit.outcome == fsrs::FitOutcome::tooLittleHistory) {
-            out << "Too little history to fit for " << whose << ": " << counted(reviews, "review")
-                << " of " << counted(history.size(), "question") << ", " << fit.items
-                << " of them to predict (reviews on a later day than the one before), "
-                << fit.usable
-                << " of those usable (a question's reviews are set aside when its first interval "
-                   "is rare among those after the same first rating); at least "
-                << fsrs::fewestItemsToFit
-                << " usable ones are needed. The weights stay as they are.\n";
-            return 0;
-        }
-        out << "Fitted to " << counted(reviews, "review") << " of "
-            << counted(history.size(), "question") << " of " << whose << ", " << fit.items
-            << " of them to predict";
-        if (fit.outcome == fsrs::FitOutcome::initialOnly) {
-            out << " (fewer than " << fsrs::fewestItemsToTrain
-                << ": only the initial stabilities are fitted)";
-        }
-        out << ".\n\n";
-        out << "  weights    log-loss   RMSE (bins)\n";
-        writeMetricsRow(out, "defaults   ", fsrs::evaluate(fsrs::defaultWeights, history));
-        writeMetricsRow(out, "fitted     ", fsrs::evaluate(fit.weights, history));
-        out << "\n  fitted weights:";
-        for (std::size_t i = 0; i < fsrs::weightCount; ++i) {
-            out << (i % 7 == 0 ? "\n   " : "") << ' ' << fixed(fit.weights[i], 4);
-        }
-        out << "\n\n";
-        if (request.dryRun) {
-            out << "Nothing is stored (--dry-run).\n";
-        } else {
-            store.storeFittedWeights(fit.weights, utcText(request.nowMs), subject);
-            out << "Stored: the scheduler uses these weights for " << whose << " from now on.\n";
-        }
+        if (!fitAndStore(store, request, subject, out, err)) return std::nullopt;
     } catch (const StoreError& error) {
-        err << "scholarkeep: " << where << reviewsFileName << ": " << storeRefusal(error) << '\n';
-        return 1;
+        return Refusal{exitStatus::refused, "scholarkeep: " + cp437ToUtf8(app.shell.dataPath) +
+                                                reviewsFileName + ": " + storeRefusal(error) +
+                                                "\n"};
     }
     out.flush();
-    return out ? 0 : 1;
+    return out ? std::nullopt : std::optional<Refusal>(Refusal{});
 }
 
-int runOptimizeCommand(const std::vector<std::string>& arguments,
-                       const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                       std::ostream& err) {
-    OptimizeRequest request;
-    std::vector<std::string> rest;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--dry-run") {
-            request.dryRun = true;
-        } else if (arguments[i] == "--reset") {
-            request.reset = true;
-        } else {
-            rest.push_back(arguments[i]);
-        }
-    }
-    std::vector<std::string> operands;
-    const SettingsResult settings = parseSettings(rest, getenv, &operands);
-    std::string error = settings.error;
-    if (error.empty() && !settings.showHelp && !settings.showVersion) {
-        if (operands.size() > 1) {
-            error = "unexpected argument: " + operands[1];
-        } else if (!operands.empty()) {
-            if (!isSubjectLetter(operands[0]))
-                error = "optimize takes the letter of a subject, not \"" + operands[0] + "\"";
-            else
-                request.letter = operands[0][0];
-        }
-        if (error.empty() && request.reset && request.dryRun)
-            error = "--reset and --dry-run do not go together";
-        if (error.empty() && request.reset && request.letter)
-            error = "--reset removes the weights of every subject; it takes no letter";
-    }
-    if (!error.empty()) {
-        err << "scholarkeep optimize: " << error << "\nTry 'scholarkeep optimize --help'.\n";
-        return 2;
-    }
-    if (settings.showHelp) {
-        out << optimizeHelp;
-        return 0;
-    }
-    if (settings.showVersion) {
-        out << versionText();
-        return 0;
-    }
-    request.nowMs = systemUtcMs();
-    request.progressBar = ::isatty(STDERR_FILENO) == 1;
+}  // namespace
 
-    HeadlessApp headless(settings.settings);
-    return optimizeCommand(headless.app, request, out, err);
+ExitStatus optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
+                           std::ostream& err) {
+    const std::optional<Refusal> refusal = optimize(app, request, out, err);
+    if (!refusal) return exitStatus::ok;
+    err << refusal->message;
+    return refusal->status;
 }
 
 }  // namespace sk

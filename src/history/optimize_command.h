@@ -1,9 +1,8 @@
 #pragma once
 // "scholarkeep optimize": fits the memory model's weights to the review history of a data
 // directory (every subject, or one), reports how well the defaults and the fitted weights
-// predict the recorded answers, and stores the fitted ones for the scheduler. In the shape of
-// the other subcommands: no terminal, the data directory argument, --help, exit status 0 done,
-// 1 refused, 2 usage.
+// predict the recorded answers, and stores the fitted ones for the scheduler (its command line
+// is read in cli/).
 
 #include <cstdint>
 #include <functional>
@@ -13,14 +12,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/exit_status.h"
 
 namespace sk {
-
-bool isOptimizeCommand(const std::string& word);
-
-int runOptimizeCommand(const std::vector<std::string>& arguments,
-                       const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                       std::ostream& err);
 
 struct OptimizeRequest {
     std::optional<char> letter;  // fit one subject's history only
@@ -31,6 +25,7 @@ struct OptimizeRequest {
 };
 
 // The work itself, over an App whose dataPath names the data directory.
-int optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out, std::ostream& err);
+ExitStatus optimizeCommand(App& app, const OptimizeRequest& request, std::ostream& out,
+                           std::ostream& err);
 
 }  // namespace sk

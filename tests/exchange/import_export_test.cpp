@@ -86,7 +86,7 @@ protected:
         ExportRequest request;
         request.letter = letter;
         request.format = format;
-        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::ok) << err_.str();
         return out_.str();
     }
     // Exports subject letter and imports the text again as a new subject.
@@ -94,7 +94,7 @@ protected:
         const std::string text = exportText(letter, format);
         ImportRequest request;
         request.file = file(std::string("again.") + extension, text);
-        EXPECT_EQ(import(request), exitStatus::done) << err_.str() << "\n" << text;
+        EXPECT_EQ(import(request), exitStatus::ok) << err_.str() << "\n" << text;
     }
 
     std::ostringstream out_, err_;
@@ -107,7 +107,7 @@ TEST_F(ExchangeTest, NewSubjectTakesTheFirstFreeSlotWithItsRecordsAndCount) {
     request.file = file("Algebra and geometry for the upper school.gift",
                         "::Ch. 1::What is 2 + 3?{~4 =5 ~6}\n\n"
                         "// keep order\nPick the even one.{~1 =2 ~3}\n");
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
 
     EXPECT_EQ(out_.str(),
               "Imported 2 questions into subject B \"Algebra and geometry for \" (new), 2 in "
@@ -126,7 +126,7 @@ TEST_F(ExchangeTest, IntoAppendsAfterTheLastQuestionAndCountsThem) {
     ImportRequest request;
     request.file = file("more.aiken", "Q3?\nA. x\nB. y\nANSWER: A\n");
     request.into = 'a';
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
     EXPECT_EQ(catalogue(), catalogueText({{"Physics", 3}, {"Chemistry", 1}}));
     EXPECT_EQ(bank(1),
               bankOf({"p1", "p2"}) + recordOf({"Q3?", "", "A. x", "B. y"}, 'A', "None Listed."));
@@ -140,7 +140,7 @@ TEST_F(ExchangeTest, ADirectoryWithoutACatalogueGetsAFreshOne) {
     ImportRequest request;
     request.file = fixture;
     request.subject = "  Cell biology  ";
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
     EXPECT_EQ(catalogue(), catalogueText({{"Cell biology", 9}}));
     EXPECT_EQ(fs::file_size(driveC() / "TEST.001"), 9u * questionRecord::length);
 }
@@ -148,7 +148,7 @@ TEST_F(ExchangeTest, ADirectoryWithoutACatalogueGetsAFreshOne) {
 TEST_F(ExchangeTest, TheFixtureReportsItsSkippedKindsAndTheCutReference) {
     ImportRequest request;
     request.file = fixture;
-    ASSERT_EQ(import(request), exitStatus::done);
+    ASSERT_EQ(import(request), exitStatus::ok);
     const std::string f = fixture + ":";
     EXPECT_EQ(err_.str(),
               f + "28: warning: reference cut to 19 characters: \"Ch. 2 p. 38, figure\"\n" + f +
@@ -174,7 +174,7 @@ TEST_F(ExchangeTest, ARefusedQuestionStopsTheWholeImportUnlessSkipBadIsGiven) {
     EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
 
     request.skipBad = true;
-    ASSERT_EQ(import(request), exitStatus::done);
+    ASSERT_EQ(import(request), exitStatus::ok);
     EXPECT_EQ(err_.str(), request.file + ":3: refused: no right answer: no answer starts with =\n");
     EXPECT_EQ(catalogue(), catalogueText({{"Physics", 1}, {"mixed", 2}}));
     EXPECT_EQ(bank(2), recordOf({"Good?", "", "A. a", "B. b"}, 'A', "None Listed.") +
@@ -187,7 +187,7 @@ TEST_F(ExchangeTest, ADryRunChecksEverythingAndWritesNothing) {
     ImportRequest request;
     request.file = fixture;
     request.dryRun = true;
-    ASSERT_EQ(import(request), exitStatus::done);
+    ASSERT_EQ(import(request), exitStatus::ok);
     EXPECT_EQ(out_.str(),
               "Dry run: 9 questions would go into subject B \"cell_biology\" (new), 9 in all; "
               "nothing written.\n");
@@ -195,7 +195,7 @@ TEST_F(ExchangeTest, ADryRunChecksEverythingAndWritesNothing) {
     EXPECT_FALSE(fs::exists(driveC() / "TEST.002"));
 
     fs::remove(driveC() / "SUBJECT.DAT");
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
     EXPECT_EQ(out_.str(),
               "Dry run: 9 questions would go into subject A \"cell_biology\" (new), 9 in all; "
               "nothing written.\n");
@@ -232,7 +232,7 @@ TEST_F(ExchangeTest, AFullDiskLeavesTheCatalogueAndTheBanksAsTheyWere) {
         dataApp().files.failOperation(nth, errc::diskFull);
         const int status = import(request);
         dataApp().files.clearFaults();
-        if (status == exitStatus::done) {
+        if (status == exitStatus::ok) {
             // The fault fell after the last operation: then the import is whole.
             EXPECT_EQ(catalogue(), catalogueText({{"Physics", 2}, {"cell_biology", 9}}));
             whole = true;
@@ -284,7 +284,7 @@ TEST_F(ExchangeTest, ARunningProgramsLockRefusesTheImportUntilItQuits) {
     }
     ImportRequest request;
     request.file = fixture;
-    EXPECT_EQ(import(request), exitStatus::done) << err_.str();
+    EXPECT_EQ(import(request), exitStatus::ok) << err_.str();
 }
 
 // The loser of two writers is told what holds the folder.
@@ -323,7 +323,7 @@ TEST_F(ExchangeTest, AnImportRefusedByTheLockNamesWhatHoldsTheFolder) {
 TEST_F(ExchangeTest, GiftAndCsvGiveBackTheImportersRecordsByteForByte) {
     ImportRequest request;
     request.file = fixture;
-    ASSERT_EQ(import(request), exitStatus::done);
+    ASSERT_EQ(import(request), exitStatus::ok);
     // A record in the editor's layout with breaks the word wrap would not make, an indented
     // line and a two-line alternative typed with its break.
     std::string typed = recordOf(
@@ -355,7 +355,7 @@ std::vector<std::string> textsOf(const ReadResult& read, bool references) {
 TEST_F(ExchangeTest, APlatformsTextsComeBackThroughEveryFormatWithEveryBlank) {
     ImportRequest request;
     request.file = categoryFixture;
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
     const std::string filled =
         "src=\"https://media.example.org/french/lessons/bonjour.mp3\">Listen";
     ASSERT_EQ(filled.size(), 65u);
@@ -450,7 +450,7 @@ TEST_F(ExchangeTest, AQuestionAFormatCannotHoldStopsTheExportUnlessSkipBadIsGive
 
     err_.str("");
     request.skipBad = true;
-    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done);
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::ok);
     EXPECT_EQ(out_.str(),
               "// Odd: 1 questions from Scholarkeep PLUS\n$CATEGORY: Odd\n\n"
               "::z::Fine? {\n\t~yes\n\t=no\n}\n");
@@ -464,7 +464,7 @@ TEST_F(ExchangeTest, AQuestionAFormatCannotHoldStopsTheExportUnlessSkipBadIsGive
     out_.str("");
     err_.str("");
     request.format = ExchangeFormat::csv;
-    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done);
+    EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::ok);
     EXPECT_NE(out_.str().find("\"Only one?\",A,\"y\",yes,\"yes\","), std::string::npos)
         << out_.str();
 }
@@ -560,7 +560,7 @@ TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
                     << err_.str();
                 continue;
             }
-            ASSERT_EQ(status, exitStatus::done) << err_.str();
+            ASSERT_EQ(status, exitStatus::ok) << err_.str();
             const std::string text = out_.str();
             // A text the record holds in pieces is written whole, not a blank more or less.
             if (!c.whole.empty()) {
@@ -571,7 +571,7 @@ TEST_F(ExchangeTest, EveryShapeOfRecordComesBackOrIsNamed) {
             }
             ImportRequest again;
             again.file = file(std::string("again.") + extension, text);
-            ASSERT_EQ(import(again), exitStatus::done) << err_.str() << "\n" << text;
+            ASSERT_EQ(import(again), exitStatus::ok) << err_.str() << "\n" << text;
             const bool lossy = format == ExchangeFormat::aiken && !c.aikenLines.empty();
             EXPECT_EQ(bank(2), recordOf(lossy ? c.aikenLines : c.lines, c.answer, "None Listed."))
                 << text;
@@ -660,7 +660,7 @@ TEST_F(ExchangeTest, ExportNeverWritesOverADataFoldersOwnFiles) {
         request.letter = 'A';
         request.format = ExchangeFormat::csv;
         request.output = target.string();
-        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::done) << err_.str();
+        EXPECT_EQ(exportBank(dataApp(), request, out_, err_), exitStatus::ok) << err_.str();
     }
 }
 
@@ -692,7 +692,7 @@ TEST_F(ExchangeTest, AnExportTheBankFailsPartWayLeavesNoFile) {
         err_.str("");
         const int status = exportBank(dataApp(), request, out_, err_);
         dataApp().files.clearFaults();
-        whole = status == exitStatus::done;
+        whole = status == exitStatus::ok;
         if (!whole) {
             EXPECT_EQ(status, exitStatus::refused);
             EXPECT_NE(err_.str().find("a disk error"), std::string::npos) << err_.str();
@@ -758,7 +758,7 @@ TEST_F(ExchangeTest, ARefusalAfterManyWrittenQuestionsTakesThemAllBack) {
     // Without the bad one: every record in its place, the runs joined without a seam.
     request.file = file("many.gift", text);
     request.into = 'A';
-    ASSERT_EQ(import(request), exitStatus::done) << err_.str();
+    ASSERT_EQ(import(request), exitStatus::ok) << err_.str();
     EXPECT_EQ(catalogue(), catalogueText({{"Physics", 2502}}));
     const std::string records = bank(1);
     ASSERT_EQ(records.size(), 2502 * questionRecord::length);
@@ -809,7 +809,7 @@ TEST_F(ExchangeTest, TheDefaultReferenceIsWrittenByNoFormatAndComesBack) {
         EXPECT_EQ(text.find("Unit 4") != std::string::npos, keepsReferences) << text;
         ImportRequest again;
         again.file = file(std::string("again.") + extension, text);
-        ASSERT_EQ(import(again), exitStatus::done) << err_.str() << "\n" << text;
+        ASSERT_EQ(import(again), exitStatus::ok) << err_.str() << "\n" << text;
         EXPECT_EQ(bank(2).substr(0, questionRecord::length),
                   records.substr(0, questionRecord::length));
         if (keepsReferences) {

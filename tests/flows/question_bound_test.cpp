@@ -49,7 +49,7 @@ TEST_F(QuestionBoundTest, AnImportPastTheBoundIsRefusedWithNothingWritten) {
     EXPECT_NE(err_.str().find("would hold 100001 questions"), std::string::npos) << err_.str();
     EXPECT_EQ(directoryContents(), before);
 
-    EXPECT_EQ(import(aiken(1), 'A'), exitStatus::done) << err_.str();
+    EXPECT_EQ(import(aiken(1), 'A'), exitStatus::ok) << err_.str();
     EXPECT_NE(out_.str().find("100000 in all"), std::string::npos) << out_.str();
 }
 

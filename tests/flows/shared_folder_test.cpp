@@ -13,6 +13,7 @@
 
 #include "files/directory_lock.h"
 #include "editing/key_script.h"
+#include "cli/commands.h"
 #include "exchange/subcommands.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
@@ -80,7 +81,7 @@ TEST_F(SharedFolderTest, WhileAnInsertionIsOpenNoOtherProgramFinishesOrChangesAn
     ASSERT_TRUE(fs::exists(driveC() / journalFileName));
 
     std::string said;
-    EXPECT_EQ(subcommand({"subjects"}, said), exitStatus::done) << said;
+    EXPECT_EQ(subcommand({"subjects"}, said), exitStatus::ok) << said;
     EXPECT_NE(said.find("Subject 1"), std::string::npos) << said;
     EXPECT_EQ(directoryContents(), held) << "the listing changed the folder";
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "console/calendar.h"
+#include "cli/commands.h"
 #include "exchange/subcommands.h"
 #include "history/history_fixture.h"
 

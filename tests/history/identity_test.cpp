@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "editing/key_script.h"
+#include "cli/commands.h"
 #include "exchange/subcommands.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"

@@ -3,6 +3,8 @@
 
 #include "history/optimize_command.h"
 
+#include "cli/commands.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -118,7 +120,7 @@ TEST_F(OptimizeCommandTest, RefusesWhatItCannotDo) {
     const auto usage = [](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "optimize");
         std::ostringstream out, err;
-        return runOptimizeCommand(
+        return runSubcommand(
             arguments, [](const char*) { return nullptr; }, out, err);
     };
     EXPECT_EQ(usage({"--reset", "--dry-run"}), 2);

@@ -13,7 +13,7 @@
 #include "exchange/subcommands.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
-#include "printing/print_test_command.h"
+#include "cli/commands.h"
 
 namespace sk::test {
 namespace {
@@ -237,7 +237,7 @@ TEST_F(RobustnessTest, AReadOnlyDataDirectoryIsReportedAndExportedAndItsAnswersN
     EXPECT_TRUE(has(fileBytes(exported), "Question 1")) << fileBytes(exported);
     const fs::path printed = driveC().parent_path() / "printed.txt";
     std::ostringstream printOut, printErr;
-    EXPECT_EQ(runPrintTestCommand(
+    EXPECT_EQ(runSubcommand(
                   {"print-test", "A", "--count", "2", "--versions", "1", "--printer",
                    printed.string(), "--drive", "C=" + driveC().string(), "/C:\\"},
                   [](const char*) -> const char* { return nullptr; }, printOut, printErr),

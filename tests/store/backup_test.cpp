@@ -16,7 +16,7 @@
 #include "app/settings.h"
 #include "files/errors.h"
 #include "console/temp_folder.h"
-#include "shell/headless_app.h"
+#include "cli/headless_app.h"
 #include "store/change_journal.h"
 
 namespace sk::test {

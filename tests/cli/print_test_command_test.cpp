@@ -3,7 +3,7 @@
 // alternatives shuffled but for a question marked to keep them, the same seed giving the same
 // bytes, the usage errors, and the versions through the PDF printer.
 
-#include "printing/print_test_command.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -124,7 +124,7 @@ protected:
             arguments.push_back(a);
         out_.str("");
         err_.str("");
-        return runPrintTestCommand(
+        return runSubcommand(
             arguments, [](const char*) -> const char* { return nullptr; }, out_, err_);
     }
     std::string spool(const std::string& name) { return (root() / name).string(); }

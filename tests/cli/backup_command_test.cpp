@@ -3,7 +3,7 @@
 // the catalogue and the banks byte for byte, the refusals and the usage errors; and a restore
 // refused while the program runs on the folder.
 
-#include "maintenance/backup_command.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
     std::ostringstream out, err;
     runProgramToEnd();  // waits at the main menu, holding its lock
     ASSERT_TRUE(app().dataLock.held());
-    EXPECT_EQ(runBackupCommand(arguments, getenv, out, err), 1);
+    EXPECT_EQ(runSubcommand(arguments, getenv, out, err), 1);
     EXPECT_EQ(err.str(),
               "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there first. "
               "Nothing restored.\n");
@@ -159,14 +159,14 @@ TEST_F(RestoreUnderTheLockTest, IsRefusedWhileTheProgramRunsThere) {
     // A copy is refused beside the program too, and says why.
     const std::size_t kept = listBackups(driveC()).size();
     std::ostringstream copyErr;
-    EXPECT_EQ(runBackupCommand({"backup", "/C:\\"}, getenv, out, copyErr), 1);
+    EXPECT_EQ(runSubcommand({"backup", "/C:\\"}, getenv, out, copyErr), 1);
     EXPECT_EQ(copyErr.str(),
               "scholarkeep: C:\\ is in use by a running Scholarkeep PLUS; quit it there first. "
               "No backup made.\n");
     EXPECT_EQ(listBackups(driveC()).size(), kept);
 
     app().dataLock.release();  // the program has quit
-    EXPECT_EQ(runBackupCommand(arguments, getenv, out, err), 0) << err.str();
+    EXPECT_EQ(runSubcommand(arguments, getenv, out, err), 0) << err.str();
     EXPECT_EQ(catalogueOnDisk(), "\"NO DATA\",0\r\n");
 }
 

@@ -1,4 +1,6 @@
-#include "app/config_command.h"
+// scholarkeep config: every setting in force and where it came from (the settings file, the
+// environment, the command line, or its default); `config set NAME VALUE` writes one into the
+// settings file, in place of the line it had.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,11 +16,12 @@
 #include <utility>
 
 #include "app/settings.h"
+#include "cli/commands.h"
 
 namespace sk {
 namespace {
 
-const char* const usage =
+const char* const configHelp =
     "Usage: scholarkeep config [options]\n"
     "       scholarkeep config set NAME VALUE\n"
     "\n"
@@ -34,7 +37,9 @@ const char* const usage =
     "'config set NAME VALUE' writes one of them into the file, in place of its line.\n"
     "The options of 'scholarkeep --help' apply.\n";
 
-std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
+std::string yesNo(bool yes) {
+    return yes ? "yes" : "no";
+}
 
 std::string numberText(double value) {
     std::ostringstream text;
@@ -49,7 +54,8 @@ std::vector<std::pair<std::string, std::string>> effectiveSettings(const Setting
                                                                 "subcommands use /C:\\)"
                                                               : s.commandLine);
     for (const auto& [letter, folder] : s.drives)
-        rows.emplace_back(std::string("drive ") + letter, std::string(1, letter) + "=" + folder.string());
+        rows.emplace_back(std::string("drive ") + letter,
+                          std::string(1, letter) + "=" + folder.string());
     rows.emplace_back("printer", s.printer.destination.empty() ? "scholarkeep-printer.txt"
                                                                : s.printer.destination);
     rows.emplace_back("paper", s.printer.paper == Paper::a4 ? "a4" : "letter");
@@ -67,15 +73,15 @@ void showSettings(const SettingsResult& parsed, std::ostream& out) {
     std::error_code error;
     const bool there = std::filesystem::exists(parsed.settingsFile, error);
     out << "Settings file: "
-        << (parsed.settingsFile.empty() ? std::string("none (neither XDG_CONFIG_HOME nor HOME)")
-                                        : parsed.settingsFile.string() +
-                                              (there ? "" : " (not there)"))
+        << (parsed.settingsFile.empty()
+                ? std::string("none (neither XDG_CONFIG_HOME nor HOME)")
+                : parsed.settingsFile.string() + (there ? "" : " (not there)"))
         << "\n";
     for (const auto& [name, value] : effectiveSettings(parsed.settings)) {
         const auto source = parsed.sources.find(name);
         const std::string from = source != parsed.sources.end() ? source->second : "default";
-        out << std::left << std::setw(18) << (name.starts_with("drive ") ? "drive" : name)
-            << " = " << std::setw(24) << value << "  " << from << "\n";
+        out << std::left << std::setw(18) << (name.starts_with("drive ") ? "drive" : name) << " = "
+            << std::setw(24) << value << "  " << from << "\n";
     }
 }
 
@@ -102,8 +108,8 @@ std::string replaceFile(const std::filesystem::path& path, const std::string& te
     mode_t mode = 0600;
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 0777;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          mode);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return temporary.string() + ": " + std::strerror(errno);
     const bool written = writeAllBytes(fd, text) && ::fsync(fd) == 0;
     const int writeErrno = errno;
@@ -127,7 +133,8 @@ std::string replaceFile(const std::filesystem::path& path, const std::string& te
 
 // The file's text with NAME = VALUE in place of the line that set it (for a drive, the line of
 // the same letter), later lines that set it again left out, or added at the end.
-std::string withSetting(const std::string& text, const std::string& name, const std::string& value) {
+std::string withSetting(const std::string& text, const std::string& name,
+                        const std::string& value) {
     const auto sameSetting = [&](const SettingsLine& line) {
         if (line.name != name) return false;
         if (name != "drive") return true;
@@ -159,57 +166,50 @@ std::string withSetting(const std::string& text, const std::string& name, const 
     return out;
 }
 
-int setSetting(const std::string& name, const std::string& value,
-               const std::function<const char*(const char*)>& getenv, std::ostream& out,
-               std::ostream& err) {
+ExitStatus setSetting(const std::string& name, const std::string& value,
+                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
+                      std::ostream& err) {
     if (const std::string why = checkSetting(name, value); !why.empty()) {
         err << "scholarkeep config: " << why << "\n";
-        return 2;
+        return exitStatus::usage;
     }
     const std::filesystem::path path = settingsFilePath(getenv);
     if (path.empty()) {
         err << "scholarkeep config: no settings file: neither XDG_CONFIG_HOME nor HOME is set\n";
-        return 1;
+        return exitStatus::refused;
     }
     const SettingsFileText file = readSettingsFile(path);
     if (!file.error.empty()) {
         err << "scholarkeep config: " << path.string() << ": " << file.error << "\n";
-        return 1;
+        return exitStatus::refused;
     }
     if (const std::string why = replaceFile(path, withSetting(file.text, name, value));
         !why.empty()) {
         err << "scholarkeep config: " << why << "\n";
-        return 1;
+        return exitStatus::refused;
     }
     out << "Set " << name << " = " << value << " in " << path.string() << "\n";
-    return 0;
+    return exitStatus::ok;
 }
 
-}  // namespace
-
-bool isConfigCommand(const std::vector<std::string>& arguments) {
-    return !arguments.empty() && arguments[0] == "config";
-}
-
-int runConfigCommand(const std::vector<std::string>& arguments,
-                     const std::function<const char*(const char*)>& getenv, std::ostream& out,
-                     std::ostream& err) {
+// Its line is its own: "set" takes two words as they are, and a settings file that cannot be
+// taken is shown as the settings without it.
+ExitStatus run(const std::vector<std::string>& arguments, CommandIo& io) {
+    const Getenv& getenv = io.getenv;
+    std::ostream& out = io.out;
+    std::ostream& err = io.err;
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (!rest.empty() && rest[0] == "set") {
         if (rest.size() == 2 && rest[1] == "--help") {
-            out << usage;
-            return 0;
+            out << configHelp;
+            return exitStatus::ok;
         }
-        if (rest.size() != 3) {
-            err << "scholarkeep config: config set takes NAME VALUE\n"
-                   "Try 'scholarkeep config --help'.\n";
-            return 2;
-        }
+        if (rest.size() != 3) return usageError("config", "config set takes NAME VALUE", err);
         return setSetting(rest[1], rest[2], getenv, out, err);
     }
     const SettingsFileText file = readSettingsFile(settingsFilePath(getenv));
     SettingsResult parsed = parseSettings(rest, getenv, file);
-    int status = 0;
+    ExitStatus status = exitStatus::ok;
     if (!parsed.error.empty()) {
         // Shown without the file, which then applies nowhere; the options' own errors end here.
         err << "scholarkeep config: " << parsed.error << "\n";
@@ -218,18 +218,28 @@ int runConfigCommand(const std::vector<std::string>& arguments,
         const SettingsResult bare = parseSettings(rest, getenv, without);
         if (!bare.error.empty()) {
             err << "Try 'scholarkeep config --help'.\n";
-            return 2;
+            return exitStatus::usage;
         }
         err << "The settings file applies nowhere until it is mended; without it:\n";
         parsed = bare;
-        status = 1;
+        status = exitStatus::refused;
     }
     if (parsed.showHelp) {
-        out << usage;
-        return 0;
+        out << configHelp;
+        return exitStatus::ok;
     }
     showSettings(parsed, out);
     return status;
 }
+
+}  // namespace
+
+const Command cmdConfig{
+    .name = "config",
+    .summary = "the settings in force, or set one",
+    .synopsis = "config [set NAME VALUE]",
+    .help = configHelp,
+    .runWhole = run,
+};
 
 }  // namespace sk
