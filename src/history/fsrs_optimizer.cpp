@@ -420,12 +420,11 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     std::erase_if(sequences, [](const Sequence& s) { return s.items.empty(); });
     if (sequences.empty()) return result;
 
-    // batches of whole questions of similar length, each of about batchSize items: a question's
-    // items are predicted in one run along its reviews (one of more items than that is a batch
-    // by itself)
-    const auto runLength = [](const Sequence& s) { return s.items.back().position + 1; };
-    std::stable_sort(sequences.begin(), sequences.end(),
-                     [&](const Sequence& a, const Sequence& b) { return runLength(a) < runLength(b); });
+    // batches of whole questions drawn at random, each of at most batchSize items (a question of
+    // more is a batch by itself): a question's items are predicted in one run along its
+    // reviews. (Questions of like length together made batches whose gradients leant one way
+    // or the other, and fits that wandered more from one seed to the next.)
+    Shuffler(options.seed).shuffle(sequences);
     struct Batch {
         std::size_t first, last, items;
     };

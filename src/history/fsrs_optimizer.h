@@ -9,10 +9,10 @@
 // learning rate falling on a cosine) lowers the cross-entropy of the predictions, with the
 // weights drawn lightly towards their starting values and kept within their bounds.
 //
-// A batch holds whole questions: the items of a question share their history up to each, so
-// one run of the model along its reviews, on numbers that carry their derivatives by the
-// weights, gives every item's prediction and gradient on the way. The fit's work and memory
-// grow with the reviews, however many a question has.
+// A batch holds whole questions, drawn at random: the items of a question share their history
+// up to each, so one run of the model along its reviews, on numbers that carry their
+// derivatives by the weights, gives every item's prediction and gradient on the way. The fit's
+// work and memory grow with the reviews, however many a question has.
 
 #include <array>
 #include <cstddef>
