@@ -3,7 +3,8 @@
 # 100,000 reviews as 10,000 questions of 10, 2,000 of 50, 1,000 of 100 and 100 of 1,000, each
 # put in a REVIEWS.DB and fitted by `scholarkeep optimize --dry-run` (optimizeCommand, in a
 # process of its own) and by the reference (the npm package in bench/optimizer, its
-# computeParameters with `timeout: 1`) on the same reviews; then 1,000,000 reviews (100,000
+# computeParameters with `timeout: 1`) on the same reviews (the items of a history of more
+# than 256 reviews left out of both); then 1,000,000 reviews (100,000
 # questions of 10) by ours alone. Each row gives the wall and processor seconds of the fit
 # and the peak resident memory of the process. It reports, never fails. Needs node and npm.
 #
@@ -39,8 +40,9 @@ for shape in "10000 10" "2000 50" "1000 100" "100 1000" "100000 10"; do
     set -- "$@" $("$bench" dry-run "$folder")
     ours="$3 / $4 s, $5 MB"
     theirs="-"
-    if [ "$reference" = yes ] && [ "$1" -le 10000 ]; then
-        set -- "$@" $(node "$here/optimizer/reference_time.mjs" "$folder/reviews.txt")
+    if [ "$reference" = yes ] && [ "$1" -le 10000 ] &&
+       run=$(node "$here/optimizer/reference_time.mjs" "$folder/reviews.txt" 2>"$log"); then
+        set -- "$@" $run
         theirs="$6 items, $7 / $8 s, ${11} MB ($9 / ${10} s)"
     fi
     echo "| $(($1 * $2)) | $1 x $2 | $ours | $theirs |"

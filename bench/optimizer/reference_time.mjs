@@ -9,11 +9,14 @@ import { computeParameters, FSRSBindingItem, FSRSBindingReview } from '@open-spa
 const line = readFileSync(process.argv[2], 'utf8').split('\n')[0];
 const startWall = process.hrtime.bigint();
 const startCpu = process.cpuUsage();
-// every review on a later day than the one before is an item, with all the reviews before it
+// every review on a later day than the one before is an item, with all the reviews before it;
+// as ours, the items of a history longer than 256 reviews are left out (building them all for
+// 1,000 reviews a question would take the reference gigabytes)
+const longestHistory = 256;
 const dated = [];
 for (const question of line.slice(line.indexOf(',') + 1).split(';')) {
   const reviews = question.split(' ').map((r) => r.split(':').map(Number));
-  for (let k = 1; k < reviews.length; ++k) {
+  for (let k = 1; k < Math.min(reviews.length, longestHistory); ++k) {
     if (reviews[k][0] <= reviews[k - 1][0]) continue;
     const items = reviews.slice(0, k + 1).map(([day, rating], i) =>
       new FSRSBindingReview(rating, i === 0 ? 0 : day - reviews[i - 1][0]));
