@@ -265,7 +265,8 @@ std::vector<DayReviews> questionsOf(int questions, int per, std::uint64_t seed) 
             }
             reviews.push_back({day, rating});
             const double elapsed = k == 0 ? 0 : day - last;
-            const int interval = scheduledDays(defaultWeights, scheduled, elapsed, rating, 0.9, 365);
+            const int interval =
+                scheduledDays(defaultWeights, scheduled, elapsed, rating, 0.9, 365);
             known = nextState(truth, known, elapsed, rating);
             scheduled = nextState(defaultWeights, scheduled, elapsed, rating);
             last = day;

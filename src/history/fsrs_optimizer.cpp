@@ -375,7 +375,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     if (usable < fewestItemsToFit) return result;
     double recalledItems = 0;
     for (const auto& s : sequences) {
-        for (const auto& item : s.items) recalledItems += recalled((*s.reviews)[item.position].rating);
+        for (const auto& item : s.items)
+            recalledItems += recalled((*s.reviews)[item.position].rating);
     }
     const auto intervals = firstIntervals(sequences);
     const auto initial = pretrainInitialStability(intervals, recalledItems / usable);

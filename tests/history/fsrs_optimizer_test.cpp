@@ -239,7 +239,8 @@ TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto stability = detail::pretrainInitialStability(firstRatingIntervals(c.groups), 0.85);
+        const auto stability =
+            detail::pretrainInitialStability(firstRatingIntervals(c.groups), 0.85);
         ASSERT_TRUE(stability);
         for (int r = 0; r < 4; ++r) {
             if (c.measured[r] > 0) {
@@ -251,7 +252,8 @@ TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
         }
     }
     // one rating alone moves all four in proportion to the defaults
-    const auto good = *detail::pretrainInitialStability(firstRatingIntervals({{G, 6, 400, 360}}), 0.85);
+    const auto good =
+        *detail::pretrainInitialStability(firstRatingIntervals({{G, 6, 400, 360}}), 0.85);
     for (int r = 0; r < 4; ++r) {
         EXPECT_NEAR(good[r] / defaultWeights[r], good[2] / defaultWeights[2], 1e-6);
     }
