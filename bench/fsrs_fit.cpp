@@ -9,6 +9,12 @@
 //                                    the same reviews put in FOLDER/REVIEWS.DB, and the time and
 //                                    peak memory of `scholarkeep optimize --dry-run` over them
 //                                    (optimizeCommand, what the subcommand calls)
+//   fsrs_fit_bench shape QUESTIONS PER FOLDER
+//                                    QUESTIONS questions of PER reviews each put in
+//                                    FOLDER/REVIEWS.DB, and in FOLDER/reviews.txt in the form of
+//                                    `learners` for the reference
+//   fsrs_fit_bench dry-run FOLDER    the wall and processor time of `scholarkeep optimize
+//                                    --dry-run` over FOLDER, and the process's peak memory
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -151,15 +157,14 @@ double peakMegabytes() {
     return usage.ru_maxrss / 1024.0;
 }
 
-int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
-    const auto learner = learnerOfAbout(reviews);
+// The history put in FOLDER/REVIEWS.DB, all in one transaction, in the store's own table.
+void writeReviewsFile(const std::vector<DayReviews>& history, const std::filesystem::path& folder) {
     const auto file = folder / reviewsFileName;
     std::filesystem::remove(file);
     {
         ReviewStore store(file);
         store.open();
     }
-    // all the reviews in one transaction, in the store's own table
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -170,8 +175,8 @@ int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
                        -1, &insert, nullptr);
     const int firstDay = 20000;
     std::int64_t n = 0;
-    for (std::size_t q = 0; q < learner.history.size(); ++q) {
-        for (const DayReview& r : learner.history[q]) {
+    for (std::size_t q = 0; q < history.size(); ++q) {
+        for (const DayReview& r : history[q]) {
             sqlite3_bind_int64(insert, 1, static_cast<std::int64_t>(q) + 1);
             sqlite3_bind_int64(insert, 2, (firstDay + r.day) * 86400000LL + ++n);
             sqlite3_bind_int(insert, 3, firstDay + r.day);
@@ -183,7 +188,22 @@ int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+}
 
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct CommandRun {
+    int status = 0;
+    double seconds = 0, processorSeconds = 0;
+};
+
+// `scholarkeep optimize --dry-run` over the REVIEWS.DB of FOLDER.
+CommandRun runDryRun(const std::filesystem::path& folder) {
     Settings settings;
     settings.drives['C'] = folder;
     DataDirectory directory(settings.drives, settings.dataHome);
@@ -196,16 +216,87 @@ int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
     OptimizeRequest request;
     request.dryRun = true;
     std::ostringstream out, err;
-    const double before = peakMegabytes();
+    CommandRun run;
+    const double processorBefore = processorSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const int status = optimizeCommand(app, request, out, err);
-    const double seconds = secondsSince(start);
+    run.status = optimizeCommand(app, request, out, err);
+    run.seconds = secondsSince(start);
+    run.processorSeconds = processorSeconds() - processorBefore;
+    if (run.status != 0) std::fprintf(stderr, "%s", err.str().c_str());
+    return run;
+}
+
+int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
+    const auto learner = learnerOfAbout(reviews);
+    writeReviewsFile(learner.history, folder);
+    const double before = peakMegabytes();
+    const CommandRun run = runDryRun(folder);
     std::printf(
         "scholarkeep optimize --dry-run over %zu reviews of %zu questions: %.2f s, peak "
         "memory %.1f MB (%.1f MB before it)\n",
-        learner.reviews, learner.history.size(), seconds, peakMegabytes(), before);
-    if (status != 0) std::fprintf(stderr, "%s", err.str().c_str());
-    return status;
+        learner.reviews, learner.history.size(), run.seconds, peakMegabytes(), before);
+    return run.status;
+}
+
+// QUESTIONS questions of PER reviews each, as a learner of weights of its own around the
+// defaults answers them: the first rating drawn, each later review a day or two after the day
+// the default weights set (at most a year on), recalled with the probability the learner's
+// weights give then (Good mostly, sometimes Hard or Easy), and a lapse met again the same day.
+std::vector<DayReviews> questionsOf(int questions, int per, std::uint64_t seed) {
+    test::SeededRandom random(seed);
+    const Weights truth = test::weightsAroundDefaults(random);
+    std::vector<DayReviews> history(static_cast<std::size_t>(questions));
+    for (auto& reviews : history) {
+        std::optional<MemoryState> known, scheduled;
+        int day = random.between(0, 365), last = day;
+        const double first = random.uniform();
+        Rating rating = first < 0.2 ? Rating::again : first < 0.3 ? Rating::hard
+                                    : first < 0.85 ? Rating::good : Rating::easy;
+        for (int k = 0; k < per; ++k) {
+            if (k > 0) {
+                const double elapsed = day - last;
+                const bool recalled =
+                    random.uniform() < (elapsed == 0 ? 0.9
+                                                     : retrievability(truth.data(), elapsed,
+                                                                      known->stability));
+                const double kind = random.uniform();
+                rating = !recalled ? Rating::again : kind < 0.1 ? Rating::hard
+                                                   : kind < 0.9 ? Rating::good : Rating::easy;
+            }
+            reviews.push_back({day, rating});
+            const double elapsed = k == 0 ? 0 : day - last;
+            const int interval =
+                scheduledDays(defaultWeights, scheduled, elapsed, rating, 0.9, 365);
+            known = nextState(truth, known, elapsed, rating);
+            scheduled = nextState(defaultWeights, scheduled, elapsed, rating);
+            last = day;
+            if (rating != Rating::again || k == 0) day += interval + random.between(0, 2);
+        }
+    }
+    return history;
+}
+
+int writeShape(int questions, int per, const std::filesystem::path& folder) {
+    const auto history = questionsOf(questions, per, 4242);
+    writeReviewsFile(history, folder);
+    std::ofstream out(folder / "reviews.txt");
+    out << 1 << ',';
+    for (std::size_t q = 0; q < history.size(); ++q) {
+        if (q) out << ';';
+        for (std::size_t k = 0; k < history[q].size(); ++k) {
+            out << (k ? " " : "") << history[q][k].day << ':'
+                << static_cast<int>(history[q][k].rating);
+        }
+    }
+    out << '\n';
+    return out ? 0 : 1;
+}
+
+// One line: the wall and processor seconds of the command, and the process's peak memory.
+int timeDryRun(const std::filesystem::path& folder) {
+    const CommandRun run = runDryRun(folder);
+    std::printf("%.2f %.2f %.1f\n", run.seconds, run.processorSeconds, peakMegabytes());
+    return run.status;
 }
 
 int timeOneFit(long reviews) {
@@ -229,8 +320,11 @@ int main(int argc, char** argv) {
     if (what == "table" && argc == 3) return table(argv[2]);
     if (what == "time" && argc == 3) return timeOneFit(std::atol(argv[2]));
     if (what == "command" && argc == 4) return timeOptimizeCommand(std::atol(argv[2]), argv[3]);
+    if (what == "shape" && argc == 5)
+        return writeShape(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+    if (what == "dry-run" && argc == 3) return timeDryRun(argv[2]);
     std::fprintf(stderr,
                  "usage: fsrs_fit_bench learners FILE | table FILE | time REVIEWS | command "
-                 "REVIEWS FOLDER\n");
+                 "REVIEWS FOLDER | shape QUESTIONS PER FOLDER | dry-run FOLDER\n");
     return 2;
 }

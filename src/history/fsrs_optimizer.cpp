@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <map>
 #include <numbers>
 #include <set>
@@ -43,25 +42,27 @@ bool recalled(Rating rating) {
     return rating != Rating::again;
 }
 
-// The reviews of an item that came on a later day than the review before.
-std::size_t laterDayReviews(const std::vector<Step>& reviews) {
-    return std::count_if(reviews.begin(), reviews.end(),
-                         [](const Step& s) { return s.elapsedDays > 0; });
+// The days since the review before review k of a question (0 for the first).
+double elapsedAt(const DayReviews& reviews, std::size_t k) {
+    return k == 0 ? 0 : std::max(0, reviews[k].day - reviews[k - 1].day);
 }
 
-const Step& firstLaterDayReview(const std::vector<Step>& reviews) {
-    return *std::find_if(reviews.begin(), reviews.end(),
-                         [](const Step& s) { return s.elapsedDays > 0; });
-}
-
-// The probability of recall the weights give the last review of an item.
-template <class T>
-T predictedRecall(const T* w, const std::vector<Step>& reviews) {
+// Runs the model once along a question's reviews, as far as its last item, and hands each item
+// the recall the weights predict for it from the state after the reviews before it.
+template <class T, class OnItem>
+void runAlong(const T* w, const Sequence& sequence, OnItem&& onItem) {
+    const DayReviews& reviews = *sequence.reviews;
+    const auto& items = sequence.items;
     std::optional<BasicMemoryState<T>> state;
-    for (std::size_t i = 0; i + 1 < reviews.size(); ++i) {
-        state = nextState(w, state, reviews[i].elapsedDays, reviews[i].rating);
+    std::size_t next = 0;
+    for (std::size_t k = 0; next < items.size(); ++k) {
+        const double elapsed = elapsedAt(reviews, k);
+        if (items[next].position == k) {
+            onItem(items[next], retrievability(w, elapsed, state->stability), reviews[k].rating);
+            if (++next == items.size()) break;
+        }
+        state = nextState(w, state, elapsed, reviews[k].rating);
     }
-    return retrievability(w, reviews.back().elapsedDays, state->stability);
 }
 
 double crossEntropy(double p, bool label) {
@@ -69,58 +70,39 @@ double crossEntropy(double p, bool label) {
     return -(label ? std::log(p) : std::log(1 - p));
 }
 
-// The items of the first ratings whose recall at the first later-day review tells the initial
-// stabilities, and which first-rating and days pairs are too rare or too late to trust; items
-// whose first later-day review falls in such a pair are left out of the training too.
-struct Screened {
-    std::vector<Item> initial;
-    std::vector<Item> training;
-};
-
-Screened screenOutliers(std::vector<Item> items) {
-    // first rating -> days of the first later-day review -> the items
-    std::map<int, std::map<double, std::vector<std::size_t>>> groups;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (laterDayReviews(items[i].reviews) != 1) continue;
-        groups[static_cast<int>(items[i].reviews.front().rating)]
-              [items[i].reviews.back().elapsedDays]
-                  .push_back(i);
+// Which first-rating and days pairs of the first intervals are too rare or too late to trust:
+// a question whose first interval falls in such a pair is left out of the estimate of the
+// initial stabilities and out of the training.
+std::set<std::pair<int, double>> rareFirstIntervals(const std::vector<FirstInterval>& intervals) {
+    // first rating -> days -> the questions
+    std::map<int, std::map<double, std::size_t>> groups;
+    for (const auto& interval : intervals) {
+        ++groups[static_cast<int>(interval.first)][interval.days];
     }
-    Screened out;
     std::set<std::pair<int, double>> dropped;
     for (auto& [rating, byDays] : groups) {
-        std::vector<std::pair<double, std::vector<std::size_t>>> pairs(byDays.begin(),
-                                                                       byDays.end());
+        std::vector<std::pair<double, std::size_t>> pairs(byDays.begin(), byDays.end());
         // the smallest groups first, and of equal groups the shortest days first
         std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
-            if (a.second.size() != b.second.size()) return a.second.size() < b.second.size();
+            if (a.second != b.second) return a.second < b.second;
             return a.first < b.first;
         });
         std::size_t total = 0;
-        for (const auto& p : pairs) total += p.second.size();
-        // set aside the rarest 5% (at least 20 items) of each first rating
+        for (const auto& p : pairs) total += p.second;
+        // set aside the rarest 5% (at least 20 questions) of each first rating
         const std::size_t rarest = std::max<std::size_t>(20, total / 20);
         std::size_t setAside = 0;
         for (const auto& [days, members] : pairs) {
-            if (setAside + members.size() >= rarest) {
+            if (setAside + members >= rarest) {
                 const double latest = rating != static_cast<int>(Rating::easy) ? 100 : 365;
-                if (members.size() >= 6 && days <= latest) {
-                    for (std::size_t i : members) out.initial.push_back(items[i]);
-                } else {
-                    dropped.insert({rating, days});
-                }
+                if (members < 6 || days > latest) dropped.insert({rating, days});
             } else {
-                setAside += members.size();
+                setAside += members;
                 dropped.insert({rating, days});
             }
         }
     }
-    for (auto& item : items) {
-        const std::pair key{static_cast<int>(item.reviews.front().rating),
-                            firstLaterDayReview(item.reviews).elapsedDays};
-        if (!dropped.contains(key)) out.training.push_back(std::move(item));
-    }
-    return out;
+    return dropped;
 }
 
 // Fills in the initial stabilities of first ratings never seen from those that were, in the
@@ -193,12 +175,9 @@ std::optional<std::array<double, 4>> smoothAndFill(std::map<int, double> stabili
     return out;
 }
 
-std::map<int, std::size_t> firstRatingCounts(const std::vector<Item>& items) {
+std::map<int, std::size_t> firstRatingCounts(const std::vector<FirstInterval>& intervals) {
     std::map<int, std::size_t> count;
-    for (const auto& item : items) {
-        if (laterDayReviews(item.reviews) == 1)
-            ++count[static_cast<int>(item.reviews.front().rating)];
-    }
+    for (const auto& interval : intervals) ++count[static_cast<int>(interval.first)];
     return count;
 }
 
@@ -257,40 +236,41 @@ std::vector<Step> stepsOf(const DayReviews& reviews) {
     return steps;
 }
 
-std::vector<Item> itemsOf(const std::vector<DayReviews>& history) {
-    struct Dated {
-        int day;
-        Item item;
-    };
-    std::vector<Dated> dated;
-    for (const auto& sequence : history) {
-        const auto steps = stepsOf(sequence);
-        for (std::size_t k = 1; k < steps.size(); ++k) {
-            if (steps[k].elapsedDays <= 0) continue;
-            dated.push_back({sequence[k].day, {{steps.begin(), steps.begin() + k + 1}, 1}});
+std::vector<Sequence> sequencesOf(const std::vector<DayReviews>& history) {
+    std::vector<Sequence> sequences(history.size());
+    for (std::size_t q = 0; q < history.size(); ++q) {
+        Sequence& sequence = sequences[q];
+        sequence.reviews = &history[q];
+        for (std::size_t k = 1; k < history[q].size(); ++k) {
+            if (elapsedAt(history[q], k) > 0)
+                sequence.items.push_back({static_cast<std::uint32_t>(k), 1});
         }
     }
-    // in the order they were reviewed, so that the later ones can be made to count more
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const Dated& a, const Dated& b) { return a.day < b.day; });
-    std::vector<Item> items;
-    items.reserve(dated.size());
-    for (auto& d : dated) items.push_back(std::move(d.item));
-    return items;
+    return sequences;
 }
 
-std::optional<std::array<double, 4>> pretrainInitialStability(const std::vector<Item>& items,
-                                                              double averageRecall) {
+std::vector<FirstInterval> firstIntervals(const std::vector<Sequence>& sequences) {
+    std::vector<FirstInterval> intervals;
+    for (const auto& sequence : sequences) {
+        if (sequence.items.empty()) continue;
+        const std::size_t k = sequence.items.front().position;
+        const DayReviews& reviews = *sequence.reviews;
+        intervals.push_back({reviews.front().rating, elapsedAt(reviews, k),
+                             recalled(reviews[k].rating)});
+    }
+    return intervals;
+}
+
+std::optional<std::array<double, 4>> pretrainInitialStability(
+    const std::vector<FirstInterval>& intervals, double averageRecall) {
     struct Bin {
         double recalled = 0, count = 0;
     };
     // first rating -> days of the first later-day review -> recall there
     std::map<int, std::map<double, Bin>> groups;
-    for (const auto& item : items) {
-        if (laterDayReviews(item.reviews) != 1) continue;
-        const Step& later = firstLaterDayReview(item.reviews);
-        Bin& bin = groups[static_cast<int>(item.reviews.front().rating)][later.elapsedDays];
-        bin.recalled += recalled(later.rating);
+    for (const auto& interval : intervals) {
+        Bin& bin = groups[static_cast<int>(interval.first)][interval.days];
+        bin.recalled += interval.recalled;
         bin.count += 1;
     }
     std::map<int, double> stability;
@@ -327,26 +307,40 @@ std::optional<std::array<double, 4>> pretrainInitialStability(const std::vector<
     return smoothAndFill(stability, count);
 }
 
-double itemsLoss(const Weights& w, const std::vector<Item>& items, Weights* gradient) {
+std::vector<Prediction> predictions(const Weights& w, const Sequence& sequence) {
+    std::array<Slope, weightCount> ws;
+    for (std::size_t i = 0; i < weightCount; ++i) ws[i] = Slope::variable(w[i], i);
+    std::vector<Prediction> out;
+    out.reserve(sequence.items.size());
+    runAlong(ws.data(), sequence, [&](const TrainingItem&, const Slope& p, Rating) {
+        out.push_back({p.value, p.slope});
+    });
+    return out;
+}
+
+double sequencesLoss(const Weights& w, const Sequence* first, const Sequence* last,
+                     Weights* gradient) {
     double loss = 0;
     if (!gradient) {
-        for (const auto& item : items) {
-            loss += item.weight * crossEntropy(predictedRecall(w.data(), item.reviews),
-                                               recalled(item.reviews.back().rating));
+        for (const Sequence* s = first; s != last; ++s) {
+            runAlong(w.data(), *s, [&](const TrainingItem& item, double p, Rating rating) {
+                loss += item.weight * crossEntropy(p, recalled(rating));
+            });
         }
         return loss;
     }
     std::array<Slope, weightCount> ws;
     for (std::size_t i = 0; i < weightCount; ++i) ws[i] = Slope::variable(w[i], i);
     gradient->fill(0);
-    for (const auto& item : items) {
-        const Slope p = predictedRecall(ws.data(), item.reviews);
-        const bool label = recalled(item.reviews.back().rating);
-        loss += item.weight * crossEntropy(p.value, label);
-        // beyond the clamp the loss no longer changes with the prediction
-        if (p.value <= surest || p.value >= 1 - surest) continue;
-        const double byP = -item.weight * (label ? 1 / p.value : -1 / (1 - p.value));
-        for (std::size_t i = 0; i < weightCount; ++i) (*gradient)[i] += byP * p.slope[i];
+    for (const Sequence* s = first; s != last; ++s) {
+        runAlong(ws.data(), *s, [&](const TrainingItem& item, const Slope& p, Rating rating) {
+            const bool label = recalled(rating);
+            loss += item.weight * crossEntropy(p.value, label);
+            // beyond the clamp the loss no longer changes with the prediction
+            if (p.value <= surest || p.value >= 1 - surest) return;
+            const double byP = -item.weight * (label ? 1 / p.value : -1 / (1 - p.value));
+            for (std::size_t i = 0; i < weightCount; ++i) (*gradient)[i] += byP * p.slope[i];
+        });
     }
     return loss;
 }
@@ -357,44 +351,96 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
                      const FitProgress& progress) {
     using namespace detail;
     FitResult result;
-    auto items = itemsOf(history);
-    result.items = items.size();
-    auto [initialItems, training] = screenOutliers(std::move(items));
-    result.usable = training.size();
-    if (training.size() < fewestItemsToFit) return result;
+    auto sequences = sequencesOf(history);
+    std::erase_if(sequences, [](const Sequence& s) { return s.items.empty(); });
+    const auto countItems = [&] {
+        std::size_t n = 0;
+        for (const auto& s : sequences) n += s.items.size();
+        return n;
+    };
+    result.items = countItems();
+
+    // questions whose first interval is rare or late are set aside
+    {
+        const auto dropped = rareFirstIntervals(firstIntervals(sequences));
+        std::erase_if(sequences, [&](const Sequence& s) {
+            const DayReviews& reviews = *s.reviews;
+            const std::size_t k = s.items.front().position;
+            return dropped.contains({static_cast<int>(reviews.front().rating),
+                                     elapsedAt(reviews, k)});
+        });
+    }
+    const std::size_t usable = countItems();
+    result.usable = usable;
+    if (usable < fewestItemsToFit) return result;
     double recalledItems = 0;
-    for (const auto& item : training) recalledItems += recalled(item.reviews.back().rating);
-    const auto initial = pretrainInitialStability(initialItems, recalledItems / training.size());
+    for (const auto& s : sequences) {
+        for (const auto& item : s.items)
+            recalledItems += recalled((*s.reviews)[item.position].rating);
+    }
+    const auto intervals = firstIntervals(sequences);
+    const auto initial = pretrainInitialStability(intervals, recalledItems / usable);
     if (!initial) return result;
     Weights start = defaultWeights;
     std::copy(initial->begin(), initial->end(), start.begin());
     result.weights = start;
     result.outcome = FitOutcome::initialOnly;
-    if (training.size() == initialItems.size() || training.size() < fewestItemsToTrain) {
-        return result;
-    }
+    if (usable == intervals.size() || usable < fewestItemsToTrain) return result;
 
-    // the later an item, the more it counts: from a quarter for the first to 1 for the last
-    const double last = std::max(1.0, static_cast<double>(training.size()) - 1);
-    for (std::size_t i = 0; i < training.size(); ++i) {
-        training[i].weight = 0.25 + 0.75 * std::pow(i / last, 3);
+    // the later an item was reviewed, the more it counts: from a quarter for the first to 1 for
+    // the last (items of the same day in the order of their questions)
+    {
+        struct Dated {
+            int day;
+            std::uint32_t sequence, item;
+        };
+        std::vector<Dated> dated;
+        dated.reserve(usable);
+        for (std::size_t q = 0; q < sequences.size(); ++q) {
+            for (std::size_t i = 0; i < sequences[q].items.size(); ++i) {
+                dated.push_back({(*sequences[q].reviews)[sequences[q].items[i].position].day,
+                                 static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(i)});
+            }
+        }
+        std::sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) {
+            if (a.day != b.day) return a.day < b.day;
+            if (a.sequence != b.sequence) return a.sequence < b.sequence;
+            return a.item < b.item;
+        });
+        const double last = std::max(1.0, static_cast<double>(usable) - 1);
+        for (std::size_t i = 0; i < dated.size(); ++i) {
+            sequences[dated[i].sequence].items[dated[i].item].weight =
+                0.25 + 0.75 * std::pow(i / last, 3);
+        }
     }
-    std::erase_if(training,
-                  [&](const Item& item) { return item.reviews.size() > options.longestHistory; });
-    if (training.empty()) return result;
+    for (auto& s : sequences) {
+        std::erase_if(s.items, [&](const TrainingItem& item) {
+            return item.position + 1 > options.longestHistory;
+        });
+    }
+    std::erase_if(sequences, [](const Sequence& s) { return s.items.empty(); });
+    if (sequences.empty()) return result;
 
-    // batches of items of similar length
-    std::stable_sort(training.begin(), training.end(), [](const Item& a, const Item& b) {
-        return a.reviews.size() < b.reviews.size();
-    });
-    std::vector<std::vector<Item>> batches;
-    for (std::size_t i = 0; i < training.size(); i += options.batchSize) {
-        const auto end = training.begin() + std::min(training.size(), i + options.batchSize);
-        batches.emplace_back(std::make_move_iterator(training.begin() + i),
-                             std::make_move_iterator(end));
+    // batches of whole questions drawn at random, each of at most batchSize items (a question of
+    // more is a batch by itself): a question's items are predicted in one run along its
+    // reviews. (Questions of like length together made batches whose gradients leant one way
+    // or the other, and fits that wandered more from one seed to the next.)
+    Shuffler(options.seed).shuffle(sequences);
+    struct Batch {
+        std::size_t first, last, items;
+    };
+    std::vector<Batch> batches;
+    for (std::size_t q = 0; q < sequences.size(); ++q) {
+        const std::size_t n = sequences[q].items.size();
+        if (batches.empty() || batches.back().items + n > options.batchSize) {
+            batches.push_back({q, q + 1, n});
+        } else {
+            batches.back().last = q + 1;
+            batches.back().items += n;
+        }
     }
-    const long total = static_cast<long>(training.size());
-    const long steps = (total / static_cast<long>(options.batchSize) + 1) * options.epochs;
+    const long total = static_cast<long>(countItems());
+    const long steps = static_cast<long>(batches.size()) * options.epochs;
     const long work = total * options.epochs;
 
     Weights w = start;
@@ -406,24 +452,25 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         shuffler.shuffle(order);
         for (const std::size_t b : order) {
-            const auto& batch = batches[b];
+            const Batch& batch = batches[b];
             Weights gradient;
-            itemsLoss(w, batch, &gradient);
+            sequencesLoss(w, sequences.data() + batch.first, sequences.data() + batch.last,
+                          &gradient);
             // the pull towards the starting weights, in proportion to the batch's share
-            const double share = options.regularisation * batch.size() / total;
+            const double share = options.regularisation * batch.items / total;
             for (std::size_t i = 0; i < weightCount; ++i) {
                 gradient[i] +=
                     2 * (w[i] - start[i]) / (typicalSpread[i] * typicalSpread[i]) * share;
             }
             adam.step(w, gradient, cosineRate(options.learningRate, step++, steps));
             w = withinFittingBounds(w);
-            done += static_cast<long>(batch.size());
+            done += static_cast<long>(batch.items);
             if (progress && done < work) progress(done, work);
         }
     }
 
     // the initial stabilities of first ratings never seen follow from those that were
-    const auto counts = firstRatingCounts(initialItems);
+    const auto counts = firstRatingCounts(intervals);
     std::map<int, double> fitted;
     for (int r = 1; r <= 4; ++r) fitted[r] = w[r - 1];
     if (const auto filled = smoothAndFill(fitted, counts)) {

@@ -8,6 +8,11 @@
 // later day; then gradient descent (Adam, a few passes over shuffled batches of items, the
 // learning rate falling on a cosine) lowers the cross-entropy of the predictions, with the
 // weights drawn lightly towards their starting values and kept within their bounds.
+//
+// A batch holds whole questions, drawn at random: the items of a question share their history
+// up to each, so one run of the model along its reviews, on numbers that carry their
+// derivatives by the weights, gives every item's prediction and gradient on the way. The fit's
+// work and memory grow with the reviews, however many a question has.
 
 #include <array>
 #include <cstddef>
@@ -94,21 +99,52 @@ struct Step {
     double elapsedDays;
     Rating rating;
 };
-struct Item {
-    std::vector<Step> reviews;  // the history, then the review to predict
-    double weight = 1;          // later items count more
-};
 
 std::vector<Step> stepsOf(const DayReviews& reviews);
-std::vector<Item> itemsOf(const std::vector<DayReviews>& history);
 
-// The initial stabilities estimated from the items whose history has no review on an earlier
-// day; ratings never seen as a first rating are filled in from those that were.
-std::optional<std::array<double, 4>> pretrainInitialStability(const std::vector<Item>& items,
-                                                              double averageRecall);
+// A review to predict: its place among its question's reviews, and how much its loss counts.
+struct TrainingItem {
+    std::uint32_t position = 0;
+    double weight = 1;  // later items count more
+};
 
-// The weighted cross-entropy summed over items, and its gradient by the weights.
-double itemsLoss(const Weights& w, const std::vector<Item>& items, Weights* gradient);
+// A question's reviews (held by the caller) and the training items among them, in order. Item
+// k's history is the reviews before it, so one run of the model along the reviews predicts
+// every item on the way.
+struct Sequence {
+    const DayReviews* reviews = nullptr;
+    std::vector<TrainingItem> items;
+};
+
+// Each question's sequence, every review on a later day than the one before an item of weight 1.
+std::vector<Sequence> sequencesOf(const std::vector<DayReviews>& history);
+
+// What a question's first review on a later day tells the initial stabilities.
+struct FirstInterval {
+    Rating first;  // the question's first rating
+    double days;   // the days from its last review of that day to the later one
+    bool recalled;
+};
+// The first items of the sequences.
+std::vector<FirstInterval> firstIntervals(const std::vector<Sequence>& sequences);
+
+// The initial stabilities estimated from the first intervals; ratings never seen as a first
+// rating are filled in from those that were.
+std::optional<std::array<double, 4>> pretrainInitialStability(
+    const std::vector<FirstInterval>& intervals, double averageRecall);
+
+// An item's predicted recall and its slopes by the weights.
+struct Prediction {
+    double recall = 0;
+    Weights slope{};
+};
+// Every item of the sequence predicted, from one run of the model along its reviews.
+std::vector<Prediction> predictions(const Weights& w, const Sequence& sequence);
+
+// The weighted cross-entropy summed over the items of the sequences, and its gradient by the
+// weights (each sequence run through the model once).
+double sequencesLoss(const Weights& w, const Sequence* first, const Sequence* last,
+                     Weights* gradient);
 
 }  // namespace detail
 

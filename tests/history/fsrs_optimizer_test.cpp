@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "history/dual_number.h"
 #include "history/synthetic_learner.h"
 
 namespace sk::fsrs {
@@ -25,25 +26,135 @@ const std::vector<DayReviews> mixedHistory = {
     {{0, G}, {1, A}, {2, A}, {30, G}},
 };
 
-TEST(FsrsOptimizer, GradientOfTheLossMatchesFiniteDifferences) {
-    const auto items = detail::itemsOf(mixedHistory);
+// Off its lower bound w[7], and the others a little off their defaults.
+Weights offDefaults() {
     Weights w = defaultWeights;
-    w[7] = 0.05;  // off its lower bound, and the others a little off their defaults
+    w[7] = 0.05;
     w[17] = 0.7, w[18] = 0.3, w[19] = 0.1, w[20] = 0.25;
+    return w;
+}
+
+double loss(const Weights& w, const std::vector<detail::Sequence>& sequences, Weights* gradient) {
+    return detail::sequencesLoss(w, sequences.data(), sequences.data() + sequences.size(),
+                                 gradient);
+}
+
+TEST(FsrsOptimizer, GradientOfTheLossMatchesFiniteDifferences) {
+    auto sequences = detail::sequencesOf(mixedHistory);
+    // the items counting unevenly, as in a fit
+    double weight = 0.25;
+    for (auto& s : sequences) {
+        for (auto& item : s.items) item.weight = weight += 0.05;
+    }
+    const Weights w = offDefaults();
     Weights gradient;
-    const double loss = detail::itemsLoss(w, items, &gradient);
-    EXPECT_NEAR(loss, detail::itemsLoss(w, items, nullptr), 1e-12);
+    const double value = loss(w, sequences, &gradient);
+    EXPECT_NEAR(value, loss(w, sequences, nullptr), 1e-12);
     for (std::size_t i = 0; i < weightCount; ++i) {
         const double h = 1e-6 * std::max(1.0, std::abs(w[i]));
         Weights up = w, down = w;
         up[i] += h;
         down[i] -= h;
         const double numeric =
-            (detail::itemsLoss(up, items, nullptr) - detail::itemsLoss(down, items, nullptr)) /
-            (2 * h);
+            (loss(up, sequences, nullptr) - loss(down, sequences, nullptr)) / (2 * h);
         EXPECT_GT(std::abs(numeric), 1e-6) << "the history does not exercise weight " << i;
         EXPECT_NEAR(gradient[i], numeric, 1e-5 * std::max(1.0, std::abs(numeric)))
             << "weight " << i;
+    }
+}
+
+// The way the items were once predicted: each item on its own, the model run afresh from the
+// question's first review through the item's whole history.
+struct ReplayedItem {
+    std::size_t question, position;
+    Dual<weightCount> recall;
+};
+
+std::vector<ReplayedItem> replayEachItem(const Weights& w, const std::vector<DayReviews>& history) {
+    std::array<Dual<weightCount>, weightCount> ws;
+    for (std::size_t i = 0; i < weightCount; ++i) ws[i] = Dual<weightCount>::variable(w[i], i);
+    std::vector<ReplayedItem> items;
+    for (std::size_t q = 0; q < history.size(); ++q) {
+        const auto steps = detail::stepsOf(history[q]);
+        for (std::size_t k = 1; k < steps.size(); ++k) {
+            if (steps[k].elapsedDays <= 0) continue;
+            std::optional<BasicMemoryState<Dual<weightCount>>> state;
+            for (std::size_t i = 0; i < k; ++i)
+                state = nextState(ws.data(), state, steps[i].elapsedDays, steps[i].rating);
+            items.push_back(
+                {q, k, retrievability(ws.data(), steps[k].elapsedDays, state->stability)});
+        }
+    }
+    return items;
+}
+
+// One run along each question's reviews predicts every item as replaying its whole history did,
+// and the loss and gradient of a batch of questions are the sums of their items'.
+TEST(FsrsOptimizer, OneRunAlongTheReviewsPredictsEachItemAsReplayingItsHistory) {
+    test::LearnerShape shape;
+    shape.questions = 30;
+    shape.days = 200;
+    shape.fewestPerDay = 3;
+    shape.mostPerDay = 6;
+    shape.judged = false;
+    const auto learner = test::makeSyntheticLearner(11, shape);
+    struct Case {
+        std::string name;
+        std::vector<DayReviews> history;
+        Weights weights;
+    };
+    const std::vector<Case> cases = {
+        {"mixed, default weights", mixedHistory, defaultWeights},
+        {"mixed, other weights", mixedHistory, offDefaults()},
+        // days going back are taken as the same day; same-day reviews first and last
+        {"out of order and same-day",
+         {{{5, G}, {5, A}, {3, G}, {9, H}, {9, G}}, {{0, E}}, {{0, A}, {0, A}}, {{1, H}, {2, A}}},
+         offDefaults()},
+        {"a synthetic learner", learner.history, learner.trueWeights},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto replayed = replayEachItem(c.weights, c.history);
+        auto sequences = detail::sequencesOf(c.history);
+        std::size_t n = 0;
+        double expectedLoss = 0;
+        Weights expectedGradient{};
+        for (std::size_t q = 0; q < sequences.size(); ++q) {
+            const auto predicted = detail::predictions(c.weights, sequences[q]);
+            ASSERT_EQ(predicted.size(), sequences[q].items.size());
+            for (std::size_t i = 0; i < predicted.size(); ++i, ++n) {
+                ASSERT_LT(n, replayed.size());
+                const ReplayedItem& old = replayed[n];
+                ASSERT_EQ(old.question, q);
+                ASSERT_EQ(old.position, sequences[q].items[i].position);
+                EXPECT_DOUBLE_EQ(predicted[i].recall, old.recall.value) << "item " << n;
+                for (std::size_t j = 0; j < weightCount; ++j) {
+                    EXPECT_NEAR(predicted[i].slope[j], old.recall.slope[j],
+                                1e-12 * std::max(1.0, std::abs(old.recall.slope[j])))
+                        << "item " << n << ", weight " << j;
+                }
+                // the item's own loss, counted by a weight of its own
+                const double weight = 0.25 + 0.01 * static_cast<double>(n % 50);
+                sequences[q].items[i].weight = weight;
+                const double p = old.recall.value;
+                ASSERT_GT(p, 1e-6);
+                ASSERT_LT(p, 1 - 1e-6);
+                const bool y = c.history[q][old.position].rating != A;
+                expectedLoss -= weight * std::log(y ? p : 1 - p);
+                for (std::size_t j = 0; j < weightCount; ++j) {
+                    expectedGradient[j] -=
+                        weight * (y ? 1 / p : -1 / (1 - p)) * old.recall.slope[j];
+                }
+            }
+        }
+        EXPECT_EQ(n, replayed.size());
+        Weights gradient;
+        EXPECT_NEAR(loss(c.weights, sequences, &gradient), expectedLoss, 1e-9 * expectedLoss);
+        for (std::size_t j = 0; j < weightCount; ++j) {
+            EXPECT_NEAR(gradient[j], expectedGradient[j],
+                        1e-9 * std::max(1.0, std::abs(expectedGradient[j])))
+                << "weight " << j;
+        }
     }
 }
 
@@ -63,8 +174,8 @@ std::vector<DayReviews> firstRatingHistory(const std::vector<FirstRatings>& grou
     return history;
 }
 
-std::vector<detail::Item> firstRatingItems(const std::vector<FirstRatings>& groups) {
-    return detail::itemsOf(firstRatingHistory(groups));
+std::vector<detail::FirstInterval> firstRatingIntervals(const std::vector<FirstRatings>& groups) {
+    return detail::firstIntervals(detail::sequencesOf(firstRatingHistory(groups)));
 }
 
 // The initial stability of one first rating worked out afresh, as the FSRS project's optimiser
@@ -128,7 +239,8 @@ TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto stability = detail::pretrainInitialStability(firstRatingItems(c.groups), 0.85);
+        const auto stability =
+            detail::pretrainInitialStability(firstRatingIntervals(c.groups), 0.85);
         ASSERT_TRUE(stability);
         for (int r = 0; r < 4; ++r) {
             if (c.measured[r] > 0) {
@@ -140,13 +252,14 @@ TEST(FsrsOptimizer, InitialStabilitiesComeFromTheRecallAfterTheFirstRating) {
         }
     }
     // one rating alone moves all four in proportion to the defaults
-    const auto good = *detail::pretrainInitialStability(firstRatingItems({{G, 6, 400, 360}}), 0.85);
+    const auto good =
+        *detail::pretrainInitialStability(firstRatingIntervals({{G, 6, 400, 360}}), 0.85);
     for (int r = 0; r < 4; ++r) {
         EXPECT_NEAR(good[r] / defaultWeights[r], good[2] / defaultWeights[2], 1e-6);
     }
     // two out of order: the rating with more reviews sets both
     const auto swapped = *detail::pretrainInitialStability(
-        firstRatingItems({{A, 5, 100, 95}, {G, 1, 400, 300}}), 0.85);
+        firstRatingIntervals({{A, 5, 100, 95}, {G, 1, 400, 300}}), 0.85);
     EXPECT_NEAR(swapped[0], swapped[2], 1e-9);
     EXPECT_NEAR(swapped[2], s(1, 0.75), 0.05 * s(1, 0.75));
     // nothing to measure
@@ -241,7 +354,7 @@ TEST(FsrsOptimizer, FirstRatingsNeverSeenAreFilledInFromThoseSeen) {
             last = r;
         }
         const auto stability =
-            detail::pretrainInitialStability(firstRatingItems(c.groups), average);
+            detail::pretrainInitialStability(firstRatingIntervals(c.groups), average);
         ASSERT_TRUE(stability);
         const auto expected = c.expected(measured);
         for (int r = 1; r <= 4; ++r) {
@@ -258,7 +371,7 @@ TEST(FsrsOptimizer, FirstRatingsNeverSeenAreFilledInFromThoseSeen) {
 // towards the average recall it is a finite one.
 TEST(FsrsOptimizer, AllRecalledIsDrawnTowardsTheAverageRecall) {
     const std::vector<FirstRatings> groups = {{G, 2, 8, 8}};
-    const auto stability = *detail::pretrainInitialStability(firstRatingItems(groups), 0.85);
+    const auto stability = *detail::pretrainInitialStability(firstRatingIntervals(groups), 0.85);
     const double expected = expectedStability(groups, G, 0.85);
     EXPECT_LT(stability[2], 50);
     EXPECT_NEAR(stability[2], expected, 1e-6 * expected);
@@ -328,7 +441,7 @@ TEST(FsrsOptimizer, FittedInitialStabilitiesStayWhereTheModelCanMoveThem) {
     }
     // an Again recalled a day later by a third measures well below it, and starts at it
     const auto rare = *detail::pretrainInitialStability(
-        firstRatingItems({{A, 1, 300, 100}, {G, 4, 300, 270}}), 0.85);
+        firstRatingIntervals({{A, 1, 300, 100}, {G, 4, 300, 270}}), 0.85);
     EXPECT_EQ(rare[0], smallestInitialStability);
     EXPECT_GE(rare[1], smallestInitialStability);
 
