@@ -17,7 +17,7 @@
 #include "printing/test_versions.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
-#include "store/select_subject.h"
+#include "shell/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {
@@ -136,7 +136,7 @@ std::optional<Refusal> drawVersions(App& app, char letter, VersionRequest& reque
     const std::string where = cp437ToUtf8(app.shell.dataPath);
     CatalogueState& catalogue = app.catalogue;
     try {
-        readCatalogue(app);
+        readCatalogue(app.store());
         const int slot = upperLetter(letter) - 'A' + 1;
         if (slot < 1 || slot >= findFirstFreeSlot(catalogue) ||
             catalogue.questionCounts[static_cast<std::size_t>(slot)] < 1)
@@ -146,7 +146,7 @@ std::optional<Refusal> drawVersions(App& app, char letter, VersionRequest& reque
                                                     where + "\n"};
         chooseSubject(catalogue, slot);
         if (request.count == 0) request.count = catalogue.bankCount;
-        openTestDatabase(app, RecordAccess::readOnly);
+        openTestDatabase(app.store(), RecordAccess::readOnly);
         versions = drawTestVersions(app, request);
         app.closeAllFiles();
     } catch (const DeviceError& error) {

@@ -554,7 +554,7 @@ std::optional<Refusal> importQuestions(App& app, const ImportRequest& request,
                                        const ImportTarget& target, int lines, std::ostream& out,
                                        std::ostream& err) {
     if (request.into && !request.dryRun)
-        backUpDataDirectory(app, "before importing into subject " + target.label);
+        backUpDataDirectory(app.store(), "before importing into subject " + target.label);
     QuestionReader reader(format, request.replace);
     ImportWriter writer(app, target.slot, target.name, request.into.has_value(), target.before);
     ImportRead found;
@@ -609,7 +609,7 @@ std::optional<Refusal> importFile(App& app, const ImportRequest& request, std::o
     const std::string& dataPath = app.shell.dataPath;
     try {
         if (!request.dryRun && !TextFile::fileExists(app.files, dataPath + catalogueFileName))
-            makeFreshCatalogue(app);
+            makeFreshCatalogue(app.store());
     } catch (const DeviceError& error) {
         return Refusal{exitStatus::refused,
                        "scholarkeep: " + shown(dataPath) + ": " + deviceMessage(error.code) + "\n"};
@@ -660,10 +660,10 @@ std::optional<Refusal> chooseExportSubject(App& app, const ExportRequest& reques
 
 // Each question of the chosen bank in turn, read from the disk.
 void eachExportedQuestion(App& app, const std::function<void(long, const BankQuestion&)>& take) {
-    openTestDatabase(app, RecordAccess::readOnly);
+    openTestDatabase(app.store(), RecordAccess::readOnly);
     for (long r = 1; r <= app.catalogue.bankCount; ++r) {
         app.question.currentRecord = r;
-        readQuestion(app);
+        readQuestion(app.question, app.catalogue.bankCount);
         take(r, readBankQuestion(app.question.workingQuestion));
     }
     app.closeAllFiles();
