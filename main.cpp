@@ -12,12 +12,12 @@
 #include "app/config_command.h"
 #include "app/settings.h"
 #include "console/console.h"
-#include "files/data_directory.h"
-#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/terminal_backend.h"
 #include "exchange/subcommands.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 #include "history/review_history.h"
 #include "maintenance/backup_command.h"
 #include "printing/pdf/pdf_printer.h"
@@ -48,9 +48,8 @@ int main(int argc, char** argv) {
         sk::parseSettings(arguments, [](const char* name) { return std::getenv(name); });
     if (!parsed.error.empty()) {
         std::cerr << "scholarkeep: " << parsed.error << "\n";
-        for (const char* word :
-             {"subjects", "import", "export", "backup", "restore", "print-test", "due", "stats",
-              "history", "items", "optimize", "config"}) {
+        for (const char* word : {"subjects", "import", "export", "backup", "restore", "print-test",
+                                 "due", "stats", "history", "items", "optimize", "config"}) {
             if (std::find(arguments.begin(), arguments.end(), word) != arguments.end())
                 std::cerr << "The subcommand comes first, its options after it: scholarkeep "
                           << word << " ... [options]\n";

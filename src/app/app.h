@@ -10,11 +10,11 @@
 
 #include "app/settings.h"
 #include "console/console.h"
+#include "console/printer.h"
+#include "editing/editing_state.h"
 #include "files/directory_lock.h"
 #include "files/file_registry.h"
-#include "console/printer.h"
 #include "files/record_file.h"
-#include "editing/editing_state.h"
 #include "maintenance/maintenance_state.h"
 #include "printing/print_state.h"
 #include "study/study_state.h"

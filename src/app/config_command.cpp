@@ -34,7 +34,9 @@ const char* const usage =
     "'config set NAME VALUE' writes one of them into the file, in place of its line.\n"
     "The options of 'scholarkeep --help' apply.\n";
 
-std::string yesNo(bool yes) { return yes ? "yes" : "no"; }
+std::string yesNo(bool yes) {
+    return yes ? "yes" : "no";
+}
 
 std::string numberText(double value) {
     std::ostringstream text;
@@ -49,7 +51,8 @@ std::vector<std::pair<std::string, std::string>> effectiveSettings(const Setting
                                                                 "subcommands use /C:\\)"
                                                               : s.commandLine);
     for (const auto& [letter, folder] : s.drives)
-        rows.emplace_back(std::string("drive ") + letter, std::string(1, letter) + "=" + folder.string());
+        rows.emplace_back(std::string("drive ") + letter,
+                          std::string(1, letter) + "=" + folder.string());
     rows.emplace_back("printer", s.printer.destination.empty() ? "scholarkeep-printer.txt"
                                                                : s.printer.destination);
     rows.emplace_back("paper", s.printer.paper == Paper::a4 ? "a4" : "letter");
@@ -67,15 +70,15 @@ void showSettings(const SettingsResult& parsed, std::ostream& out) {
     std::error_code error;
     const bool there = std::filesystem::exists(parsed.settingsFile, error);
     out << "Settings file: "
-        << (parsed.settingsFile.empty() ? std::string("none (neither XDG_CONFIG_HOME nor HOME)")
-                                        : parsed.settingsFile.string() +
-                                              (there ? "" : " (not there)"))
+        << (parsed.settingsFile.empty()
+                ? std::string("none (neither XDG_CONFIG_HOME nor HOME)")
+                : parsed.settingsFile.string() + (there ? "" : " (not there)"))
         << "\n";
     for (const auto& [name, value] : effectiveSettings(parsed.settings)) {
         const auto source = parsed.sources.find(name);
         const std::string from = source != parsed.sources.end() ? source->second : "default";
-        out << std::left << std::setw(18) << (name.starts_with("drive ") ? "drive" : name)
-            << " = " << std::setw(24) << value << "  " << from << "\n";
+        out << std::left << std::setw(18) << (name.starts_with("drive ") ? "drive" : name) << " = "
+            << std::setw(24) << value << "  " << from << "\n";
     }
 }
 
@@ -102,8 +105,8 @@ std::string replaceFile(const std::filesystem::path& path, const std::string& te
     mode_t mode = 0600;
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 0777;
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          mode);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return temporary.string() + ": " + std::strerror(errno);
     const bool written = writeAllBytes(fd, text) && ::fsync(fd) == 0;
     const int writeErrno = errno;
@@ -127,7 +130,8 @@ std::string replaceFile(const std::filesystem::path& path, const std::string& te
 
 // The file's text with NAME = VALUE in place of the line that set it (for a drive, the line of
 // the same letter), later lines that set it again left out, or added at the end.
-std::string withSetting(const std::string& text, const std::string& name, const std::string& value) {
+std::string withSetting(const std::string& text, const std::string& name,
+                        const std::string& value) {
     const auto sameSetting = [&](const SettingsLine& line) {
         if (line.name != name) return false;
         if (name != "drive") return true;

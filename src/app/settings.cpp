@@ -154,8 +154,8 @@ struct SettingEntry {
 };
 
 const SettingEntry settingEntries[] = {
-    {"data-directory", "SCHOLARKEEP_DATA_DIRECTORY", setDataDirectory, nullptr,
-     nullptr, dataDirectoryError},
+    {"data-directory", "SCHOLARKEEP_DATA_DIRECTORY", setDataDirectory, nullptr, nullptr,
+     dataDirectoryError},
     {"printer", "SCHOLARKEEP_PRINTER", setPrinter, nullptr, nullptr, nullptr},
     {"printer-encoding", "SCHOLARKEEP_PRINTER_ENCODING", setEncoding,
      "--printer-encoding takes utf-8 or cp437",
@@ -166,8 +166,7 @@ const SettingEntry settingEntries[] = {
     {"backups", "SCHOLARKEEP_BACKUPS", setBackupsKept, "--backups takes a number from 0 to 999",
      "SCHOLARKEEP_BACKUPS must be a number from 0 to 999", "a number from 0 to 999"},
     {"order", "SCHOLARKEEP_ORDER", setOrder, nullptr, nullptr, orderError},
-    {"desired-retention", "SCHOLARKEEP_RETENTION", setRetention, nullptr, nullptr,
-     retentionError},
+    {"desired-retention", "SCHOLARKEEP_RETENTION", setRetention, nullptr, nullptr, retentionError},
     {"maximum-interval", "SCHOLARKEEP_MAX_INTERVAL", setMaximumInterval, nullptr, nullptr,
      intervalError},
 };
@@ -213,7 +212,8 @@ std::string takeLine(const SettingsLine& line, const std::string& where, Setting
                      std::optional<PendingDataDirectory>& dataDirectory) {
     if (!line.error.empty()) return line.error;
     if (line.name == "drive") {
-        if (!setDrive(settings, line.value)) return "a drive is X=DIR, for example C=/home/me/tests";
+        if (!setDrive(settings, line.value))
+            return "a drive is X=DIR, for example C=/home/me/tests";
         sources[std::string("drive ") +
                 static_cast<char>(std::toupper(static_cast<unsigned char>(line.value[0])))] = where;
     } else if (line.name == "data-directory") {
@@ -382,13 +382,12 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     }
     for (const SettingEntry& entry : settingEntries) {
         const char* value = getenv(entry.variable);
-        const bool present =
-            value && (*value || std::string_view(entry.name) == "support-phone");
+        const bool present = value && (*value || std::string_view(entry.name) == "support-phone");
         if (!present) continue;
         if (std::string_view(entry.name) == "data-directory") {
-            dataDirectory = PendingDataDirectory{
-                value, "environment " + std::string(entry.variable),
-                std::string(entry.variable) + ": " + dataDirectoryError};
+            dataDirectory =
+                PendingDataDirectory{value, "environment " + std::string(entry.variable),
+                                     std::string(entry.variable) + ": " + dataDirectoryError};
             continue;
         }
         if (!entry.take(s, value)) {
@@ -423,8 +422,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                 if (!setDrive(s, v)) {
                     result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
                 } else {
-                    sources[std::string("drive ") + static_cast<char>(std::toupper(
-                                                         static_cast<unsigned char>(v[0])))] =
+                    sources[std::string("drive ") +
+                            static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] =
                         "command line";
                 }
             }
@@ -446,9 +445,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         } else if (namesDriveDirectory(arg) ||
                    (!arg.starts_with('-') && std::filesystem::is_directory(arg))) {
             if (!namedOnCommandLine)
-                dataDirectory = PendingDataDirectory{arg, "command line",
-                                                     "the data directory " + arg + ": " +
-                                                         dataDirectoryError};
+                dataDirectory = PendingDataDirectory{
+                    arg, "command line", "the data directory " + arg + ": " + dataDirectoryError};
             namedOnCommandLine = true;
         } else if (!arg.empty() && arg[0] == '/') {
             // A directory without its drive, taken as the program has always taken it.
@@ -487,7 +485,8 @@ std::string helpText() {
            "\n"
            "Options (each also has an environment variable, and a line 'name = value' in the\n"
            "settings file ~/.config/scholarkeep/config; see 'scholarkeep config --help'):\n"
-           "  --data-directory DIR      /DRIVE:\\DIRECTORY or a folder   SCHOLARKEEP_DATA_DIRECTORY\n"
+           "  --data-directory DIR      /DRIVE:\\DIRECTORY or a folder   "
+           "SCHOLARKEEP_DATA_DIRECTORY\n"
            "  --drive X=DIR             host folder of drive X          SCHOLARKEEP_DRIVE_X\n"
            "                            (default: a folder per letter under\n"
            "                            $XDG_DATA_HOME/scholarkeep/drives)\n"

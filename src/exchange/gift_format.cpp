@@ -229,8 +229,7 @@ void GiftReader::read(const Block& block) {
     if (!isBlank(after)) {
         // A missing word: the answers stood inside the sentence, which now shows a gap.
         stem_.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open));
-        for (const char32_t ch : gapMark)
-            stem_.push_back({ch, text[open].line, text[open].column});
+        for (const char32_t ch : gapMark) stem_.push_back({ch, text[open].line, text[open].column});
         stem_.insert(stem_.end(), after.begin(), after.end());
         stem = stem_;
     }

@@ -7,10 +7,10 @@
 
 #include "app/settings.h"
 #include "console/cp437.h"
+#include "console/visible_text.h"
 #include "files/data_directory.h"
 #include "files/directory_lock.h"
 #include "files/errors.h"
-#include "console/visible_text.h"
 #include "shell/headless_app.h"
 #include "shell/start_up.h"
 #include "store/backup.h"

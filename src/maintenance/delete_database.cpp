@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "files/text_file.h"
 #include "store/backup.h"
 #include "store/catalogue.h"

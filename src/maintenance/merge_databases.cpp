@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "files/errors.h"
 #include "console/number_text.h"
-#include "files/record_file.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
+#include "files/record_file.h"
 #include "files/text_file.h"
 #include "store/backup.h"
 #include "store/catalogue.h"

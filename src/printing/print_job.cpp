@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/flow_exits.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "files/data_directory.h"
 #include "console/headless_backend.h"
+#include "files/data_directory.h"
 #include "shell/start_up.h"
 
 namespace sk {

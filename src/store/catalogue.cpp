@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "files/errors.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 #include "files/text_file.h"
 #include "store/change_journal.h"
 

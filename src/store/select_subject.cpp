@@ -5,9 +5,9 @@
 
 #include "app/flow_exits.h"
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "store/catalogue.h"
 #include "store/question_record.h"
 #include "store/score_counter.h"

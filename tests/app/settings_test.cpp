@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
-
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "app/config_command.h"
 #include "console/temp_folder.h"
@@ -164,15 +163,25 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, SettingsPrecedence,
     ::testing::Values(
         PrecedenceCase{"NoneGivesTheDefault", "# nothing set\n\n", {}, {}, false, "default"},
-        PrecedenceCase{"TheFile", "backups = 3\n  order =  due  \n", {}, {}, true,
+        PrecedenceCase{
+            "TheFile", "backups = 3\n  order =  due  \n", {}, {}, true, fileName + ", line 2"},
+        PrecedenceCase{"TheLastLineOfTheFile",
+                       "order = due\norder = random\n",
+                       {},
+                       {},
+                       false,
                        fileName + ", line 2"},
-        PrecedenceCase{"TheLastLineOfTheFile", "order = due\norder = random\n", {}, {}, false,
-                       fileName + ", line 2"},
-        PrecedenceCase{"TheEnvironmentOverTheFile", "order = due\n",
-                       {{"SCHOLARKEEP_ORDER", "random"}}, {}, false,
+        PrecedenceCase{"TheEnvironmentOverTheFile",
+                       "order = due\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}},
+                       {},
+                       false,
                        "environment SCHOLARKEEP_ORDER"},
-        PrecedenceCase{"TheCommandLineOverBoth", "order = random\n",
-                       {{"SCHOLARKEEP_ORDER", "random"}}, {"--order", "due"}, true,
+        PrecedenceCase{"TheCommandLineOverBoth",
+                       "order = random\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}},
+                       {"--order", "due"},
+                       true,
                        "command line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -289,8 +298,8 @@ TEST(ConfigCommand, SetWritesOneLineAndShowShowsWhereEachCameFrom) {
     std::ostringstream out, err;
     ASSERT_EQ(runConfigCommand({"config", "set", "order", "due"}, lookUp(env), out, err), 0)
         << err.str();
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     test::writeBytes(file, test::readBytes(file) + "# my printer\nprinter = |lp\ndrive = C=/a\n");
     ASSERT_EQ(runConfigCommand({"config", "set", "order", "random"}, lookUp(env), out, err), 0);
     ASSERT_EQ(runConfigCommand({"config", "set", "drive", "c=/b"}, lookUp(env), out, err), 0);

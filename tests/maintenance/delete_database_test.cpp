@@ -8,8 +8,8 @@
 
 #include "app/flow_exits.h"
 #include "console/error_code_of.h"
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "maintenance/bank_fixture.h"
 
 namespace sk::test {

@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 #include "maintenance/bank_fixture.h"
 
 namespace sk::test {

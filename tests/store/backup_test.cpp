@@ -14,8 +14,8 @@
 #include <map>
 
 #include "app/settings.h"
-#include "files/errors.h"
 #include "console/temp_folder.h"
+#include "files/errors.h"
 #include "shell/headless_app.h"
 #include "store/change_journal.h"
 
