@@ -136,7 +136,7 @@ int table(const char* referencePath) {
 
 // A learner drilling about REVIEWS / 365 questions a day (with the same-day repeats).
 test::SyntheticLearner learnerOfAbout(long reviews) {
-    const int perDay = std::max(1L, reviews * 100 / 103 / 365);
+    const int perDay = static_cast<int>(std::max(1L, reviews * 100 / 103 / 365));
     test::LearnerShape shape;
     shape.judged = false;
     shape.questions = std::max(50, perDay * 25);
@@ -148,7 +148,7 @@ test::SyntheticLearner learnerOfAbout(long reviews) {
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 int timeOptimizeCommand(long reviews, const std::filesystem::path& folder) {
@@ -217,7 +217,7 @@ int timeOneFit(long reviews) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("fit of %zu reviews (%zu items) of %zu questions: %.2f s, peak memory %.1f MB\n",
                 learner.reviews, fit.items, learner.history.size(), seconds,
-                usage.ru_maxrss / 1024.0);
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     return fit.outcome == FitOutcome::fitted ? 0 : 1;
 }
 

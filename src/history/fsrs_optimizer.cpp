@@ -204,7 +204,8 @@ std::map<int, std::size_t> firstRatingCounts(const std::vector<Item>& items) {
 
 // The learning rate of each step falls from the first along half a cosine to 0 at the last.
 double cosineRate(double first, long step, long steps) {
-    return first * (1 + std::cos(std::numbers::pi * step / steps)) / 2;
+    const double angle = std::numbers::pi * static_cast<double>(step) / static_cast<double>(steps);
+    return first * (1 + std::cos(angle)) / 2;
 }
 
 // Adam: each weight moves by its gradient's running mean over its running root mean square.
@@ -364,7 +365,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     if (training.size() < fewestItemsToFit) return result;
     double recalledItems = 0;
     for (const auto& item : training) recalledItems += recalled(item.reviews.back().rating);
-    const auto initial = pretrainInitialStability(initialItems, recalledItems / training.size());
+    const auto initial = pretrainInitialStability(
+        initialItems, recalledItems / static_cast<double>(training.size()));
     if (!initial) return result;
     Weights start = defaultWeights;
     std::copy(initial->begin(), initial->end(), start.begin());
@@ -377,7 +379,7 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
     // the later an item, the more it counts: from a quarter for the first to 1 for the last
     const double last = std::max(1.0, static_cast<double>(training.size()) - 1);
     for (std::size_t i = 0; i < training.size(); ++i) {
-        training[i].weight = 0.25 + 0.75 * std::pow(i / last, 3);
+        training[i].weight = 0.25 + 0.75 * std::pow(static_cast<double>(i) / last, 3);
     }
     std::erase_if(training,
                   [&](const Item& item) { return item.reviews.size() > options.longestHistory; });
@@ -410,7 +412,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
             Weights gradient;
             itemsLoss(w, batch, &gradient);
             // the pull towards the starting weights, in proportion to the batch's share
-            const double share = options.regularisation * batch.size() / total;
+            const double share = options.regularisation * static_cast<double>(batch.size()) /
+                                 static_cast<double>(total);
             for (std::size_t i = 0; i < weightCount; ++i) {
                 gradient[i] +=
                     2 * (w[i] - start[i]) / (typicalSpread[i] * typicalSpread[i]) * share;
@@ -457,9 +460,10 @@ Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
                 const bool y = s.rating != Rating::again;
                 loss += detail::crossEntropy(p, y);
                 ++m.items;
-                const std::array<long, 3> key = {binOf(s.elapsedDays, 3.62, 248),
-                                                 binOf(laterDay + 2.0, 1.89, 1.99),
-                                                 lapses == 0 ? 0 : binOf(lapses, 1.73, 1.65)};
+                const std::array<long, 3> key = {
+                    binOf(s.elapsedDays, 3.62, 248),
+                    binOf(static_cast<double>(laterDay) + 2.0, 1.89, 1.99),
+                    lapses == 0 ? 0 : binOf(static_cast<double>(lapses), 1.73, 1.65)};
                 Bin& bin = bins[key];
                 bin.predicted += p;
                 bin.actual += y;
@@ -473,7 +477,7 @@ Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
         }
     }
     if (m.items == 0) return m;
-    m.logLoss = loss / m.items;
+    m.logLoss = loss / static_cast<double>(m.items);
     double squares = 0, weight = 0;
     for (const auto& [key, bin] : bins) {
         const double gap = bin.predicted / bin.count - bin.actual / bin.count;

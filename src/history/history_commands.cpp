@@ -391,7 +391,10 @@ void writeStatsText(const Report& report, const HistoryRequest& request,
             << padLeft(std::to_string(s.questions.size()), 10)
             << padLeft(std::to_string(s.reviewed), 10) << padLeft(std::to_string(s.due), 9)
             << padLeft(std::to_string(s.reviews), 9)
-            << padLeft(s.reviews ? percent(static_cast<double>(s.successes) / s.reviews) : "-", 7)
+            << padLeft(s.reviews ? percent(static_cast<double>(s.successes) /
+                                           static_cast<double>(s.reviews))
+                                 : "-",
+                       7)
             << "  " << (s.nextDue ? dayText(*s.nextDue) : "-") << '\n';
     }
     for (const SubjectReport& s : report.subjects) {

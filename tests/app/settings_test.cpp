@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--order", "due"},
                        true,
                        "command line"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SettingsFile, EveryOptionByItsLongName) {
     const SettingsResult r = parseWithFile(
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{"MissingFolder", "data-directory = /no/such/folder",
                     "data-directory: the data directory is /DRIVE:\\DIRECTORY or a folder that "
                     "exists"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SettingsFile, APipeOrAHugeFileIsRefusedUnread) {
     test::TempFolder folder;

@@ -272,7 +272,7 @@ TEST_P(EditorGridTest, KeysLeaveTheGridTheCursorAndTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorGridTest, ::testing::ValuesIn(gridCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A question as a teacher copies it from a document: 300 characters in three paragraphs.
 const std::string pastedQuestion =

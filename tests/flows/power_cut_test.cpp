@@ -555,9 +555,10 @@ std::vector<PowerCutCase> powerCutCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerCut, PowerCutTest, ::testing::ValuesIn(powerCutCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    (info.param.bankQuestions > 1000 ? "_OverAMebibyte" : "_Small");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param.name) +
+                                    (paramInfo.param.bankQuestions > 1000 ? "_OverAMebibyte"
+                                                                          : "_Small");
                          });
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExit, ExitPathTest, ::testing::ValuesIn(exitPaths),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk

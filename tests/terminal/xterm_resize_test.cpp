@@ -116,8 +116,8 @@ TEST_P(XtermResizeTest, ATerminalOf80x24IsAskedToGrow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowOperations, XtermResizeTest, ::testing::Values(true, false),
-                         [](const auto& info) {
-                             return std::string(info.param ? "Allowed" : "Refused");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param ? "Allowed" : "Refused");
                          });
 
 }  // namespace
