@@ -97,7 +97,7 @@ bool isBackupCommand(const std::vector<std::string>& arguments) {
 int runBackupCommand(const std::vector<std::string>& arguments,
                      const std::function<const char*(const char*)>& getenv, std::ostream& out,
                      std::ostream& err) {
-    const std::string command = arguments.front();
+    const std::string& command = arguments.front();
     const bool restoring = command == "restore";
     bool list = false;
     std::vector<std::string> rest;
