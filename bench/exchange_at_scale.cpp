@@ -155,10 +155,11 @@ int main(int argc, char** argv) {
         std::printf(
             "%7ld %6.1f MB  %8.1f ms %6.2f us %5.1f MB  %6.1f ms %5.1fx  %8.1f ms"
             " %5.1f MB  %8.1f ms %5.1f MB\n",
-            n, megabytes, imported.seconds * 1e3, imported.seconds * 1e6 / n,
-            imported.peakKb / 1024.0, baseline * 1e3, imported.seconds / baseline,
-            dry.seconds * 1e3, dry.peakKb / 1024.0, exported.seconds * 1e3,
-            exported.peakKb / 1024.0);
+            n, megabytes, imported.seconds * 1e3, imported.seconds * 1e6 / static_cast<double>(n),
+            static_cast<double>(imported.peakKb) / 1024.0, baseline * 1e3,
+            imported.seconds / baseline, dry.seconds * 1e3,
+            static_cast<double>(dry.peakKb) / 1024.0, exported.seconds * 1e3,
+            static_cast<double>(exported.peakKb) / 1024.0);
     }
     fs::remove_all(folder);
     return 0;

@@ -428,7 +428,9 @@ int peak(const fs::path& folder, long questions) {
     std::printf(
         "  at the start %.1f MB, after the merge %.1f MB, after the listing %.1f MB "
         "(aim < 8 MB)\n",
-        before.ru_maxrss / 1024.0, afterMerge.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0);
+        static_cast<double>(before.ru_maxrss) / 1024.0,
+        static_cast<double>(afterMerge.ru_maxrss) / 1024.0,
+        static_cast<double>(after.ru_maxrss) / 1024.0);
     return 0;
 }
 

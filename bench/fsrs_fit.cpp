@@ -142,7 +142,7 @@ int table(const char* referencePath) {
 
 // A learner drilling about REVIEWS / 365 questions a day (with the same-day repeats).
 test::SyntheticLearner learnerOfAbout(long reviews) {
-    const int perDay = std::max(1L, reviews * 100 / 103 / 365);
+    const int perDay = static_cast<int>(std::max(1L, reviews * 100 / 103 / 365));
     test::LearnerShape shape;
     shape.judged = false;
     shape.questions = std::max(50, perDay * 25);
@@ -154,7 +154,7 @@ test::SyntheticLearner learnerOfAbout(long reviews) {
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // The history put in FOLDER/REVIEWS.DB, all in one transaction, in the store's own table.
@@ -250,18 +250,21 @@ std::vector<DayReviews> questionsOf(int questions, int per, std::uint64_t seed) 
         std::optional<MemoryState> known, scheduled;
         int day = random.between(0, 365), last = day;
         const double first = random.uniform();
-        Rating rating = first < 0.2 ? Rating::again : first < 0.3 ? Rating::hard
-                                    : first < 0.85 ? Rating::good : Rating::easy;
+        Rating rating = first < 0.2    ? Rating::again
+                        : first < 0.3  ? Rating::hard
+                        : first < 0.85 ? Rating::good
+                                       : Rating::easy;
         for (int k = 0; k < per; ++k) {
             if (k > 0) {
                 const double elapsed = day - last;
                 const bool recalled =
-                    random.uniform() < (elapsed == 0 ? 0.9
-                                                     : retrievability(truth.data(), elapsed,
-                                                                      known->stability));
+                    random.uniform() <
+                    (elapsed == 0 ? 0.9 : retrievability(truth.data(), elapsed, known->stability));
                 const double kind = random.uniform();
-                rating = !recalled ? Rating::again : kind < 0.1 ? Rating::hard
-                                                   : kind < 0.9 ? Rating::good : Rating::easy;
+                rating = !recalled    ? Rating::again
+                         : kind < 0.1 ? Rating::hard
+                         : kind < 0.9 ? Rating::good
+                                      : Rating::easy;
             }
             reviews.push_back({day, rating});
             const double elapsed = k == 0 ? 0 : day - last;
@@ -308,7 +311,7 @@ int timeOneFit(long reviews) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("fit of %zu reviews (%zu items) of %zu questions: %.2f s, peak memory %.1f MB\n",
                 learner.reviews, fit.items, learner.history.size(), seconds,
-                usage.ru_maxrss / 1024.0);
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     return fit.outcome == FitOutcome::fitted ? 0 : 1;
 }
 

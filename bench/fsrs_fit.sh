@@ -15,14 +15,12 @@ build=${1:-$source_dir/build-bench}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF &&
-       cmake --build "$build" --target scholarkeep_core; } >"$log" 2>&1; then
+if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF \
+             -DSCHOLARKEEP_BENCH=ON &&
+       cmake --build "$build" --target fsrs_fit_bench; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1
 fi
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" -I"$source_dir/tests" \
-    "$here/fsrs_fit.cpp" "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread \
-    -o "$build/fsrs_fit_bench"
 
 bench="$build/fsrs_fit_bench"
 "$bench" learners "$build/fsrs_learners.txt"

@@ -170,7 +170,9 @@ void timeInsertAndDelete(const fs::path& base, long records, int rounds) {
     int presents = 0;
     for (int round = 0; round < rounds; ++round) {
         const auto progress = sk::throttledProgress(s.console, [&](long done, long total) {
-            sk::fillProgressBar(s.console, 22, 12, static_cast<int>(58.0 * done / total));
+            sk::fillProgressBar(
+                s.console, 22, 12,
+                static_cast<int>(58.0 * static_cast<double>(done) / static_cast<double>(total)));
         });
         s.backend.presents = 0;
         auto start = Clock::now();

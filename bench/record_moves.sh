@@ -16,11 +16,10 @@ rounds=${2:-5}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF &&
-       cmake --build "$build" --target scholarkeep_core; } >"$log" 2>&1; then
+if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF \
+             -DSCHOLARKEEP_BENCH=ON &&
+       cmake --build "$build" --target record_moves_bench; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1
 fi
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/record_moves.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/record_moves_bench"
 "$build/record_moves_bench" "$rounds" "${TMPDIR:-/tmp}" "$@"

@@ -18,20 +18,13 @@ idle_seconds=${2:-60}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF &&
-       cmake --build "$build" --target scholarkeep; } >"$log" 2>&1; then
+if ! { cmake -S "$source_dir" -B "$build" -G Ninja -DSCHOLARKEEP_TESTS=OFF -DSCHOLARKEEP_SANITIZE=OFF \
+             -DSCHOLARKEEP_BENCH=ON &&
+       cmake --build "$build" --target scholarkeep start_up_bench flows_at_scale_bench \
+             review_history_bench exchange_at_scale_bench due_screens_bench; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1
 fi
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/start_up.cpp" -lutil -o "$build/start_up_bench"
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/flows_at_scale.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -lutil -pthread \
-    -o "$build/flows_at_scale_bench"
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/review_history.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/review_history_bench"
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror "$here/exchange_at_scale.cpp" -o "$build/exchange_at_scale_bench"
-${CXX:-c++} -std=c++20 -O2 -Wall -Wextra -Werror -I"$source_dir/src" "$here/due_screens.cpp" \
-    "$build/libscholarkeep_core.a" $(pkg-config --libs ncursesw sqlite3) -pthread -o "$build/due_screens_bench"
 
 echo "== machine: $(nproc) processors, $(uname -sr), data on $(df -T "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $2 }')"
 echo "== record moves"

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
                                                           : " with the review history given"
                  : "",
         times.front() * 1e3, times[times.size() / 2] * 1e3, runs);
-    std::printf("peak resident memory at the main menu: %.1f MB (aim < 8 MB)\n", peakKb / 1024.0);
+    std::printf("peak resident memory at the main menu: %.1f MB (aim < 8 MB)\n",
+                static_cast<double>(peakKb) / 1024.0);
     return 0;
 }

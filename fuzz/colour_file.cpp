@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the main menu without a question.
         startUp(app, StartUpFrom::commandLine);
     } catch (const DeviceError&) {
-        SK_FUZZ_CHECK(!"reading the colour file raised a device error");
+        SK_FUZZ_CHECK(false && "reading the colour file raised a device error");
     }
     if (!app.shell.colourFileMissing) {
         SK_FUZZ_CHECK(app.shell.textColour >= 0 && app.shell.textColour <= 15);

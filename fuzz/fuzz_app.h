@@ -19,10 +19,10 @@
 
 #include "app/app.h"
 #include "console/console.h"
-#include "files/data_directory.h"
-#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/scripted_backend.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 
 namespace sk::fuzz {
 

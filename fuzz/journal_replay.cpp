@@ -169,12 +169,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int slot = 1; slot <= 3; ++slot) {
                 if (name == testFileNameFor(slot)) was = before[slot];
             }
-            const std::uintmax_t size = entry.file_size();
-            SK_FUZZ_CHECK(size <= static_cast<std::uintmax_t>(largestQuestionCount) *
-                                      questionRecord::length);
+            const std::uintmax_t bankSize = entry.file_size();
+            SK_FUZZ_CHECK(bankSize <= static_cast<std::uintmax_t>(largestQuestionCount) *
+                                          questionRecord::length);
             // A rename may bring another bank here: the largest of them bounds it.
             const std::uintmax_t largest = std::max({before[1], before[2], before[3], was});
-            SK_FUZZ_CHECK(size <=
+            SK_FUZZ_CHECK(bankSize <=
                           largest + static_cast<std::uintmax_t>(growth) * questionRecord::length);
         }
     }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
         SK_FUZZ_CHECK(app.shell.scoreCount == count);
     } catch (const DeviceError&) {
-        SK_FUZZ_CHECK(!"reading or recreating the counter raised a device error");
+        SK_FUZZ_CHECK(false && "reading or recreating the counter raised a device error");
     }
     return 0;
 }

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
         SK_FUZZ_CHECK(app.shell.scoreCount == static_cast<float>(after));
     } catch (const DeviceError&) {
-        SK_FUZZ_CHECK(!"the score log raised a device error");
+        SK_FUZZ_CHECK(false && "the score log raised a device error");
     }
     return 0;
 }

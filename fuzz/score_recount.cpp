@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
         SK_FUZZ_CHECK(app.shell.scoreCount == after);
     } catch (const DeviceError&) {
-        SK_FUZZ_CHECK(!"reading the counter again or logging a score raised a device error");
+        SK_FUZZ_CHECK(false &&
+                      "reading the counter again or logging a score raised a device error");
     }
     return 0;
 }

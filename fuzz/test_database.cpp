@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (long r = 1; r <= records; ++r)
             SK_FUZZ_CHECK(recordOf(shifted, r) == recordOf(rewritten, r));
     } catch (const DeviceError&) {
-        SK_FUZZ_CHECK(!"a readable file raised a device error");
+        SK_FUZZ_CHECK(false && "a readable file raised a device error");
     }
     return 0;
 }

@@ -155,8 +155,8 @@ struct SettingEntry {
 };
 
 const SettingEntry settingEntries[] = {
-    {"data-directory", "SCHOLARKEEP_DATA_DIRECTORY", setDataDirectory, nullptr,
-     nullptr, dataDirectoryError},
+    {"data-directory", "SCHOLARKEEP_DATA_DIRECTORY", setDataDirectory, nullptr, nullptr,
+     dataDirectoryError},
     {"printer", "SCHOLARKEEP_PRINTER", setPrinter, nullptr, nullptr, nullptr},
     {"printer-encoding", "SCHOLARKEEP_PRINTER_ENCODING", setEncoding,
      "--printer-encoding takes utf-8 or cp437",
@@ -167,8 +167,7 @@ const SettingEntry settingEntries[] = {
     {"backups", "SCHOLARKEEP_BACKUPS", setBackupsKept, "--backups takes a number from 0 to 999",
      "SCHOLARKEEP_BACKUPS must be a number from 0 to 999", "a number from 0 to 999"},
     {"order", "SCHOLARKEEP_ORDER", setOrder, nullptr, nullptr, orderError},
-    {"desired-retention", "SCHOLARKEEP_RETENTION", setRetention, nullptr, nullptr,
-     retentionError},
+    {"desired-retention", "SCHOLARKEEP_RETENTION", setRetention, nullptr, nullptr, retentionError},
     {"maximum-interval", "SCHOLARKEEP_MAX_INTERVAL", setMaximumInterval, nullptr, nullptr,
      intervalError},
 };
@@ -214,7 +213,8 @@ std::string takeLine(const SettingsLine& line, const std::string& where, Setting
                      std::optional<PendingDataDirectory>& dataDirectory) {
     if (!line.error.empty()) return line.error;
     if (line.name == "drive") {
-        if (!setDrive(settings, line.value)) return "a drive is X=DIR, for example C=/home/me/tests";
+        if (!setDrive(settings, line.value))
+            return "a drive is X=DIR, for example C=/home/me/tests";
         sources[std::string("drive ") +
                 static_cast<char>(std::toupper(static_cast<unsigned char>(line.value[0])))] = where;
     } else if (line.name == "data-directory") {
@@ -383,13 +383,12 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
     }
     for (const SettingEntry& entry : settingEntries) {
         const char* value = getenv(entry.variable);
-        const bool present =
-            value && (*value || std::string_view(entry.name) == "support-phone");
+        const bool present = value && (*value || std::string_view(entry.name) == "support-phone");
         if (!present) continue;
         if (std::string_view(entry.name) == "data-directory") {
-            dataDirectory = PendingDataDirectory{
-                value, "environment " + std::string(entry.variable),
-                std::string(entry.variable) + ": " + dataDirectoryError};
+            dataDirectory =
+                PendingDataDirectory{value, "environment " + std::string(entry.variable),
+                                     std::string(entry.variable) + ": " + dataDirectoryError};
             continue;
         }
         if (!entry.take(s, value)) {
@@ -424,8 +423,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                 if (!setDrive(s, v)) {
                     result.error = "--drive takes X=DIR, for example --drive C=/home/me/tests";
                 } else {
-                    sources[std::string("drive ") + static_cast<char>(std::toupper(
-                                                         static_cast<unsigned char>(v[0])))] =
+                    sources[std::string("drive ") +
+                            static_cast<char>(std::toupper(static_cast<unsigned char>(v[0])))] =
                         "command line";
                 }
             }
@@ -447,9 +446,8 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
         } else if (namesDriveDirectory(arg) ||
                    (!arg.starts_with('-') && std::filesystem::is_directory(arg))) {
             if (!namedOnCommandLine)
-                dataDirectory = PendingDataDirectory{arg, "command line",
-                                                     "the data directory " + arg + ": " +
-                                                         dataDirectoryError};
+                dataDirectory = PendingDataDirectory{
+                    arg, "command line", "the data directory " + arg + ": " + dataDirectoryError};
             namedOnCommandLine = true;
         } else if (!arg.empty() && arg[0] == '/') {
             // A directory without its drive, taken as the program has always taken it.

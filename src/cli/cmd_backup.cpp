@@ -93,10 +93,9 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
         io.err << "scholarkeep: backups are turned off (--backups 0 or SCHOLARKEEP_BACKUPS=0)\n";
         return exitStatus::refused;
     }
-    BackupOptions options;
-    options.keep = settings.backupsKept;
-    const BackupOutcome made =
-        backUpFolder(data->folder, "made by hand", std::time(nullptr), options);
+    BackupOptions kept;
+    kept.keep = settings.backupsKept;
+    const BackupOutcome made = backUpFolder(data->folder, "made by hand", std::time(nullptr), kept);
     if (!made.made) {
         io.err << "scholarkeep: " << data->shown << ": " << visibleText(made.why)
                << "; no backup made\n";

@@ -15,9 +15,9 @@
 #include "files/errors.h"
 #include "printing/pdf/pdf_printer.h"
 #include "printing/test_versions.h"
+#include "shell/select_subject.h"
 #include "store/catalogue.h"
 #include "store/data_files.h"
-#include "shell/select_subject.h"
 #include "store/test_database.h"
 
 namespace sk {

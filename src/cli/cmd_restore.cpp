@@ -40,7 +40,8 @@ ExitStatus run(const CommandLine& line, CommandIo& io) {
     HeadlessApp headless(settings);
     headless.app.shell.dataPath = data->dataPath;
     const std::string& name = line.operands[0];
-    const RestoreOutcome restored = restoreBackup(headless.app.store(), name, std::time(nullptr), options);
+    const RestoreOutcome restored =
+        restoreBackup(headless.app.store(), name, std::time(nullptr), options);
     if (!restored.done) {
         io.err << "scholarkeep: " << visibleText(restored.why)
                << (restored.underWay ? "" : "; nothing restored");

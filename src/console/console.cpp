@@ -6,9 +6,9 @@
 
 #include "console/calendar.h"
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/key_decoder.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

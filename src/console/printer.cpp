@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 
 extern char** environ;
 

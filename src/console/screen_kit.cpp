@@ -101,7 +101,7 @@ void waitAnyKey(Console& console) {
 
 std::string waitYesNo(Console& console) {
     while (true) {
-        const std::string key = upperKey(console.waitKey());
+        std::string key = upperKey(console.waitKey());
         if (key == "Y" || key == "N") return key;
         wrongKeyTone(console);
     }

@@ -641,8 +641,9 @@ std::vector<std::string> TerminalBackend::dropUnseenKeys(int waitMs) {
     }
     if (takeInput(timeout, now) && decoder_.hasKeys()) {
         const std::vector<std::string> keys = decoder_.takeKeys();
-        const bool quit = std::any_of(keys.begin(), keys.end(),
-                                      [](const std::string& key) { return key == "q" || key == "Q"; });
+        const bool quit = std::any_of(keys.begin(), keys.end(), [](const std::string& key) {
+            return key == "q" || key == "Q";
+        });
         if (quit && !screenShown_) {
             guard_.restore();
             exitStatus_ = 1;

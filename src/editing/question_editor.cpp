@@ -26,7 +26,9 @@ constexpr int lastScanLine = 7;
 // The upper half of the code page (accented letters, Greek, fractions) is typed as a national
 // keyboard layout gave it, in either mode; only 255, the flag character of question records,
 // stays out.
-bool isUpperHalf(std::uint8_t code) { return code >= 128 && code != 255; }
+bool isUpperHalf(std::uint8_t code) {
+    return code >= 128 && code != 255;
+}
 
 constexpr const char* editFieldNotice =
     "Edit Field is Now Activated ......  Keys Below Are Now Available ....   ";

@@ -150,8 +150,8 @@ void AikenReader::finish(int answerLine, char32_t letter) {
         return;
     }
     if (q.answer < 0) {
-        refuse(answerLine,
-               "no right answer: ANSWER: " + utf8Of(SourceText{{letter}}) + " names no alternative");
+        refuse(answerLine, "no right answer: ANSWER: " + utf8Of(SourceText{{letter}}) +
+                               " names no alternative");
         return;
     }
     result_.questions.push_back(std::move(q));

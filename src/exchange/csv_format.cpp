@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -80,7 +81,7 @@ std::optional<std::vector<Row>> parseRows(const SourceText& text, Notice& error)
             endCell();
         } else if (c.ch == U'\n') {
             endCell();
-            rows.push_back(std::move(row));
+            rows.push_back(std::exchange(row, {}));
             rowOpen = false;
         } else {
             cell.push_back(c);

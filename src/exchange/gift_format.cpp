@@ -207,7 +207,7 @@ void GiftReader::add(int line, SourceSpan stem, const std::vector<SourceSpan>& a
 }
 
 void GiftReader::read(const Block& block) {
-    if (const Step setAside = readQuestion(block))
+    if (Step setAside = readQuestion(block))
         (setAside->refused ? result_.refused : result_.skipped)
             .push_back({setAside->line, 0, std::move(setAside->why)});
 }

@@ -14,8 +14,6 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/printer.h"
-#include "editing/add_questions.h"
-#include "editing/create_subject.h"
 #include "files/directory_lock.h"
 #include "files/errors.h"
 #include "files/file_registry.h"

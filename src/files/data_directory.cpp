@@ -64,7 +64,7 @@ std::string_view trimTrailingBlanks(std::string_view s) {
 DataDirectory::DataDirectory(std::map<char, std::filesystem::path> configured,
                              std::filesystem::path dataHome)
     : dataHome_(std::move(dataHome)) {
-    for (auto& [letter, folder] : configured) configured_[upperLetter(letter)] = std::move(folder);
+    for (auto& entry : configured) configured_[upperLetter(entry.first)] = std::move(entry.second);
 }
 
 std::filesystem::path DataDirectory::defaultDataHome() {

@@ -51,7 +51,7 @@ void FileRegistry::checkOperation() {
     if (code != 0) throw DeviceError(code);
 }
 
-void FileRegistry::record(FileEvent event) noexcept {
+void FileRegistry::record(const FileEvent& event) noexcept {
     try {
         recorder_(event);
     } catch (...) {
@@ -75,7 +75,7 @@ void FileRegistry::recordCreate(const std::filesystem::path& path, int fd) noexc
     event.kind = FileEvent::Kind::create;
     event.path = path;
     event.file = inodeOf(fd);
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordWrite(int fd, off_t offset, std::string_view bytes) noexcept {
@@ -86,7 +86,7 @@ void FileRegistry::recordWrite(int fd, off_t offset, std::string_view bytes) noe
     event.offset =
         offset >= 0 ? offset : ::lseek(fd, 0, SEEK_CUR) - static_cast<off_t>(bytes.size());
     event.bytes = bytes;
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordTruncate(int fd, off_t size) noexcept {
@@ -95,7 +95,7 @@ void FileRegistry::recordTruncate(int fd, off_t size) noexcept {
     event.kind = FileEvent::Kind::truncate;
     event.file = inodeOf(fd);
     event.size = size;
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordRename(const std::filesystem::path& from,
@@ -105,7 +105,7 @@ void FileRegistry::recordRename(const std::filesystem::path& from,
     event.kind = FileEvent::Kind::rename;
     event.path = from;
     event.to = to;
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordUnlink(const std::filesystem::path& path) noexcept {
@@ -113,7 +113,7 @@ void FileRegistry::recordUnlink(const std::filesystem::path& path) noexcept {
     FileEvent event;
     event.kind = FileEvent::Kind::unlink;
     event.path = path;
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordSync(int fd) noexcept {
@@ -121,7 +121,7 @@ void FileRegistry::recordSync(int fd) noexcept {
     FileEvent event;
     event.kind = FileEvent::Kind::syncFile;
     event.file = inodeOf(fd);
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::recordFolderSync(const std::filesystem::path& folder) noexcept {
@@ -129,7 +129,7 @@ void FileRegistry::recordFolderSync(const std::filesystem::path& folder) noexcep
     FileEvent event;
     event.kind = FileEvent::Kind::syncFolder;
     event.path = folder;
-    record(std::move(event));
+    record(event);
 }
 
 void FileRegistry::enrol(RegisteredFile* file) {

@@ -132,7 +132,7 @@ private:
     bool refuseWrites_ = false;
     long dataSyncs_ = 0;
     std::function<void(const FileEvent&)> recorder_;
-    void record(FileEvent event) noexcept;
+    void record(const FileEvent& event) noexcept;
 };
 
 // The base of every open file: a slot in the registry from construction (67 when four are

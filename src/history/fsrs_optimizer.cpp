@@ -183,7 +183,8 @@ std::map<int, std::size_t> firstRatingCounts(const std::vector<FirstInterval>& i
 
 // The learning rate of each step falls from the first along half a cosine to 0 at the last.
 double cosineRate(double first, long step, long steps) {
-    return first * (1 + std::cos(std::numbers::pi * step / steps)) / 2;
+    const double angle = std::numbers::pi * static_cast<double>(step) / static_cast<double>(steps);
+    return first * (1 + std::cos(angle)) / 2;
 }
 
 // Adam: each weight moves by its gradient's running mean over its running root mean square.
@@ -255,8 +256,8 @@ std::vector<FirstInterval> firstIntervals(const std::vector<Sequence>& sequences
         if (sequence.items.empty()) continue;
         const std::size_t k = sequence.items.front().position;
         const DayReviews& reviews = *sequence.reviews;
-        intervals.push_back({reviews.front().rating, elapsedAt(reviews, k),
-                             recalled(reviews[k].rating)});
+        intervals.push_back(
+            {reviews.front().rating, elapsedAt(reviews, k), recalled(reviews[k].rating)});
     }
     return intervals;
 }
@@ -366,8 +367,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
         std::erase_if(sequences, [&](const Sequence& s) {
             const DayReviews& reviews = *s.reviews;
             const std::size_t k = s.items.front().position;
-            return dropped.contains({static_cast<int>(reviews.front().rating),
-                                     elapsedAt(reviews, k)});
+            return dropped.contains(
+                {static_cast<int>(reviews.front().rating), elapsedAt(reviews, k)});
         });
     }
     const std::size_t usable = countItems();
@@ -379,7 +380,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
             recalledItems += recalled((*s.reviews)[item.position].rating);
     }
     const auto intervals = firstIntervals(sequences);
-    const auto initial = pretrainInitialStability(intervals, recalledItems / usable);
+    const auto initial =
+        pretrainInitialStability(intervals, recalledItems / static_cast<double>(usable));
     if (!initial) return result;
     Weights start = defaultWeights;
     std::copy(initial->begin(), initial->end(), start.begin());
@@ -410,7 +412,7 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
         const double last = std::max(1.0, static_cast<double>(usable) - 1);
         for (std::size_t i = 0; i < dated.size(); ++i) {
             sequences[dated[i].sequence].items[dated[i].item].weight =
-                0.25 + 0.75 * std::pow(i / last, 3);
+                0.25 + 0.75 * std::pow(static_cast<double>(i) / last, 3);
         }
     }
     for (auto& s : sequences) {
@@ -457,7 +459,8 @@ FitResult fitWeights(const std::vector<DayReviews>& history, const FitOptions& o
             sequencesLoss(w, sequences.data() + batch.first, sequences.data() + batch.last,
                           &gradient);
             // the pull towards the starting weights, in proportion to the batch's share
-            const double share = options.regularisation * batch.items / total;
+            const double share = options.regularisation * static_cast<double>(batch.items) /
+                                 static_cast<double>(total);
             for (std::size_t i = 0; i < weightCount; ++i) {
                 gradient[i] +=
                     2 * (w[i] - start[i]) / (typicalSpread[i] * typicalSpread[i]) * share;
@@ -504,9 +507,10 @@ Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
                 const bool y = s.rating != Rating::again;
                 loss += detail::crossEntropy(p, y);
                 ++m.items;
-                const std::array<long, 3> key = {binOf(s.elapsedDays, 3.62, 248),
-                                                 binOf(laterDay + 2.0, 1.89, 1.99),
-                                                 lapses == 0 ? 0 : binOf(lapses, 1.73, 1.65)};
+                const std::array<long, 3> key = {
+                    binOf(s.elapsedDays, 3.62, 248),
+                    binOf(static_cast<double>(laterDay) + 2.0, 1.89, 1.99),
+                    lapses == 0 ? 0 : binOf(static_cast<double>(lapses), 1.73, 1.65)};
                 Bin& bin = bins[key];
                 bin.predicted += p;
                 bin.actual += y;
@@ -520,7 +524,7 @@ Metrics evaluate(const Weights& w, const std::vector<DayReviews>& history,
         }
     }
     if (m.items == 0) return m;
-    m.logLoss = loss / m.items;
+    m.logLoss = loss / static_cast<double>(m.items);
     double squares = 0, weight = 0;
     for (const auto& [key, bin] : bins) {
         const double gap = bin.predicted / bin.count - bin.actual / bin.count;

@@ -446,7 +446,10 @@ void writeStatsText(const Report& report, const HistoryRequest& request,
             << padLeft(std::to_string(s.questions.size()), 10)
             << padLeft(std::to_string(s.reviewed), 10) << padLeft(std::to_string(s.due), 9)
             << padLeft(std::to_string(s.reviews), 9)
-            << padLeft(s.reviews ? percent(static_cast<double>(s.successes) / s.reviews) : "-", 7)
+            << padLeft(s.reviews ? percent(static_cast<double>(s.successes) /
+                                           static_cast<double>(s.reviews))
+                                 : "-",
+                       7)
             << "  " << (s.nextDue ? dayText(*s.nextDue) : "-") << '\n';
     }
     writeLearnerText(learnerOf(report, desiredRetention), request.utf8, out);
@@ -901,10 +904,12 @@ std::vector<std::string> monthRecallLines(const LearnerStats& stats, std::size_t
         const MonthRecall& m = stats.months[k];
         char month[16];
         std::snprintf(month, sizeof month, "%04d-%02d", m.year, m.month);
-        lines.push_back(
-            "   " + std::string(month) + padLeft(std::to_string(m.reviews), 10) +
-            padLeft(m.reviews ? percent(static_cast<double>(m.recalled) / m.reviews) : "-", 10) +
-            padLeft(percent(stats.desiredRetention), 10));
+        lines.push_back("   " + std::string(month) + padLeft(std::to_string(m.reviews), 10) +
+                        padLeft(m.reviews ? percent(static_cast<double>(m.recalled) /
+                                                    static_cast<double>(m.reviews))
+                                          : "-",
+                                10) +
+                        padLeft(percent(stats.desiredRetention), 10));
     }
     return lines;
 }
@@ -932,7 +937,6 @@ std::vector<std::string> hardestLines(const LearnerStats& stats, std::size_t cou
     return lines;
 }
 
-namespace {
-}
+namespace {}
 
 }  // namespace sk

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/flow_exits.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {
@@ -68,7 +68,8 @@ void showQuotedTitle(Console& console, int row, std::string_view title) {
 void confirmTitle(App& app) {
     Console& c = app.console;
     drawPrintStatusFrame(c);
-    if (app.printing.titleConfirmationMode != PrintState::TitleConfirmation::printerReadyOnly && !renameDialog(app)) {
+    if (app.printing.titleConfirmationMode != PrintState::TitleConfirmation::printerReadyOnly &&
+        !renameDialog(app)) {
         app.printing.titleConfirmationMode = PrintState::TitleConfirmation::cancelled;
         return;
     }

@@ -1,8 +1,8 @@
 #include "shell/error_recovery.h"
 
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "store/change_journal.h"
 #include "store/test_database.h"
 

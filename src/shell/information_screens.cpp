@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

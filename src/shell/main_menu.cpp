@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "app/flow_exits.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
 #include "editing/add_questions.h"
 #include "editing/create_subject.h"
 #include "editing/modify_database.h"
+#include "files/errors.h"
 #include "history/flow_history.h"
 #include "maintenance/delete_database.h"
 #include "maintenance/merge_databases.h"
@@ -107,7 +107,8 @@ void runChoice(App& app, char choice) {
             break;
         case 'K':
         case 'M':
-            app.flags.modeNumber = choice == 'K' ? DrillMode::flashOverview : DrillMode::perfectMatch;
+            app.flags.modeNumber =
+                choice == 'K' ? DrillMode::flashOverview : DrillMode::perfectMatch;
             runFlashDrill(app);
             break;
         case 'N':

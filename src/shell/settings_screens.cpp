@@ -1,8 +1,8 @@
 #include "shell/settings_screens.h"
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "files/text_file.h"
 #include "shell/information_screens.h"
 #include "shell/start_up.h"

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "console/cp437.h"
-#include "files/errors.h"
-#include "files/file_registry.h"
 #include "console/program_exit.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
+#include "files/file_registry.h"
 #include "files/text_file.h"
 #include "shell/information_screens.h"
 #include "shell/main_menu.h"

@@ -114,9 +114,9 @@ int copyRange(int in, int out, off_t from, off_t to, std::vector<char>& buffer,
                 ::pwrite(out, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
             if (w < 0 && errno != EINTR) return errno;
             if (w > 0 && files != nullptr)
-                files->recordWrite(out, at + done,
-                                   std::string_view(buffer.data() + done,
-                                                    static_cast<std::size_t>(w)));
+                files->recordWrite(
+                    out, at + done,
+                    std::string_view(buffer.data() + done, static_cast<std::size_t>(w)));
             if (w > 0) done += w;
         }
         at += n;

@@ -22,7 +22,6 @@ namespace sk {
 
 namespace {
 
-
 const std::string& displayLine(const App& app, int n) {
     return app.study.displayQuestion[static_cast<std::size_t>(n)];
 }

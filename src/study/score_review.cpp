@@ -1,8 +1,8 @@
 #include "study/score_review.h"
 
 #include "console/number_text.h"
-#include "files/record_file.h"
 #include "console/screen_kit.h"
+#include "files/record_file.h"
 #include "study/score_log.h"
 
 namespace sk {

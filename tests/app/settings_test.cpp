@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
-
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "console/temp_folder.h"
 
@@ -163,17 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, SettingsPrecedence,
     ::testing::Values(
         PrecedenceCase{"NoneGivesTheDefault", "# nothing set\n\n", {}, {}, false, "default"},
-        PrecedenceCase{"TheFile", "backups = 3\n  order =  due  \n", {}, {}, true,
+        PrecedenceCase{
+            "TheFile", "backups = 3\n  order =  due  \n", {}, {}, true, fileName + ", line 2"},
+        PrecedenceCase{"TheLastLineOfTheFile",
+                       "order = due\norder = random\n",
+                       {},
+                       {},
+                       false,
                        fileName + ", line 2"},
-        PrecedenceCase{"TheLastLineOfTheFile", "order = due\norder = random\n", {}, {}, false,
-                       fileName + ", line 2"},
-        PrecedenceCase{"TheEnvironmentOverTheFile", "order = due\n",
-                       {{"SCHOLARKEEP_ORDER", "random"}}, {}, false,
+        PrecedenceCase{"TheEnvironmentOverTheFile",
+                       "order = due\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}},
+                       {},
+                       false,
                        "environment SCHOLARKEEP_ORDER"},
-        PrecedenceCase{"TheCommandLineOverBoth", "order = random\n",
-                       {{"SCHOLARKEEP_ORDER", "random"}}, {"--order", "due"}, true,
+        PrecedenceCase{"TheCommandLineOverBoth",
+                       "order = random\n",
+                       {{"SCHOLARKEEP_ORDER", "random"}},
+                       {"--order", "due"},
+                       true,
                        "command line"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SettingsFile, EveryOptionByItsLongName) {
     const SettingsResult r = parseWithFile(
@@ -230,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLine{"MissingFolder", "data-directory = /no/such/folder",
                     "data-directory: the data directory is /DRIVE:\\DIRECTORY or a folder that "
                     "exists"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(SettingsFile, APipeOrAHugeFileIsRefusedUnread) {
     test::TempFolder folder;

@@ -3,8 +3,6 @@
 // the catalogue and the banks byte for byte, the refusals and the usage errors; and a restore
 // refused while the program runs on the folder.
 
-#include "cli/commands.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands.h"
 #include "console/temp_folder.h"
 #include "maintenance/bank_fixture.h"
 #include "store/backup.h"

@@ -3,8 +3,6 @@
 // alternatives shuffled but for a question marked to keep them, the same seed giving the same
 // bytes, the usage errors, and the versions through the PDF printer.
 
-#include "cli/commands.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/commands.h"
 #include "printing/pdf/pdf_printer.h"
 #include "printing/poppler.h"
 #include "printing/print_fixture.h"

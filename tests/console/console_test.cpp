@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "files/errors.h"
 #include "console/key_decoder.h"
 #include "console/scripted_backend.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/error_code_of.h"
-#include "files/errors.h"
 #include "console/temp_folder.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

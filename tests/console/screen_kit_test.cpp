@@ -40,8 +40,7 @@ TEST_F(ScreenKitTest, SubjectScreenWithAnEmptyNameKeepsItsFrame) {
     EXPECT_EQ(console.screen().rowBytes(4).substr(2, 1), "\xCC");
     EXPECT_EQ(console.screen().rowBytes(4).substr(77, 1), "\xB9");
     EXPECT_EQ(console.screen().rowBytes(12).substr(2, 76), "\xBA" + std::string(74, ' ') + "\xBA");
-    EXPECT_EQ(console.screen().rowBytes(19),
-              "  \xC8" + std::string(74, '\xCD') + "\xBC  ");
+    EXPECT_EQ(console.screen().rowBytes(19), "  \xC8" + std::string(74, '\xCD') + "\xBC  ");
     EXPECT_EQ(console.screen().rowBytes(20).substr(0, 1), "\xC9");
 }
 

@@ -272,7 +272,7 @@ TEST_P(EditorGridTest, KeysLeaveTheGridTheCursorAndTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorGridTest, ::testing::ValuesIn(gridCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A question as a teacher copies it from a document: 300 characters in three paragraphs.
 const std::string pastedQuestion =
@@ -376,10 +376,12 @@ TEST(EditorPaste, GraphicsModeIsOffForThePasteAndUnknownCharactersAreQuestionMar
 
 TEST(EditorPaste, TheCodePagesLettersGoInAsTheyArePasted) {
     EditorRun run([](ScriptedBackend& b) {
-        b.key(pasteKey("\xE2\x80\x9CWhich Greek letter is \xCE\xB1?\xE2\x80\x9D asked the "
-                       "caf\xC3\xA9\xE2\x80\x99s owner \xC2\xBD"));
+        b.key(
+            pasteKey("\xE2\x80\x9CWhich Greek letter is \xCE\xB1?\xE2\x80\x9D asked the "
+                     "caf\xC3\xA9\xE2\x80\x99s owner \xC2\xBD"));
     });
-    EXPECT_EQ(run.question[1], padded("\"Which Greek letter is \xE0?\" asked the caf\x82's owner \xAB"));
+    EXPECT_EQ(run.question[1],
+              padded("\"Which Greek letter is \xE0?\" asked the caf\x82's owner \xAB"));
     EXPECT_EQ(run.tones(), 0);
 }
 

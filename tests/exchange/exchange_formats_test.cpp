@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "None Listed.",
                    false,
                    {"1: warning: the column \"Notes\" is not one this program reads; ignored"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExchangeFormat::gift,
                     "Q?\n{=a ~b\n",
                     {"2: refused: the answers after { are never closed with }"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ExchangeText, ReplaceGivesQuestionMarksForCharactersTheCodePageLacks) {
     const Imported got =

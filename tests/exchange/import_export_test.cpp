@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "files/directory_lock.h"
 #include "exchange/bank_question.h"
 #include "exchange/exchange_formats.h"
 #include "exchange/subcommands.h"
+#include "files/directory_lock.h"
 #include "flows/editing_flow_fixture.h"
 #include "shell/main_menu.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "files/errors.h"
 #include "console/temp_folder.h"
+#include "files/errors.h"
 
 namespace sk {
 namespace {

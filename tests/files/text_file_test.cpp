@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/error_code_of.h"
-#include "files/record_file.h"
 #include "console/temp_folder.h"
+#include "files/record_file.h"
 
 namespace sk {
 namespace {

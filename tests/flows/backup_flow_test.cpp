@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(BackupFlow, BackupFlowTest,
                          ::testing::Values(ChangeCase{"Delete", "HBY", "before deleting subject B"},
                                            ChangeCase{"Merge", "IBM",
                                                       "before merging subject A into B"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(BankTest, BackupsOffMakeNone) {
     settings_.backupsKept = 0;

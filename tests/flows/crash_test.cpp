@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The room is made, then the new question abandoned: the room goes again.
                       EditCase{"AbandonedInsertion", "GaNI", "B{CtrlD}xN", false},
                       EditCase{"AddAQuestion", "Fb", questionKeys("Added")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A bank of several chunks of records (1 MB each): a write of a chunk cut short anywhere.
 TEST_F(CrashTest, DeletingInsertingAndMergingInABankOfSeveralChunks) {

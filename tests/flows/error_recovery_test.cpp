@@ -11,9 +11,9 @@
 
 #include "app/flow_exits.h"
 #include "console/console.h"
-#include "files/errors.h"
 #include "console/number_text.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "files/text_file.h"
 #include "flows/flow_fixture.h"
 

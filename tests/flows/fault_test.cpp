@@ -157,7 +157,7 @@ TEST_P(InjectedFullDiskTest, AtEveryOperationTheErrorScreenThenTheMenuAndNothing
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, InjectedFullDiskTest, ::testing::ValuesIn(changeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 const std::string errorStatus = "The Scholarkeep - Error Status";
 const std::string mergerReport = "Test Database - Merger Error Report";
@@ -230,7 +230,7 @@ TEST_P(SmallDiskTest, AFullDiskAtEachPageShowsTheErrorAndLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SmallDiskTest, ::testing::ValuesIn(changeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // The data folder turns read-only under the running program: a read-only bind mount over it,
 // so that files the program has open stay writable, as on a disk whose write protection is
@@ -280,7 +280,7 @@ TEST_P(ReadOnlyFolderTest, TheErrorScreenThenTheProgramGoesOnAndNothingIsLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyFolderTest, ::testing::ValuesIn(changeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 class RemovedFolderTest : public FaultTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -305,7 +305,7 @@ TEST_P(RemovedFolderTest, TheErrorScreenThenTheMenuAndTheFolderIntactWhereItWent
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RemovedFolderTest, ::testing::ValuesIn(changeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

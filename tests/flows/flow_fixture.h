@@ -16,11 +16,11 @@
 #include "app/app.h"
 #include "console/console.h"
 #include "console/cp437.h"
-#include "files/data_directory.h"
-#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/scripted_backend.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 #include "shell/main_menu.h"
 
 namespace sk::test {

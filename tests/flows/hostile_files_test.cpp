@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FALSE(fs::exists(folder / "BACKUP" / "2026-12-24T0700.partial"));
                     },
                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

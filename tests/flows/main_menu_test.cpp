@@ -138,8 +138,8 @@ TEST_F(MainMenuTest, FreshEntryResetsWhatFlowsLeaveBehind) {
     backend_
         .then([this] {
             App& a = app();
-            a.flags = FlowFlags{PrintMenuChoice::randomTest, true, true, DrillMode::perfectMatch, true,
-                                 true};
+            a.flags = FlowFlags{PrintMenuChoice::randomTest, true, true,
+                                DrillMode::perfectMatch,     true, true};
             a.catalogue.listOnly = true;
             a.catalogue.bankCount = 40;
             a.shell.editingFlow = true;

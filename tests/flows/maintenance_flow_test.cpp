@@ -75,8 +75,8 @@ TEST_P(RefusedDeleteTest, ErrorStatusScreenThenTheMenuWithNothingChanged) {
     const auto before = directoryContents();
     backend_.key("H").key("B").key("Y").check([this](const Screen& s) {
         EXPECT_EQ(cells(3, 20, 40), "     The Scholarkeep - Error Status     ") << s.dump();
-        EXPECT_EQ(cells(7, 11, GetParam().first.size()), GetParam().first);
-        EXPECT_EQ(cells(8, 11, GetParam().second.size()), GetParam().second);
+        EXPECT_EQ(cells(7, 11, static_cast<int>(GetParam().first.size())), GetParam().first);
+        EXPECT_EQ(cells(8, 11, static_cast<int>(GetParam().second.size())), GetParam().second);
     });
     backend_.key("x").check([](const Screen& s) { EXPECT_TRUE(showsMenu(s)) << s.dump(); });
     runProgramToEnd();
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"NameInTheWay", false,
                                   "An unexpected error has occured, If you report this error, ",
                                   "report Error # 58  to 555-0100."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MaintenanceFlowTest, MergeFromTheMenuAndTheSelectionShowsTheNewCount) {
     writeSubjects(2);

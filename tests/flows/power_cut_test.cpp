@@ -33,9 +33,9 @@
 
 #include "editing/key_script.h"
 #include "exchange/subcommands.h"
-#include "store/backup.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
+#include "store/backup.h"
 
 namespace sk::test {
 namespace {
@@ -365,7 +365,8 @@ public:
         BackupOptions options;
         options.keep = 10;
         arm();
-        const RestoreOutcome restored = restoreBackup(app().store(), backupName_, backupTime + 600, options);
+        const RestoreOutcome restored =
+            restoreBackup(app().store(), backupName_, backupTime + 600, options);
         ASSERT_TRUE(restored.done) << restored.why;
         ASSERT_FALSE(restored.savedAs.empty());
         ASSERT_EQ(directoryContents(), backup);
@@ -620,9 +621,7 @@ std::vector<PowerCutCase> powerCutCases() {
         // The banks, the catalogue and the score log given back, and a bank made since
         // removed.
         {"RestoreABackup", 0, false,
-         [](PowerCutTest& test, const std::function<void()>& arm) {
-             test.restoreTheBackup(arm);
-         },
+         [](PowerCutTest& test, const std::function<void()>& arm) { test.restoreTheBackup(arm); },
          3, true, [](PowerCutTest& test, int questions) { test.backUpThenChange(questions); },
          true},
     };
@@ -637,9 +636,10 @@ std::vector<PowerCutCase> powerCutCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerCut, PowerCutTest, ::testing::ValuesIn(powerCutCases()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    (info.param.bankQuestions > 1000 ? "_OverAMebibyte" : "_Small");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param.name) +
+                                    (paramInfo.param.bankQuestions > 1000 ? "_OverAMebibyte"
+                                                                          : "_Small");
                          });
 
 }  // namespace

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The spool file's disk is full.
         FaultCase{"OutOfPaper", "/dev/full", 12,
                   "Your Printer is OUT of PAPER, You'll have to START OVER!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

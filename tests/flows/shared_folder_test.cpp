@@ -11,10 +11,10 @@
 #include <sstream>
 #include <thread>
 
-#include "files/directory_lock.h"
-#include "editing/key_script.h"
 #include "cli/commands.h"
+#include "editing/key_script.h"
 #include "exchange/subcommands.h"
+#include "files/directory_lock.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
 

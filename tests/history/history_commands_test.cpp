@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/calendar.h"
 #include "cli/commands.h"
+#include "console/calendar.h"
 #include "exchange/subcommands.h"
 #include "history/history_fixture.h"
 

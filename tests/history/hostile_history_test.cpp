@@ -259,7 +259,7 @@ TEST_P(HostileHistoryTest, TheReadingCommandsAndTheRecordingEndInTimeAndTouchNot
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlaceOfTheHistory, HostileHistoryTest, ::testing::ValuesIn(hostiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

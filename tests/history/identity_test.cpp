@@ -6,8 +6,8 @@
 
 #include <sstream>
 
-#include "editing/key_script.h"
 #include "cli/commands.h"
+#include "editing/key_script.h"
 #include "exchange/subcommands.h"
 #include "flows/change_fixture.h"
 #include "flows/editing_flow_fixture.h"
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The edit changes the first line; the history goes with it.
         IdentityCase{"EditOne", "GbNEX{CtrlA}a{Enter}yN", {{2, 2, 2}, {2, 3, 1}}},
         IdentityCase{"ExportAndImport", "", {{2, 2, 2}, {2, 3, 1}, {4, 2, 2}, {4, 3, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

@@ -3,12 +3,11 @@
 
 #include "history/optimize_command.h"
 
-#include "cli/commands.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "cli/commands.h"
 #include "console/temp_folder.h"
 #include "history/fsrs_optimizer.h"
 #include "history/history_fixture.h"

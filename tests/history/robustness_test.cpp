@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cli/commands.h"
 #include "exchange/subcommands.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
-#include "cli/commands.h"
 
 namespace sk::test {
 namespace {

@@ -34,7 +34,7 @@ public:
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
         return z ^ (z >> 31);
     }
-    double uniform() { return (next() >> 11) * 0x1.0p-53; }  // in [0, 1)
+    double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // in [0, 1)
     int between(int low, int high) { return low + static_cast<int>(next() % (high - low + 1)); }
     double normal() {  // Box-Muller
         const double u = 1 - uniform(), v = uniform();

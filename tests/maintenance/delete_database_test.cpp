@@ -8,8 +8,8 @@
 
 #include "app/flow_exits.h"
 #include "console/error_code_of.h"
-#include "files/errors.h"
 #include "console/screen_kit.h"
+#include "files/errors.h"
 #include "maintenance/bank_fixture.h"
 
 namespace sk::test {
@@ -144,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteCase{1, 1, 2},    // the only subject: two free entries remain
                       DeleteCase{20, 1, 43},  // 21 entries written, TEST.020 renamed last
                       DeleteCase{20, 20, 2}, DeleteCase{20, 12, 43}),
-    [](const auto& info) {
-        return "Delete" + std::to_string(info.param.slot) + "Of" +
-               std::to_string(info.param.subjects);
+    [](const auto& paramInfo) {
+        return "Delete" + std::to_string(paramInfo.param.slot) + "Of" +
+               std::to_string(paramInfo.param.subjects);
     });
 
 TEST_F(DeleteDatabaseTest, OnlySubjectLeavesNoTestDatabaseToSelect) {

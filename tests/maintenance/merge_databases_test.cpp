@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "files/errors.h"
 #include "console/number_text.h"
+#include "files/errors.h"
 #include "maintenance/bank_fixture.h"
 
 namespace sk::test {
@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(MergeDatabases, MergeSteppingTest,
                          ::testing::Values(SteppingCase{2, "NNNNPPPP", "ACDACADCA"},
                                            SteppingCase{1, "NNnpP", "BCDBDC"},
                                            SteppingCase{4, "NNNP", "ABCAC"}),
-                         [](const auto& info) {
-                             return "Current" + std::to_string(info.param.current);
+                         [](const auto& paramInfo) {
+                             return "Current" + std::to_string(paramInfo.param.current);
                          });
 
 TEST_F(MergeDatabasesTest, SevenIntoThirtyAppendsRecordsThirtyOneToThirtySeven) {
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{71, "There is an error in the diskette, You may need to reformat it!"},
         ReportCase{72, "There is an error in the diskette, You may need to reformat it!"},
         ReportCase{57, "     An unexpected error occured. Call 555-0100 and report # 57 "}),
-    [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+    [](const auto& paramInfo) { return "Code" + std::to_string(paramInfo.param.code); });
 
 TEST_F(MergeDatabasesTest, MissingSecondBankIsReportedInsteadOfCopiedAsBlanks) {
     writeSubjectsWithCounts({3, 4});

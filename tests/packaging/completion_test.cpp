@@ -94,13 +94,13 @@ TEST_F(CompletionTest, SubcommandsOptionsAndFormats) {
     EXPECT_EQ(complete({"scholarkeep", "config", ""}, "scholarkeep config "), Words{"set"});
     EXPECT_EQ(complete({"scholarkeep", "config", "set", "ord"}, "scholarkeep config set ord"),
               Words{"order"});
-    EXPECT_EQ(complete({"scholarkeep", "config", "set", "order", ""},
-                       "scholarkeep config set order "),
-              (Words{"random", "due"}));
+    EXPECT_EQ(
+        complete({"scholarkeep", "config", "set", "order", ""}, "scholarkeep config set order "),
+        (Words{"random", "due"}));
     const Words all = complete({"scholarkeep", ""}, "scholarkeep ");
-    for (const char* word : {"subjects", "import", "export", "backup", "restore", "print-test",
-                             "due", "stats", "history", "items", "optimize", "config", "--backups",
-                             "--no-bell", "--version"})
+    for (const char* word :
+         {"subjects", "import", "export", "backup", "restore", "print-test", "due", "stats",
+          "history", "items", "optimize", "config", "--backups", "--no-bell", "--version"})
         EXPECT_NE(std::find(all.begin(), all.end(), word), all.end()) << word;
 }
 
@@ -124,8 +124,7 @@ TEST_F(CompletionTest, SubjectLettersComeFromTheDataDirectoryOnTheLine) {
               (Words{"--data-directory", "--drive", "--printer", "--printer-encoding", "--paper",
                      "--support-phone", "--no-bell", "--backups", "--order", "--desired-retention",
                      "--maximum-interval", "--help", "--format", "-o", "--output", "--skip-bad"}));
-    EXPECT_EQ(complete({"scholarkeep", "items", ""}, "scholarkeep items "),
-              (Words{"A", "B", "C"}));
+    EXPECT_EQ(complete({"scholarkeep", "items", ""}, "scholarkeep items "), (Words{"A", "B", "C"}));
 }
 
 // The options a --help text lists on lines of their own ("  --count N  ...",

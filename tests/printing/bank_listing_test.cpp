@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"NoEmptyLineAtAll",
                                {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
                                {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // Questions whose bodies print n lines each add n + 4 to the page counter.
 std::vector<WorkingQuestion> questionsOfBodies(const std::vector<int>& bodyLines) {

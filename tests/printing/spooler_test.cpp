@@ -249,7 +249,7 @@ TEST_P(SpoolerFaultTest, GivesThePrinterFaultMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Queues, SpoolerFaultTest, ::testing::Values("Stopped", "Unknown"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param); });
 
 TEST_F(SpoolerTest, AQueueThatIsOnlyPausedHoldsTheJobUntilItIsStarted) {
     ASSERT_EQ(cups_.admin({"cupsdisable", queueName}), 0) << cups_.log();

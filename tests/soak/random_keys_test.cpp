@@ -502,7 +502,9 @@ std::vector<RunCase> runCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Soak, RandomKeyRun, ::testing::ValuesIn(runCases()),
-                         [](const auto& info) { return "Seed" + std::to_string(info.param.seed); });
+                         [](const auto& paramInfo) {
+                             return "Seed" + std::to_string(paramInfo.param.seed);
+                         });
 
 }  // namespace
 }  // namespace sk::test

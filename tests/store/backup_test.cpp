@@ -14,9 +14,8 @@
 #include <map>
 
 #include "app/settings.h"
-#include "files/errors.h"
-#include "console/temp_folder.h"
 #include "cli/headless_app.h"
+#include "console/temp_folder.h"
 #include "store/change_journal.h"
 
 namespace sk::test {

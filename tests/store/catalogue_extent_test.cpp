@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"SubjectAfterAZeroEntry", {{"S1", 4}, {"Emptied", 0}, {"S3", 2}}, 4},
         ExtentCase{
             "SubjectAfterAFreeLine", {{"S1", 4}, {"NO DATA", 0}, {"NO DATA", 0}, {"S4", 2}}, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk::test

@@ -59,7 +59,7 @@ TEST_P(StoreQuestionFormat, GivesTheCheckState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoreQuestionFormat, ::testing::ValuesIn(formatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk

@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"GapAtOne", false, 1, "BCDEE"},
                       // p = bankCount moves nothing
                       MoveCase{"GapAtLast", false, 5, "ABCDE"}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MoveCase>& paramInfo) {
+        return std::string(paramInfo.param.name);
+    });
 
 TEST_F(StoreTestDatabase, MakingRoomPastRecordsBeyondTheCountOverwritesThem) {
     // Records left behind after the count by earlier deletions are not questions.

@@ -177,7 +177,7 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
                      test::shellQuote("echo $$ > program.pid; " + program) +
                      "; echo \"status=$?\"; stty -a > stty-after");
     session.sendKeys({"Enter"});
-    const std::string firstScreen = path.rows < 25          ? "or press Q to quit"
+    const std::string firstScreen = path.rows < 25         ? "or press Q to quit"
                                     : path.commandLinePath ? menuTitle
                                                            : driveQuestion;
     ASSERT_TRUE(session.waitFor(firstScreen)) << session.capture();
@@ -215,7 +215,7 @@ TEST_P(ExitPathTest, TerminalIsGivenBackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExit, ExitPathTest, ::testing::ValuesIn(exitPaths),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace sk

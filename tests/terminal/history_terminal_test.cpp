@@ -161,10 +161,10 @@ TEST_P(HistoryExitTest, TheFileAloneHoldsEveryAnswerOnTheWayOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, HistoryExitTest, ::testing::Values(0, SIGHUP, SIGTERM),
-                         [](const auto& info) {
-                             return std::string(info.param == 0        ? "QuitAtTheMenu"
-                                                : info.param == SIGHUP ? "HangUp"
-                                                                       : "Sigterm");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param == 0        ? "QuitAtTheMenu"
+                                                : paramInfo.param == SIGHUP ? "HangUp"
+                                                                            : "Sigterm");
                          });
 
 // With the due-first order: the menu's due count and S, a flash card rated Easy, the

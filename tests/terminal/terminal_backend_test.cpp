@@ -18,11 +18,11 @@
 
 #include "app/app.h"
 #include "console/console.h"
-#include "files/data_directory.h"
-#include "files/file_registry.h"
 #include "console/printer.h"
 #include "console/program_exit.h"
 #include "console/temp_folder.h"
+#include "files/data_directory.h"
+#include "files/file_registry.h"
 #include "store/question_record.h"
 #include "store/test_database.h"
 #include "terminal/pty_child.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "files/directory_lock.h"
 #include "console/temp_folder.h"
+#include "files/directory_lock.h"
 #include "terminal/tmux_session.h"
 
 namespace sk {

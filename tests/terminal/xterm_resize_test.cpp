@@ -76,9 +76,9 @@ TEST_P(XtermResizeTest, ATerminalOf80x24IsAskedToGrow) {
     // A display of its own: Xvfb picks a free number and writes it on descriptor 3.
     int displayPipe[2];
     ASSERT_EQ(pipe(displayPipe), 0);
-    Background server({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten",
-                       "tcp"},
-                      {}, displayPipe[1]);
+    Background server(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+        displayPipe[1]);
     close(displayPipe[1]);
     std::string display;
     for (char ch; read(displayPipe[0], &ch, 1) == 1 && ch != '\n';) display += ch;
@@ -96,9 +96,9 @@ TEST_P(XtermResizeTest, ATerminalOf80x24IsAskedToGrow) {
     const std::string windowOps =
         std::string("XTerm*allowWindowOps: ") + (allowed ? "true" : "false");
     const std::string displayVariable = "DISPLAY=:" + display;
-    Background terminal({"xterm", "-geometry", "80x24", "-xrm", windowOps, "-e", "sh", "-c",
-                         inXterm},
-                        {displayVariable});
+    Background terminal(
+        {"xterm", "-geometry", "80x24", "-xrm", windowOps, "-e", "sh", "-c", inXterm},
+        {displayVariable});
 
     const std::string awaited = allowed ? "Q. QUIT Program" : "or press Q to quit";
     ASSERT_TRUE(test::waitUntil(
@@ -116,8 +116,8 @@ TEST_P(XtermResizeTest, ATerminalOf80x24IsAskedToGrow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowOperations, XtermResizeTest, ::testing::Values(true, false),
-                         [](const auto& info) {
-                             return std::string(info.param ? "Allowed" : "Refused");
+                         [](const auto& paramInfo) {
+                             return std::string(paramInfo.param ? "Allowed" : "Refused");
                          });
 
 }  // namespace

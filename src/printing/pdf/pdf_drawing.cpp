@@ -146,8 +146,7 @@ void close(SkPdfDocument* document) {
     delete document;
 }
 
-void checkGlyphs(const char* utf8, std::size_t length, int* unknownGlyphs,
-                 int* allInPrinterFont) {
+void checkGlyphs(const char* utf8, std::size_t length, int* unknownGlyphs, int* allInPrinterFont) {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     CairoPtr cr(cairo_create(surface.get()));
     LayoutPtr layout = printerLayout(cr.get(), 72);
@@ -171,6 +170,7 @@ constexpr SkPdfDrawing drawing{skPdfDrawingVersion, begin, page, blankPage, fini
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const SkPdfDrawing* scholarkeep_pdf_drawing(void) {
+extern "C" __attribute__((visibility("default"))) const SkPdfDrawing* scholarkeep_pdf_drawing(
+    void) {
     return &drawing;
 }
