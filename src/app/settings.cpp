@@ -303,6 +303,28 @@ std::string checkSetting(const std::string& name, const std::string& value) {
     return why;
 }
 
+bool isHostFolder(const std::string& text) {
+    std::error_code error;
+    return !text.empty() && !text.starts_with('-') && !namesDriveDirectory(text) &&
+           std::filesystem::is_directory(text, error);
+}
+
+bool takeDataDirectory(SettingsResult& result, const std::string& folder) {
+    if (result.sources.count("data-directory") &&
+        result.sources.at("data-directory") == "command line") {
+        result.error = "unexpected argument: " + folder;
+        return false;
+    }
+    if (!setDataDirectory(result.settings, folder)) {
+        result.error = "the data directory " + folder + ": " + dataDirectoryError;
+        return false;
+    }
+    result.sources["data-directory"] = "command line";
+    const std::string drive = std::string("drive ") + result.settings.commandLine[1];
+    if (!result.sources.count(drive)) result.sources[drive] = "command line";
+    return true;
+}
+
 std::filesystem::path settingsFilePath(const std::function<const char*(const char*)>& getenv) {
     if (const char* config = getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::filesystem::path(config) / "scholarkeep" / "config";
@@ -440,8 +462,9 @@ SettingsResult parseSettings(const std::vector<std::string>& arguments,
                     sources[entry->name] = "command line";
                 }
             }
-        } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg) &&
-                   !(arg.size() > 1 && std::filesystem::is_directory(arg))) {
+        } else if (operands && !arg.starts_with('-') && !namesDriveDirectory(arg)) {
+            // A host folder among them is taken by the command line's side, which knows how
+            // many operands the command has (takeDataDirectory).
             operands->push_back(arg);
         } else if (namesDriveDirectory(arg) ||
                    (!arg.starts_with('-') && std::filesystem::is_directory(arg))) {

@@ -65,6 +65,13 @@ std::vector<SettingsLine> parseSettingsLines(std::string_view text);
 // Empty when the settings file could hold "name = value"; else why not.
 std::string checkSetting(const std::string& name, const std::string& value);
 
+// Whether text names a host folder that exists (not an option, not /DRIVE:\DIR).
+bool isHostFolder(const std::string& text);
+// Takes a host folder as the data directory of a command line parsed with operands (the
+// command's side knows it is no operand of its own); false, with result.error set, when the
+// command line named one already or the folder cannot be taken.
+bool takeDataDirectory(SettingsResult& result, const std::string& folder);
+
 // $XDG_CONFIG_HOME/scholarkeep/config, else ~/.config/scholarkeep/config; empty without
 // either variable.
 std::filesystem::path settingsFilePath(const std::function<const char*(const char*)>& getenv);

@@ -46,7 +46,14 @@ std::string parseCommandLine(const Command& command, const std::vector<std::stri
     line.settings = parseSettings(rest, getenv, &line.operands);
     if (!line.settings.error.empty()) return line.settings.error;
     if (line.settings.showHelp || line.settings.showVersion) return {};
-    const std::vector<std::string>& operands = line.operands;
+    std::vector<std::string>& operands = line.operands;
+    // A host folder named last is the data directory where it cannot be the command's own
+    // operand: one more than the command takes, or in place of a subject's letter.
+    if (!operands.empty() && (operands.size() > command.mostOperands || command.letterOperand) &&
+        !isSubjectLetter(operands.back()) && isHostFolder(operands.back())) {
+        if (!takeDataDirectory(line.settings, operands.back())) return line.settings.error;
+        operands.pop_back();
+    }
     if (operands.size() < command.fewestOperands) return std::string(command.missingOperand);
     if (operands.size() > command.mostOperands)
         return "unexpected argument: " + operands[command.mostOperands];

@@ -279,10 +279,20 @@ TEST(Settings, AHostFolderIsTheRootOfADrive) {
     r = parseWithFile("data-directory = " + tests + "\n", {"--drive", "C=" + tests});
     EXPECT_EQ(r.settings.commandLine, "/C:\\");
 
+    // Among a command's operands a folder stays one: the command's side, which knows how many
+    // it takes, decides.
     std::vector<std::string> operands;
     r = parseWithFile("", {"A", tests}, {}, &operands);
-    EXPECT_EQ(operands, std::vector<std::string>{"A"});
+    EXPECT_EQ(operands, (std::vector<std::string>{"A", tests}));
+    EXPECT_EQ(r.settings.commandLine, "");
+    ASSERT_TRUE(takeDataDirectory(r, tests));
     EXPECT_EQ(r.settings.commandLine, "/Z:\\");
+    EXPECT_EQ(r.sources.at("data-directory"), "command line");
+    EXPECT_TRUE(isHostFolder("A"));
+    EXPECT_FALSE(isHostFolder("/C:\\"));
+    r = parse({"/C:\\"}, {});
+    EXPECT_FALSE(takeDataDirectory(r, tests));
+    EXPECT_EQ(r.error, "unexpected argument: " + tests);
     std::filesystem::remove("A");
 
     EXPECT_NE(parse({"--data-directory", "/no/such/folder"}).error, "");

@@ -135,6 +135,13 @@ TEST_F(SubcommandTest, APlainFolderOrTheSettingsDataDirectoryServesAsWell) {
     // A folder is shown as the drive it became.
     EXPECT_EQ(run({"export", "B", plain.string()}).err,
               "scholarkeep: there is no subject B in Z:\\\n");
+    // In place of a subject's letter a folder is the data directory too; but a command's own
+    // operand that happens to name a folder stays its operand (a backup's name here).
+    EXPECT_EQ(run({"stats", plain.string()}).status, 0);
+    const CommandResult restore = run({"restore", plain.string()});
+    EXPECT_EQ(restore.status, 1);
+    EXPECT_NE(restore.err.find("there is no backup named " + plain.string()), std::string::npos)
+        << restore.err;
 
     // The settings file's data directory serves every subcommand named without one.
     writeBytes(plain / "ignored", "");
