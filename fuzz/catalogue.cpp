@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int lines = 0;
     try {
-        lines = readCatalogue(app);
+        lines = readCatalogue(app.store());
     } catch (const DeviceError&) {
         return 0;  // a file the drive refuses is the error recovery's business
     }
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (names[index].empty()) names[index] = freeSlotName;
         if (counts[index] < 0) counts[index] = 0;
     }
-    rewriteCatalogue(app, kept);
-    const int reread = readCatalogue(app);
+    rewriteCatalogue(app.store(), kept);
+    const int reread = readCatalogue(app.store());
     SK_FUZZ_CHECK(reread == kept);
     for (int slot = 1; slot <= kept; ++slot) {
         const auto index = static_cast<std::size_t>(slot);

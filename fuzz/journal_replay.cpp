@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t marked = in.byte();
         Change change = stepsOf(in, growth);
         try {
-            runChange(app, change, {}, 0);  // the journal alone, no step run
+            runChange(app.store(), change, {}, 0);  // the journal alone, no step run
         } catch (const DeviceError&) {
             return 0;
         }
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        finishInterruptedChange(app);
+        finishInterruptedChange(app.store());
     } catch (const DeviceError&) {
     }
     app.closeAllFiles();

@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     App& app = fuzzApp.app();
     fuzzApp.writeFile(scoreCounterFileName, fuzz::bytesOf(data, size));
     try {
-        const bool read = readOrRecreateScoreCounter(app);
+        const bool read = readOrRecreateScoreCounter(app.store(), app.shell.scoreCount);
         const float count = app.shell.scoreCount;
         SK_FUZZ_CHECK(isScoreCount(count));
         if (!read) SK_FUZZ_CHECK(count == 0);
-        writeScoreCounter(app);
+        writeScoreCounter(app.store(), app.shell.scoreCount);
         app.shell.scoreCount = -1;
-        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
+        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app.store(), app.shell.scoreCount));
         SK_FUZZ_CHECK(app.shell.scoreCount == count);
     } catch (const DeviceError&) {
         SK_FUZZ_CHECK(false && "reading or recreating the counter raised a device error");

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(last.asked() == 12);
 
         app.shell.scoreCount = -1;
-        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
+        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app.store(), app.shell.scoreCount));
         SK_FUZZ_CHECK(app.shell.scoreCount == static_cast<float>(after));
     } catch (const DeviceError&) {
         SK_FUZZ_CHECK(false && "the score log raised a device error");

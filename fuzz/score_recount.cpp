@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(static_cast<float>(lines.size()) == after);
         SK_FUZZ_CHECK(lines.back().mode == "Test ");
         app.shell.scoreCount = -1;
-        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app));
+        SK_FUZZ_CHECK(readOrRecreateScoreCounter(app.store(), app.shell.scoreCount));
         SK_FUZZ_CHECK(app.shell.scoreCount == after);
     } catch (const DeviceError&) {
         SK_FUZZ_CHECK(false &&

@@ -44,23 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app.catalogue.testFileName = name;
     app.catalogue.bankCount = static_cast<int>(records + 1);  // one past the file's end too
     try {
-        openTestDatabase(app);
+        openTestDatabase(app.store());
         // Outside 1..bankCount nothing is read.
         app.question.workingQuestion[1] = "kept";
         for (const long outside : {0L, records + 2}) {
             app.question.currentRecord = outside;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             SK_FUZZ_CHECK(app.question.workingQuestion[1] == "kept");
         }
         for (long r = 1; r <= records + 1; ++r) {
             app.question.currentRecord = r;
-            readQuestion(app);
+            readQuestion(app.question, app.catalogue.bankCount);
             for (int entry = 1; entry <= questionRecord::fieldCount; ++entry)
                 SK_FUZZ_CHECK(
                     app.question.workingQuestion[static_cast<std::size_t>(entry)].size() ==
                     fieldWidth(entry));
             SK_FUZZ_CHECK(packQuestion(app.question.workingQuestion) == recordOf(original, r));
-            if (r <= records) writeQuestion(app);
+            if (r <= records) writeQuestion(app.question);
         }
         // Rewriting each record as read changes nothing but fills a short last record.
         const std::string rewritten = fileBytes(path);
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SK_FUZZ_CHECK(rewritten.compare(0, original.size(), original) == 0);
 
         app.catalogue.bankCount = static_cast<int>(records);
-        makeRoom(app, 1);
+        makeRoom(app.question, app.catalogue.bankCount, 1);
         app.catalogue.bankCount += 1;
-        closeGap(app, 1);
+        closeGap(app.question, app.catalogue.bankCount, 1);
         app.catalogue.bankCount -= 1;
         const std::string shifted = fileBytes(path);
         for (long r = 1; r <= records; ++r)
