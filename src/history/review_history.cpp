@@ -7,9 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 
 #include "console/calendar.h"
+#include "files/bounded_text.h"
 #include "files/errors.h"
 #include "history/question_identity.h"
 #include "history/scheduler.h"
@@ -105,8 +106,11 @@ std::filesystem::path unrecordedNotesFile(const DataDirectory& directory,
 }
 
 std::vector<HistoryEvent> readUnrecordedNotes(const std::filesystem::path& notesFile) {
+    // The notes of a session on a full disk are a few lines; a file in their place that is
+    // no regular file, or its end past the bound, is not read.
+    constexpr std::size_t largestNotes = 256 * 1024;
     std::vector<HistoryEvent> notes;
-    std::ifstream in(notesFile, std::ios::binary);
+    std::istringstream in(readBoundedText(notesFile, largestNotes));
     for (std::string line; std::getline(in, line);) {
         const auto tab = line.find('\t');
         if (tab != std::string::npos) notes.push_back({line.substr(0, tab), line.substr(tab + 1)});

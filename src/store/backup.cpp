@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "files/bounded_text.h"
 #include "files/errors.h"
 #include "files/file_registry.h"
 #include "store/change_journal.h"
@@ -217,26 +218,9 @@ int writeText(const fs::path& file, const std::string& text) {
 // No note or list of skipped copies comes near this; the rest of a longer file is not read.
 constexpr std::size_t largestNote = 64 * 1024;
 
-// A note of the BACKUP folder, up to the bound: a named pipe is not waited on, and a link (to
-// a device that never ends) or anything but a regular file reads as nothing.
+// A note of the BACKUP folder, up to the bound.
 std::string readText(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return {};
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        text.resize(largestNote);
-        std::size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        text.resize(got);
-    }
-    ::close(fd);
-    return text;
+    return readBoundedText(file, largestNote);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <sstream>
 
 #include "cli/commands.h"
+#include "console/temp_folder.h"
 #include "exchange/subcommands.h"
 #include "history/history_commands.h"
 #include "history/history_fixture.h"
@@ -298,3 +300,27 @@ TEST_F(RobustnessTest, BackAtTheMainMenuTheFileAloneHoldsEveryAnswer) {
 
 }  // namespace
 }  // namespace sk::test
+
+namespace sk {
+namespace {
+
+// The notes kept outside the database are read as the program wrote them, and nothing else:
+// a pipe in their place is not waited on, a link to another file is not followed.
+TEST(UnrecordedNotes, OnlyARegularFileOfThemIsRead) {
+    test::TempFolder folder;
+    const std::filesystem::path notes = folder.path() / "notes.txt";
+    test::writeBytes(notes, "2027-01-03T05:00:00Z\tan answer not recorded\nno tab here\n");
+    const std::vector<HistoryEvent> read = readUnrecordedNotes(notes);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].what, "an answer not recorded");
+
+    const std::filesystem::path link = folder.path() / "link.txt";
+    std::filesystem::create_symlink(notes, link);
+    EXPECT_TRUE(readUnrecordedNotes(link).empty());
+    const std::filesystem::path pipe = folder.path() / "pipe.txt";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_TRUE(readUnrecordedNotes(pipe).empty());  // returns at once, no writer needed
+}
+
+}  // namespace
+}  // namespace sk
